@@ -1,0 +1,7 @@
+#include "audio/kraudio.h"
+
+void krAudioInit() {}
+void krAudioGC() {}
+void krAudioSuspend() {}
+void krAudioResume() {}
+void krAudioTeardown() {}

@@ -1,0 +1,8 @@
+// Audio device lifecycle.
+#pragma once
+
+void krAudioInit();
+void krAudioGC();
+void krAudioSuspend();
+void krAudioResume();
+void krAudioTeardown();

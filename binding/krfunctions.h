@@ -1,0 +1,30 @@
+// The engine functions of the global table kr. Each one is declared next to
+// its implementation and registered at static initialisation, so no central
+// list exists; set-up installs them sorted by their table position.
+//
+//   KR_FUNCTION(59, LoadSamples) { ...body with lua_State* L... }
+//
+// Positions 1..85 are the documented table; engine additions use 100 and up.
+#pragma once
+
+#include <lua.hpp>
+
+struct KRFunctionDef {
+  int position;
+  const char* name;
+  lua_CFunction function;
+};
+
+class KRRegisterFunction {
+ public:
+  KRRegisterFunction(int position, const char* name, lua_CFunction function);
+};
+
+// Sets every registered function as a field of the table on top of the stack.
+void krLuaRegisterFunctions(lua_State* L);
+
+#define KR_FUNCTION(position, Name)                                             \
+  static int kr_function_##Name(lua_State* L);                                  \
+  static KRRegisterFunction kr_register_function_##Name(position, #Name,        \
+                                                        kr_function_##Name);    \
+  static int kr_function_##Name(lua_State* L)

@@ -1,0 +1,18 @@
+# Turns the library module files into C++ data. Run as a script:
+#   cmake -DOUTPUT=<file.cpp> -DLIB_DIR=<dir> -DMODULES=<a,b,c> -P EmbedLua.cmake
+string(REPLACE "," ";" MODULES "${MODULES}")
+set(body "// Generated from script/lib by cmake/EmbedLua.cmake. Do not edit.\n")
+string(APPEND body "#include \"script/krluamodules.h\"\n\n")
+set(table "")
+foreach(module IN LISTS MODULES)
+  file(READ "${LIB_DIR}/${module}.lua" hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND body "static const char ${module}_text[] = {${bytes}'\\0'};\n")
+  string(APPEND table "    {\"${module}\", ${module}_text},\n")
+endforeach()
+list(LENGTH MODULES count)
+string(APPEND body "\nconst KRLuaModule kr_setup_scripts[] = {\n${table}};\n")
+string(APPEND body "const int kr_num_setup_scripts = ${count};\n")
+file(WRITE "${OUTPUT}.tmp" "${body}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

@@ -1,0 +1,179 @@
+#include "host/krclient.h"
+
+#include <cstdlib>
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+#include "binding/krffi.h"
+#include "host/krhost.h"
+#include "host/krkeys.h"
+#include "host/krresource.h"
+#include "host/krutil.h"
+#include "persist/krstate.h"
+#include "render/krgraphics.h"
+#include "script/krlua.h"
+
+// --- input callbacks ---
+
+static bool ctrl_held(GLFWwindow* window) {
+  return glfwGetKey(window, GLFW_KEY_LEFT_CONTROL) == GLFW_PRESS ||
+         glfwGetKey(window, GLFW_KEY_RIGHT_CONTROL) == GLFW_PRESS;
+}
+
+static void key_handler(GLFWwindow* window, int glfw_key, int, int action, int) {
+  KRKey key = krKeyFromGLFW(glfw_key);
+  if (action == GLFW_PRESS) {
+    if (glfw_key == GLFW_KEY_ESCAPE && ctrl_held(window)) kr_quit = true;
+    if (glfw_key == GLFW_KEY_F && ctrl_held(window)) {
+      kr_fullscreen = !kr_fullscreen;
+      return;
+    }
+    krLuaKeyDown(key);
+  } else if (action == GLFW_RELEASE) {
+    krLuaKeyUp(key);
+  }
+}
+
+static void mouse_button_handler(GLFWwindow* window, int glfw_button, int action, int) {
+  double x, y;
+  glfwGetCursorPos(window, &x, &y);
+  int button = krButtonFromGLFW(glfw_button);
+  if (action == GLFW_PRESS) {
+    krLuaMouseDown(button, static_cast<float>(x), static_cast<float>(y));
+  } else {
+    krLuaMouseUp(button, static_cast<float>(x), static_cast<float>(y));
+  }
+}
+
+static void mouse_pos_handler(GLFWwindow*, double x, double y) {
+  krLuaMouseMove(static_cast<float>(x), static_cast<float>(y));
+}
+
+static void resize_handler(GLFWwindow*, int width, int height) {
+  krLuaResizeWindow(static_cast<float>(width), static_cast<float>(height));
+}
+
+// --- window ---
+
+KRClient::KRClient() : sleep_ms_(krSleep), loop_(*this) {}
+
+bool KRClient::setup_window() {
+  GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+  const GLFWvidmode* desktop = monitor ? glfwGetVideoMode(monitor) : nullptr;
+  bool fullscreen = fullscreen_ && desktop;
+  int width = fullscreen ? desktop->width : window_width_;
+  int height = fullscreen ? desktop->height : window_height_;
+  glfwDefaultWindowHints();
+  if (desktop) {
+    glfwWindowHint(GLFW_RED_BITS, desktop->redBits);
+    glfwWindowHint(GLFW_GREEN_BITS, desktop->greenBits);
+    glfwWindowHint(GLFW_BLUE_BITS, desktop->blueBits);
+  }
+  glfwWindowHint(GLFW_ALPHA_BITS, 0);
+  glfwWindowHint(GLFW_DEPTH_BITS, 24);
+  glfwWindowHint(GLFW_STENCIL_BITS, 0);
+  // The fixed-function pipeline needs a compatibility context.
+  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_ANY_PROFILE);
+  window_ = glfwCreateWindow(width, height, "Daubery", fullscreen ? monitor : nullptr, nullptr);
+  if (!window_) return false;
+  glfwMakeContextCurrent(window_);
+  glfwSwapInterval(kr_vsync ? 1 : 0);
+  glfwSetInputMode(window_, GLFW_CURSOR, kr_show_mouse_cursor ? GLFW_CURSOR_NORMAL : GLFW_CURSOR_HIDDEN);
+
+  for (int i = 0; i < 5; ++i) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glfwSwapBuffers(window_);
+    glfwPollEvents();
+    sleep_ms_(100);
+  }
+
+  int actual_width, actual_height;
+  glfwGetWindowSize(window_, &actual_width, &actual_height);
+  krLuaResizeWindow(static_cast<float>(actual_width), static_cast<float>(actual_height));
+
+  glfwSetKeyCallback(window_, key_handler);
+  glfwSetMouseButtonCallback(window_, mouse_button_handler);
+  glfwSetCursorPosCallback(window_, mouse_pos_handler);
+  // A full-screen window never reports resizes.
+  glfwSetWindowSizeCallback(window_, fullscreen ? nullptr : resize_handler);
+  return true;
+}
+
+int KRClient::start(int argc, char** argv) {
+  command_line_ = krParseCommandLine(argc, argv);
+  if (command_line_.fullscreen) fullscreen_ = kr_fullscreen = true;
+  krSetResourcePrefix(command_line_.dir);
+  krLuaSetup();
+  fullscreen_ = kr_fullscreen;
+
+  float design_width, design_height;
+  krGetDesignScreenSize(&design_width, &design_height);
+  krWindowSizeForDesign(design_width, design_height, &window_width_, &window_height_);
+
+  if (!glfwInit()) {
+    krLog("Failed to initialize glfw. Aborting.");
+    return 1;
+  }
+  if (!setup_window()) {
+    glfwTerminate();
+    krLog("Failed to create window");
+    return 1;
+  }
+  GLenum status = glewInit();
+  if (status != GLEW_OK) {
+    krLog("Error: %s", reinterpret_cast<const char*>(glewGetErrorString(status)));
+    return 1;
+  }
+  if (!GLEW_VERSION_1_5) {
+    krLog("Sorry, OpenGL 1.5 is required.");
+    return 1;
+  }
+  return 0;
+}
+
+int KRClient::shutdown() {
+  krSaveState();
+  krLuaTeardown();
+  if (krNumLiveObjects() != 0) krLog("ERROR: num live objects not zero (%d in fact)", krNumLiveObjects());
+  glfwTerminate();
+  window_ = nullptr;
+  return 0;
+}
+
+// --- frame platform ---
+
+bool KRClient::window_open() { return !glfwWindowShouldClose(window_); }
+
+bool KRClient::mode_switch_pending() { return fullscreen_ != kr_fullscreen; }
+
+void KRClient::switch_mode() {
+  krSaveState();
+  krLuaReset();
+  glfwDestroyWindow(window_);
+  fullscreen_ = kr_fullscreen;
+  if (!setup_window()) {
+    glfwTerminate();
+    krLog("Failed to create window");
+    exit(1);
+  }
+}
+
+void KRClient::render() { krLuaRender(); }
+
+void KRClient::swap_and_poll() {
+  glfwSwapBuffers(window_);
+  glfwPollEvents();
+}
+
+double KRClient::now() { return glfwGetTime(); }
+
+void KRClient::advance(double dt) { krLuaAdvance(dt); }
+
+int krClientMain(int argc, char** argv) {
+  KRClient client;
+  int status = client.start(argc, argv);
+  if (status != 0) return status;
+  client.run();
+  return client.shutdown();
+}

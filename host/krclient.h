@@ -1,0 +1,45 @@
+// The desktop host: one GLFW window, its input callbacks, the frame loop and
+// the switch between windowed and full-screen mode.
+#pragma once
+
+#include "host/krcommandline.h"
+#include "host/krframeloop.h"
+
+struct GLFWwindow;
+
+class KRClient : public KRFramePlatform {
+ public:
+  KRClient();
+  // Command line, runtime set-up and window. Returns 0, or the exit status
+  // of a start-up failure (already logged).
+  int start(int argc, char** argv);
+  void run() { loop_.run(); }
+  KRFrameLoop& loop() { return loop_; }
+  // Saves, tears down and closes; returns the exit status.
+  int shutdown();
+
+  // Waits between the blank frames of a new window; tests skip them.
+  void set_sleep(void (*sleep_ms)(int)) { sleep_ms_ = sleep_ms; }
+  GLFWwindow* window() const { return window_; }
+
+  bool window_open() override;
+  bool mode_switch_pending() override;
+  void switch_mode() override;
+  void render() override;
+  void swap_and_poll() override;
+  double now() override;
+  void advance(double dt) override;
+
+ private:
+  bool setup_window();
+
+  KRCommandLine command_line_;
+  int window_width_ = 960, window_height_ = 640;
+  bool fullscreen_ = false;
+  GLFWwindow* window_ = nullptr;
+  void (*sleep_ms_)(int);
+  KRFrameLoop loop_;
+};
+
+// The whole program: start-up, frame loop, shutdown.
+int krClientMain(int argc, char** argv);

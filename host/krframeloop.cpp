@@ -1,0 +1,40 @@
+#include "host/krframeloop.h"
+
+#include <algorithm>
+
+#include "host/krhost.h"
+
+void KRFrameLoop::run() {
+  start_clock();
+  while (!kr_quit) run_frame();
+}
+
+void KRFrameLoop::run_frame() {
+  // A closed window still finishes this frame.
+  if (!platform_.window_open()) kr_quit = true;
+  if (platform_.mode_switch_pending()) platform_.switch_mode();
+  platform_.render();
+  platform_.swap_and_poll();
+  double t1 = platform_.now();
+  consume(t1 - t0_);
+  t0_ = t1;
+}
+
+void KRFrameLoop::consume(double elapsed) {
+  accumulator_ += std::min(kMaxFrameTime, elapsed);
+  if (kr_fixed_update_time > 0) {
+    while (accumulator_ > kClockRounding) {
+      platform_.advance(kr_fixed_update_time);
+      // The step may have been changed by the script during that call; a
+      // switch to variable steps must not spin here forever.
+      if (kr_fixed_update_time <= 0) {
+        accumulator_ = 0;
+        break;
+      }
+      accumulator_ -= kr_fixed_update_time;
+    }
+  } else if (accumulator_ > kMinVariableStep) {
+    platform_.advance(accumulator_);
+    accumulator_ = 0;
+  }
+}

@@ -1,0 +1,8 @@
+// Process-wide flags that scripts set through the kr functions and the host reads.
+#pragma once
+
+extern bool kr_quit;
+extern bool kr_fullscreen;
+extern bool kr_vsync;
+extern double kr_fixed_update_time;
+extern bool kr_show_mouse_cursor;

@@ -1,0 +1,114 @@
+#include "host/krutil.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <glob.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+char* kr_app_short_name = nullptr;
+
+static struct {
+  KRLogSink sink = nullptr;
+  char appdata_dir[1024] = {0};
+  bool appdata_initialized = false;
+} UTIL;
+
+void krLog(const char* format, ...) {
+  static char buffer[102400];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (UTIL.sink) {
+    UTIL.sink(buffer);
+    return;
+  }
+  fprintf(stderr, "%s\n", buffer);
+  fflush(stderr);
+}
+
+void krSetLogSink(KRLogSink sink) { UTIL.sink = sink; }
+
+void krAbortImpl(const char* file, int line) {
+  krLog("%s:%d: ABORTING", file, line);
+  exit(1);
+}
+
+bool krFileExists(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0;
+}
+
+void krMkDir(const char* path) {
+  if (krFileExists(path)) return;
+  if (mkdir(path, 0770) != 0) {
+    krLog("Error creating directory %s: %s.  Aborting.", path, strerror(errno));
+    krAbort();
+  }
+}
+
+char* krGlob(const char* const* patterns) {
+  glob_t result;
+  memset(&result, 0, sizeof result);
+  int flags = 0;
+  for (const char* const* p = patterns; p && *p; ++p) {
+    glob(*p, flags, nullptr, &result);
+    flags = GLOB_APPEND;
+  }
+  size_t total = 1;
+  for (size_t i = 0; i < result.gl_pathc; ++i) total += strlen(result.gl_pathv[i]) + 1;
+  char* block = new char[total];
+  char* out = block;
+  for (size_t i = 0; i < result.gl_pathc; ++i) {
+    size_t len = strlen(result.gl_pathv[i]) + 1;
+    memcpy(out, result.gl_pathv[i], len);
+    out += len;
+  }
+  *out = '\0';
+  if (flags) globfree(&result);
+  return block;
+}
+
+const char* krHomeDir() {
+  const char* home = getenv("HOME");
+  if (!home) {
+    krLog("Unable to find your home directory. Please set the HOME env var.");
+    krAbort();
+  }
+  if (!krFileExists(home)) {
+    krLog("Home directory '%s' does not exist.", home);
+    krAbort();
+  }
+  return home;
+}
+
+const char* krAppDataDir() {
+  if (!kr_app_short_name || !kr_app_short_name[0]) {
+    krLog("kr_app_short_name not set");
+    krAbort();
+  }
+  if (UTIL.appdata_initialized) return UTIL.appdata_dir;
+  snprintf(UTIL.appdata_dir, sizeof UTIL.appdata_dir, "%s/.%s", krHomeDir(), kr_app_short_name);
+  krMkDir(UTIL.appdata_dir);
+  UTIL.appdata_initialized = true;
+  return UTIL.appdata_dir;
+}
+
+void krSleep(int milliseconds) { usleep(static_cast<useconds_t>(milliseconds) * 1000); }
+
+void krSetAppShortName(const char* name) {
+  krClearAppShortName();
+  kr_app_short_name = strdup(name);
+}
+
+void krClearAppShortName() {
+  free(kr_app_short_name);
+  kr_app_short_name = nullptr;
+}

@@ -1,0 +1,29 @@
+// Diagnostics, file-system helpers and the per-user data directory.
+#pragma once
+
+#include <cstddef>
+
+// The one diagnostic channel: formats a line and writes it to standard error.
+void krLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Logs "<file>:<line>: ABORTING" and exits with status 1.
+[[noreturn]] void krAbortImpl(const char* file, int line);
+#define krAbort() krAbortImpl(__FILE__, __LINE__)
+
+// Tests capture log lines instead of reading standard error. Null restores it.
+using KRLogSink = void (*)(const char* line);
+void krSetLogSink(KRLogSink sink);
+
+bool krFileExists(const char* path);
+void krMkDir(const char* path);
+// Expands a null-terminated list of glob patterns into a block of
+// zero-terminated paths followed by one more zero byte; free with delete[].
+char* krGlob(const char* const* patterns);
+const char* krHomeDir();
+const char* krAppDataDir();
+void krSleep(int milliseconds);
+
+// The game's short name, owned by this module (set by kr.SetAppShortName).
+extern char* kr_app_short_name;
+void krSetAppShortName(const char* name);
+void krClearAppShortName();

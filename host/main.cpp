@@ -1,0 +1,3 @@
+#include "host/krclient.h"
+
+int main(int argc, char** argv) { return krClientMain(argc, argv); }

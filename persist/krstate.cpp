@@ -1,0 +1,3 @@
+#include "persist/krstate.h"
+
+void krSaveState() {}

@@ -1,0 +1,4 @@
+// The saved game state file.
+#pragma once
+
+void krSaveState();

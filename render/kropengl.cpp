@@ -1,0 +1,3 @@
+#include "render/kropengl.h"
+
+void krInitGLState() {}

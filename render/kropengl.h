@@ -1,0 +1,4 @@
+// The graphics device layer: every OpenGL call goes through here.
+#pragma once
+
+void krInitGLState();

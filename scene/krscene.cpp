@@ -1,0 +1,3 @@
+#include "scene/krscene.h"
+
+void krDeactivateAllScenes(lua_State*) {}

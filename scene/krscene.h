@@ -1,0 +1,6 @@
+// Scene nodes, activation and layers.
+#pragma once
+
+#include <lua.hpp>
+
+void krDeactivateAllScenes(lua_State* L);

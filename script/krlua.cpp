@@ -1,0 +1,297 @@
+// The script runtime: set-up, frames, steps, input delivery and teardown of
+// the one Lua state. Every call into Lua is protected; an error is fatal.
+#include "script/krlua.h"
+
+#include <cstring>
+
+#include "audio/kraudio.h"
+#include "binding/krffi.h"
+#include "binding/krfunctions.h"
+#include "binding/krluacall.h"
+#include "host/krhost.h"
+#include "host/krutil.h"
+#include "persist/krstate.h"
+#include "render/krgraphics.h"
+#include "render/kropengl.h"
+#include "scene/krevent.h"
+#include "scene/krscene.h"
+#include "script/krluaload.h"
+#include "script/krluamodules.h"
+#include "services/krverify.h"
+
+namespace {
+struct TouchSlot {
+  bool active;
+  int id;
+  float x, y;
+};
+constexpr int kMaxTouches = 8;
+}  // namespace
+
+static struct {
+  lua_State* L = nullptr;
+  bool suspended = false;
+  char start_script[128] = "main";
+  bool initialized = false;
+  bool gamecenter_initialized = false;
+  float mouse_prev_x = 0, mouse_prev_y = 0;
+  TouchSlot active_touches[kMaxTouches] = {};
+} RT;
+
+lua_State* krLuaState() { return RT.L; }
+
+void krLuaSetStartScript(const char* name) {
+  strncpy(RT.start_script, name, sizeof RT.start_script - 1);
+  RT.start_script[sizeof RT.start_script - 1] = '\0';
+}
+
+const char* krLuaStartScript() { return RT.start_script; }
+
+// Pushes kr.<name> and returns true when it is a function; pushes nothing
+// otherwise. A missing kr table or hook is skipped silently.
+static bool push_hook(lua_State* L, const char* name) {
+  lua_getglobal(L, "kr");
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return false;
+  }
+  lua_getfield(L, -1, name);
+  lua_remove(L, -2);
+  if (lua_isfunction(L, -1)) return true;
+  lua_pop(L, 1);
+  return false;
+}
+
+static bool running() { return RT.L && !RT.suspended; }
+
+// --- set-up and teardown ---
+
+static void run_library_modules(lua_State* L) {
+  for (int i = 0; i < kr_num_setup_scripts; ++i) {
+    const char* text = kr_setup_scripts[i].text;
+    if (luaL_loadbuffer(L, text, strlen(text), text) != 0) {
+      krLog("%s", lua_tostring(L, -1));
+      krAbort();
+    }
+    krLuaCallProtected(L, 0, 0);
+  }
+}
+
+static void publish_platform(lua_State* L) {
+  lua_getglobal(L, "kr");
+  lua_getfield(L, -1, "wrefs");
+  g_wrefs_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pushstring(L, "linux");
+  lua_setfield(L, -2, "os");
+  lua_pushstring(L, "desktop");
+  lua_setfield(L, -2, "form_factor");
+  lua_pushinteger(L, 20);
+  lua_setfield(L, -2, "performance_score");
+  lua_pop(L, 1);
+}
+
+void krLuaSetup() {
+  krDoVerify();
+  krAudioInit();
+  lua_State* L = luaL_newstate();
+  if (!L) {
+    krLog("Cannot create lua state: not enough memory.");
+    krAbort();
+  }
+  RT.L = L;
+  krLuaInitFFI(L);
+  luaL_openlibs(L);
+  krLuaOpenImportAndLog(L);
+  lua_getglobal(L, "kr");
+  krLuaRegisterFunctions(L);
+  lua_pop(L, 1);
+  run_library_modules(L);
+  publish_platform(L);
+  krLuaSetStartScript("main");
+  krLuaRunFile(L, "config");
+  if (push_hook(L, "_Setup")) krLuaCallProtected(L, 0, 0);
+}
+
+void krLuaTeardown() {
+  if (RT.L) {
+    krDeactivateAllScenes(RT.L);
+    lua_close(RT.L);
+    krResetNumLiveObjects();
+    RT.L = nullptr;
+    g_wrefs_ref = LUA_NOREF;
+  }
+  krAudioTeardown();
+  krClearAppShortName();
+}
+
+void krLuaReset() {
+  krSaveState();
+  krLuaTeardown();
+  RT.suspended = false;
+  RT.initialized = false;
+  RT.gamecenter_initialized = false;
+  kr_quit = false;
+  krLuaSetup();
+}
+
+void krLuaSuspend() {
+  RT.suspended = true;
+  krAudioSuspend();
+}
+
+void krLuaResume() {
+  RT.suspended = false;
+  krAudioResume();
+}
+
+void krLuaGarbageCollect() {
+  if (!RT.L) return;
+  lua_gc(RT.L, LUA_GCCOLLECT, 0);
+  lua_gc(RT.L, LUA_GCCOLLECT, 0);
+}
+
+// --- frames and steps ---
+
+static void publish_viewport(lua_State* L) {
+  float left = krGetViewPortLeftEdge(), right = krGetViewPortRightEdge();
+  float bottom = krGetViewPortBottomEdge(), top = krGetViewPortTopEdge();
+  float width = right - left, height = top - bottom;
+  lua_getglobal(L, "kr");
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  const struct { const char* name; float value; } edges[] = {
+      {"left", left}, {"bottom", bottom}, {"right", right},
+      {"top", top},   {"width", width},   {"height", height},
+  };
+  for (const auto& edge : edges) {
+    lua_pushnumber(L, edge.value);
+    lua_setfield(L, -2, edge.name);
+  }
+  lua_pop(L, 1);
+}
+
+void krLuaRender() {
+  if (!running()) return;
+  lua_State* L = RT.L;
+  if (!RT.initialized) {
+    krInitGLState();
+    krAdjustViewportAspectRatio();
+    publish_viewport(L);
+    krLuaRunFile(L, RT.start_script);
+    RT.initialized = true;
+  }
+  krInitGraphics();
+  if (push_hook(L, "Render")) krLuaCallProtected(L, 0, 0);
+}
+
+void krLuaAdvance(double dt) {
+  if (running() && push_hook(RT.L, "Advance")) {
+    lua_pushnumber(RT.L, dt);
+    krLuaCallProtected(RT.L, 1, 0);
+  }
+  krAudioGC();
+}
+
+void krLuaResizeWindow(float width, float height) {
+  krResizeScreen(static_cast<int>(width), static_cast<int>(height));
+  if (RT.initialized) krAdjustViewportAspectRatio();
+}
+
+void krLuaGameCenterBecameAvailable() {
+  if (RT.gamecenter_initialized || !running()) return;
+  if (push_hook(RT.L, "GameCenterBecameAvailable")) {
+    krLuaCallProtected(RT.L, 0, 0);
+    RT.gamecenter_initialized = true;
+  }
+}
+
+// --- input ---
+
+static void deliver(const KREvent& event) {
+  if (!running() || !push_hook(RT.L, "HandleEvent")) return;
+  krLuaPushEvent(RT.L, event);
+  krLuaCallProtected(RT.L, 1, 0);
+}
+
+static KREvent pointer_event(int code, float x, float y) {
+  KREvent event;
+  event.code = code;
+  event.x = event.orig_x = krGetViewPortX(x);
+  event.y = event.orig_y = krGetViewPortY(y);
+  return event;
+}
+
+static void mouse_event(int code, int button, float x, float y) {
+  KREvent event = pointer_event(code, x, y);
+  event.prev_x = krGetViewPortX(RT.mouse_prev_x);
+  event.prev_y = krGetViewPortY(RT.mouse_prev_y);
+  event.button = button;
+  deliver(event);
+  RT.mouse_prev_x = x;
+  RT.mouse_prev_y = y;
+}
+
+void krLuaMouseDown(int button, float x, float y) { mouse_event(KR_EVENT_MOUSE_DOWN, button, x, y); }
+void krLuaMouseUp(int button, float x, float y) { mouse_event(KR_EVENT_MOUSE_UP, button, x, y); }
+void krLuaMouseMove(float x, float y) { mouse_event(KR_EVENT_MOUSE_MOVE, 0, x, y); }
+
+static TouchSlot* find_touch(int id) {
+  for (TouchSlot& slot : RT.active_touches) {
+    if (slot.active && slot.id == id) return &slot;
+  }
+  return nullptr;
+}
+
+void krLuaTouchDown(int id, float x, float y) {
+  KREvent event = pointer_event(KR_EVENT_TOUCH_DOWN, x, y);
+  for (int i = 0; i < kMaxTouches; ++i) {
+    TouchSlot& slot = RT.active_touches[i];
+    if (!slot.active) {
+      slot = {true, id, x, y};
+      event.touch = i + 1;
+      break;
+    }
+  }
+  if (event.touch == 0) krLog("WARNING: too many touches");
+  deliver(event);
+}
+
+// Builds the event for a touch in progress; false when the id is not down.
+static bool touch_event(int code, int id, float x, float y, KREvent* event, TouchSlot** slot) {
+  *slot = find_touch(id);
+  if (!*slot) return false;
+  *event = pointer_event(code, x, y);
+  event->prev_x = krGetViewPortX((*slot)->x);
+  event->prev_y = krGetViewPortY((*slot)->y);
+  event->touch = static_cast<int>(*slot - RT.active_touches) + 1;
+  return true;
+}
+
+void krLuaTouchUp(int id, float x, float y) {
+  KREvent event;
+  TouchSlot* slot;
+  if (!touch_event(KR_EVENT_TOUCH_UP, id, x, y, &event, &slot)) return;
+  deliver(event);
+  slot->active = false;
+}
+
+void krLuaTouchMove(int id, float x, float y) {
+  KREvent event;
+  TouchSlot* slot;
+  if (!touch_event(KR_EVENT_TOUCH_MOVE, id, x, y, &event, &slot)) return;
+  deliver(event);
+  slot->x = x;
+  slot->y = y;
+}
+
+static void key_event(int code, KRKey key) {
+  KREvent event;
+  event.code = code;
+  event.key = key;
+  deliver(event);
+}
+
+void krLuaKeyDown(KRKey key) { key_event(KR_EVENT_KEY_DOWN, key); }
+void krLuaKeyUp(KRKey key) { key_event(KR_EVENT_KEY_UP, key); }

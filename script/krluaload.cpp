@@ -1,0 +1,134 @@
+#include "script/krluaload.h"
+
+#include <cstring>
+#include <string>
+
+#include "binding/krluacall.h"
+#include "binding/krobject.h"
+#include "host/krresource.h"
+#include "host/krutil.h"
+#include "script/krluacache.h"
+
+// "@" and the file name after the last '/', so messages start with it.
+static std::string chunk_name(const char* path) {
+  const char* slash = strrchr(path, '/');
+  std::string name = std::string("@") + (slash ? slash + 1 : path);
+  if (name.size() > 254) name.resize(254);
+  return name;
+}
+
+namespace {
+struct FileReader {
+  KRResource* resource;
+  char buffer[8192];
+  bool finished = false;
+  bool failed = false;
+};
+}  // namespace
+
+static const char* read_piece(lua_State*, void* data, size_t* size) {
+  FileReader* reader = static_cast<FileReader*>(data);
+  if (reader->finished) return nullptr;
+  int count = krReadResource(reader->resource, reader->buffer, sizeof reader->buffer);
+  if (count < 0) {
+    // A failed read must not reach the parser as the end of the text.
+    reader->failed = true;
+    reader->finished = true;
+    return nullptr;
+  }
+  reader->finished = count < static_cast<int>(sizeof reader->buffer);
+  *size = static_cast<size_t>(count);
+  return count > 0 ? reader->buffer : nullptr;
+}
+
+static int load_resource(lua_State* L, KRResource* resource, const char* path) {
+  FileReader reader;
+  reader.resource = resource;
+  int status = lua_load(L, read_piece, &reader, chunk_name(path).c_str());
+  if (reader.failed) {
+    if (status == 0) lua_pop(L, 1);
+    lua_pushfstring(L, "Error reading %s", path);
+    return LUA_ERRFILE;
+  }
+  return status;
+}
+
+int krLuaLoadFile(lua_State* L, const char* path) {
+  KRResource* resource = krOpenResource(path);
+  if (!resource) {
+    lua_pushfstring(L, "File %s does not exist", path);
+    return LUA_ERRFILE;
+  }
+  int status = load_resource(L, resource, path);
+  krCloseResource(resource);
+  return status;
+}
+
+static void abort_with_message(lua_State* L) {
+  krLog("%s", lua_isstring(L, -1) ? lua_tostring(L, -1) : "Unknown error (error object is not a string).");
+  krAbort();
+}
+
+void krLuaRunFile(lua_State* L, const char* name) {
+  char* path = krResourcePath(name, ".lua");
+  KRResource* resource = krOpenResource(path);
+  if (!resource) {
+    krLog("File %s does not exist", path);
+    delete[] path;
+    return;
+  }
+  int status = load_resource(L, resource, path);
+  krCloseResource(resource);
+  delete[] path;
+  if (status != 0) abort_with_message(L);
+  krLuaCallProtected(L, 0, 0);
+}
+
+static int import_func(lua_State* L) {
+  int nargs = krLuaCheckNArgs(L, 1);
+  if (!lua_isstring(L, 1)) return luaL_error(L, "The import function requires a string argument.");
+  char* path = krResourcePath(lua_tostring(L, 1), ".lua");
+  int status;
+  if (const char* cached = krLuaReadCache(path)) {
+    status = luaL_loadbuffer(L, cached, strlen(cached), chunk_name(path).c_str());
+  } else {
+    KRResource* resource = krOpenResource(path);
+    if (!resource) {
+      lua_pushfstring(L, "File %s does no exist", path);
+      delete[] path;
+      return lua_error(L);
+    }
+    status = load_resource(L, resource, path);
+    krCloseResource(resource);
+  }
+  delete[] path;
+  if (status != 0) return lua_error(L);
+
+  // The chunk runs with import's remaining arguments as its "...".
+  lua_replace(L, 1);
+  krLuaCallProtected(L, nargs - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+static int log_func(lua_State* L) {
+  krLuaCheckNArgs(L, 1);
+  lua_Debug ar;
+  const char* source = "?";
+  int line = 0;
+  if (lua_getstack(L, 1, &ar)) {
+    lua_getinfo(L, "Sl", &ar);
+    source = ar.source[0] == '@' ? ar.source + 1 : ar.source;
+    line = ar.currentline;
+  }
+  if (!lua_isstring(L, 1)) {
+    krLog("Unable to log NULL message");
+    return 0;
+  }
+  krLog("%s:%d: %s", source, line, lua_tostring(L, 1));
+  return 0;
+}
+
+void krLuaOpenImportAndLog(lua_State* L) {
+  lua_register(L, "import", import_func);
+  lua_register(L, "log", log_func);
+}

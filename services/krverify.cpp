@@ -1,0 +1,3 @@
+#include "services/krverify.h"
+
+void krDoVerify() {}

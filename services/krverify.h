@@ -1,0 +1,4 @@
+// The script integrity digest over the game's verified modules.
+#pragma once
+
+void krDoVerify();

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <GLFW/glfw3.h>
+
+#include "host/krcommandline.h"
+#include "host/krkeys.h"
+
+static KRCommandLine parse(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  static std::vector<std::string> storage;
+  storage = args;
+  storage.insert(storage.begin(), "karvel");
+  for (std::string& arg : storage) argv.push_back(arg.data());
+  return krParseCommandLine(int(argv.size()), argv.data());
+}
+
+TEST(CommandLine, Arguments) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string dir;
+    bool fullscreen;
+  } cases[] = {
+      {{}, "data", false},
+      {{"-fullscreen", "game"}, "game", true},
+      {{"game", "-fullscreen"}, "game", true},
+      {{"one", "two"}, "two", false},
+      {{"-fullscreenX"}, "-fullscreenX", false},
+  };
+  for (const Case& c : cases) {
+    KRCommandLine line = parse(c.args);
+    EXPECT_EQ(line.dir, c.dir);
+    EXPECT_EQ(line.fullscreen, c.fullscreen) << c.dir;
+  }
+}
+
+TEST(WindowSize, FromDesignSize) {
+  struct Case {
+    float w, h;
+    int width, height;
+  } cases[] = {{960, 640, 960, 640}, {480, 320, 960, 640}, {1024, 768, 1024, 768}, {800, 400, 1280, 640}};
+  for (const Case& c : cases) {
+    int width, height;
+    krWindowSizeForDesign(c.w, c.h, &width, &height);
+    EXPECT_EQ(width, c.width) << c.w << "x" << c.h;
+    EXPECT_EQ(height, c.height) << c.w << "x" << c.h;
+  }
+}
+
+TEST(Keys, MappingFromGLFW) {
+  struct Case {
+    int glfw;
+    KRKey key;
+  } cases[] = {
+      {GLFW_KEY_SPACE, KR_KEY_SPACE},       {GLFW_KEY_0, KR_KEY_0},
+      {GLFW_KEY_9, KRKey(10)},              {GLFW_KEY_A, KR_KEY_A},
+      {GLFW_KEY_Z, KRKey(36)},              {GLFW_KEY_EQUAL, KR_KEY_PLUS},
+      {GLFW_KEY_LEFT_BRACKET, KRKey(45)},   {GLFW_KEY_RIGHT_BRACKET, KRKey(44)},
+      {GLFW_KEY_BACKSLASH, KRKey(46)},      {GLFW_KEY_GRAVE_ACCENT, KRKey(54)},
+      {GLFW_KEY_ESCAPE, KR_KEY_ESC},        {GLFW_KEY_UP, KR_KEY_UP},
+      {GLFW_KEY_RIGHT, KR_KEY_RIGHT},       {GLFW_KEY_TAB, KR_KEY_TAB},
+      {GLFW_KEY_ENTER, KR_KEY_ENTER},       {GLFW_KEY_BACKSPACE, KR_KEY_DEL},
+      {GLFW_KEY_DELETE, KR_KEY_DEL},        {GLFW_KEY_LEFT_SHIFT, KR_KEY_UNKNOWN},
+      {GLFW_KEY_F1, KR_KEY_UNKNOWN},        {GLFW_KEY_KP_1, KR_KEY_UNKNOWN},
+      {GLFW_KEY_HOME, KR_KEY_UNKNOWN},      {GLFW_KEY_UNKNOWN, KR_KEY_UNKNOWN},
+  };
+  for (const Case& c : cases) EXPECT_EQ(krKeyFromGLFW(c.glfw), c.key) << c.glfw;
+}
+
+TEST(Buttons, MappingFromGLFW) {
+  EXPECT_EQ(krButtonFromGLFW(GLFW_MOUSE_BUTTON_LEFT), 1);
+  EXPECT_EQ(krButtonFromGLFW(GLFW_MOUSE_BUTTON_RIGHT), 2);
+  EXPECT_EQ(krButtonFromGLFW(GLFW_MOUSE_BUTTON_MIDDLE), 3);
+  EXPECT_EQ(krButtonFromGLFW(7), 8);
+  EXPECT_EQ(krButtonFromGLFW(8), 0);
+}

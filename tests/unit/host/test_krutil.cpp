@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "host/krutil.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+static std::vector<std::string> glob_block(const std::vector<const char*>& patterns) {
+  std::vector<const char*> list(patterns);
+  list.push_back(nullptr);
+  char* block = krGlob(list.data());
+  std::vector<std::string> paths;
+  for (const char* p = block; *p; p += strlen(p) + 1) paths.push_back(p);
+  delete[] block;
+  return paths;
+}
+
+TEST(Log, LongMessageIsCutToBufferSize) {
+  LogCapture log;
+  std::string message(200000, 'x');
+  krLog("%s", message.c_str());
+  ASSERT_EQ(log.captured().size(), 1u);
+  EXPECT_EQ(log.captured()[0].size(), 102399u);
+}
+
+TEST(Log, WritesOneLineToStandardError) {
+  testing::internal::CaptureStderr();
+  krLog("a %d b", 7);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "a 7 b\n");
+}
+
+TEST(Abort, LogsFileAndLineThenExitsWithOne) {
+  EXPECT_EXIT(krAbortImpl("krthing.cpp", 42), testing::ExitedWithCode(1), "krthing.cpp:42: ABORTING");
+}
+
+TEST(Glob, ExpandsPatternsInOrderAndEndsWithExtraZero) {
+  TempDir dir;
+  dir.write("b.lua", "");
+  dir.write("a.lua", "");
+  dir.write("c.png", "");
+  std::string lua = dir.file("*.lua"), png = dir.file("*.png"), none = dir.file("*.wav");
+  EXPECT_EQ(glob_block({png.c_str(), none.c_str(), lua.c_str()}),
+            (std::vector<std::string>{dir.file("c.png"), dir.file("a.lua"), dir.file("b.lua")}));
+
+  std::vector<const char*> nothing = {none.c_str(), nullptr};
+  char* block = krGlob(nothing.data());
+  EXPECT_EQ(block[0], '\0');
+  delete[] block;
+}
+
+TEST(MkDir, CreatesMissingDirectoryAndLeavesExistingPathAlone) {
+  TempDir dir;
+  std::string sub = dir.file("sub");
+  krMkDir(sub.c_str());
+  struct stat st;
+  ASSERT_EQ(stat(sub.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  std::string file = dir.write("file", "x");
+  LogCapture log;
+  krMkDir(file.c_str());
+  EXPECT_TRUE(log.captured().empty());
+}
+
+TEST(MkDir, FailureIsFatal) {
+  EXPECT_EXIT(krMkDir("/nonexistent-parent/child"), testing::ExitedWithCode(1),
+              "Error creating directory /nonexistent-parent/child: No such file or directory.  Aborting.");
+}
+
+// The data directory is computed once per process, so each case runs in a
+// child process of its own.
+class AppDataDir : public testing::Test {
+ protected:
+  TempDir home;
+};
+
+TEST_F(AppDataDir, IsCreatedUnderHomeAndFixedAtFirstUse) {
+  EXPECT_EXIT(
+      {
+        setenv("HOME", home.path().c_str(), 1);
+        krSetAppShortName("mygame");
+        std::string first = krAppDataDir();
+        krSetAppShortName("othergame");
+        std::string second = krAppDataDir();
+        struct stat st;
+        // rwxrwx--- before the umask: never readable by others
+        bool created = stat(first.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0007) == 0;
+        exit(first == home.path() + "/.mygame" && second == first && created ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST_F(AppDataDir, FatalConditions) {
+  struct Case {
+    const char* home;
+    const char* short_name;
+    const char* message;
+  } cases[] = {
+      {"/tmp", nullptr, "kr_app_short_name not set"},
+      {"/tmp", "", "kr_app_short_name not set"},
+      {nullptr, "game", "Unable to find your home directory. Please set the HOME env var."},
+      {"/no/such/home", "game", "Home directory '/no/such/home' does not exist."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          if (c.home) setenv("HOME", c.home, 1); else unsetenv("HOME");
+          if (c.short_name) krSetAppShortName(c.short_name); else krClearAppShortName();
+          krAppDataDir();
+        },
+        testing::ExitedWithCode(1), std::string(c.message) + "\n.*ABORTING")
+        << c.message;
+  }
+}

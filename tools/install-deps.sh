@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package needed to build, run, test and benchmark karvel.
+# Idempotent: packages already present are skipped, and apt-get update runs once at most.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake pkg-config python3
+  liblua5.1-0-dev lua5.1
+  libglfw3-dev libglew-dev libgl-dev libglu1-mesa-dev
+  libpng-dev zlib1g-dev
+  libopenal-dev libopenal1 libstb-dev
+  libbox2d-dev
+  libcurl4-openssl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool x11-utils imagemagick
+  libgl1-mesa-dri mesa-utils
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
