@@ -1,0 +1,31 @@
+# The two commands of the README, and the pieces they are made of.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+GAME ?= data
+
+.PHONY: deps build run test bench asan clean
+
+deps:
+	bash tools/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	$(BUILD_DIR)/karvel $(GAME)
+
+test: build
+	tools/with-xvfb.sh tools/with-temp-home.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+bench: build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
+	tools/with-xvfb.sh tools/with-temp-home.sh tools/run-benchmarks.sh $(BUILD_DIR)
+
+asan: deps
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKARVEL_ASAN=ON
+	cmake --build build-asan -j $(JOBS)
+	tools/with-xvfb.sh tools/with-temp-home.sh ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD_DIR) build-asan

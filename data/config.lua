@@ -1,0 +1,2 @@
+-- The bundled demo game.
+kr.SetAppShortName("karveldemo")
