@@ -1,22 +1,58 @@
 #include "scene/krevent.h"
 
+#include <iterator>
+
+const KREnumName kr_event_code_names[] = {
+    {"touch_down", KR_EVENT_TOUCH_DOWN}, {"touch_up", KR_EVENT_TOUCH_UP},
+    {"touch_move", KR_EVENT_TOUCH_MOVE}, {"mouse_down", KR_EVENT_MOUSE_DOWN},
+    {"mouse_up", KR_EVENT_MOUSE_UP},     {"mouse_move", KR_EVENT_MOUSE_MOVE},
+    {"key_down", KR_EVENT_KEY_DOWN},     {"key_up", KR_EVENT_KEY_UP},
+    {nullptr, 0},
+};
+
+// Script order: as the codes, except that "[" comes before "]".
+const KREnumName kr_key_names[] = {
+    {"unknown", KR_KEY_UNKNOWN},
+    {"0", 1}, {"1", 2}, {"2", 3}, {"3", 4}, {"4", 5}, {"5", 6}, {"6", 7}, {"7", 8}, {"8", 9}, {"9", 10},
+    {"A", 11}, {"B", 12}, {"C", 13}, {"D", 14}, {"E", 15}, {"F", 16}, {"G", 17}, {"H", 18}, {"I", 19},
+    {"J", 20}, {"K", 21}, {"L", 22}, {"M", 23}, {"N", 24}, {"O", 25}, {"P", 26}, {"Q", 27}, {"R", 28},
+    {"S", 29}, {"T", 30}, {"U", 31}, {"V", 32}, {"W", 33}, {"X", 34}, {"Y", 35}, {"Z", 36},
+    {"space", KR_KEY_SPACE}, {"tab", KR_KEY_TAB}, {"enter", KR_KEY_ENTER},
+    {"up", KR_KEY_UP}, {"down", KR_KEY_DOWN}, {"left", KR_KEY_LEFT}, {"right", KR_KEY_RIGHT},
+    {"[", KR_KEY_LEFT_BRACKET}, {"]", KR_KEY_RIGHT_BRACKET}, {"\\", KR_KEY_BACKSLASH},
+    {";", KR_KEY_SEMICOLON}, {"'", KR_KEY_APOSTROPHE}, {",", KR_KEY_COMMA}, {".", KR_KEY_PERIOD},
+    {"/", KR_KEY_SLASH}, {"+", KR_KEY_PLUS}, {"-", KR_KEY_MINUS}, {"`", KR_KEY_GRAVE},
+    {"del", KR_KEY_DEL}, {"esc", KR_KEY_ESC}, {"back", KR_KEY_BACK},
+    {nullptr, 0},
+};
+static_assert(std::size(kr_key_names) == 59, "every key has a script name");
+
+static void push_name(lua_State* L, const KREnumName* names, int value) {
+  for (const KREnumName* n = names; n->name; ++n) {
+    if (n->value == value) {
+      lua_pushstring(L, n->name);
+      return;
+    }
+  }
+  lua_pushnil(L);
+}
+
+static void set_number(lua_State* L, const char* field, lua_Number value) {
+  lua_pushnumber(L, value);
+  lua_setfield(L, -2, field);
+}
+
 // Until kr.Event is a registered class, scripts get the fields in a table.
 void krLuaPushEvent(lua_State* L, const KREvent& event) {
   lua_createtable(L, 0, 8);
-  lua_pushinteger(L, event.code);
-  lua_setfield(L, -2, "code");
-  lua_pushnumber(L, event.x);
-  lua_setfield(L, -2, "x");
-  lua_pushnumber(L, event.y);
-  lua_setfield(L, -2, "y");
-  lua_pushnumber(L, event.orig_x);
-  lua_setfield(L, -2, "orig_x");
-  lua_pushnumber(L, event.orig_y);
-  lua_setfield(L, -2, "orig_y");
-  lua_pushinteger(L, event.button);
-  lua_setfield(L, -2, "button");
-  lua_pushinteger(L, event.touch);
-  lua_setfield(L, -2, "touch");
-  lua_pushinteger(L, event.key);
+  push_name(L, kr_event_code_names, event.code);
+  lua_setfield(L, -2, "event");
+  push_name(L, kr_key_names, event.key);
   lua_setfield(L, -2, "key");
+  set_number(L, "x", event.x);
+  set_number(L, "y", event.y);
+  set_number(L, "orig_x", event.orig_x);
+  set_number(L, "orig_y", event.orig_y);
+  set_number(L, "button", event.button);
+  set_number(L, "touch", event.touch);
 }

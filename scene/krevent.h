@@ -3,6 +3,8 @@
 
 #include <lua.hpp>
 
+#include "scene/krkey.h"
+
 class KRSceneNode;
 class KREventHandler;
 
@@ -38,6 +40,14 @@ struct KREvent {
   KRSceneNode* node = nullptr;
   KREventHandler* handler = nullptr;
 };
+
+struct KREnumName {
+  const char* name;
+  int value;
+};
+// Script names of the event codes and keys, ended by a null name.
+extern const KREnumName kr_event_code_names[];
+extern const KREnumName kr_key_names[];
 
 // Pushes a new script-visible copy of the event.
 void krLuaPushEvent(lua_State* L, const KREvent& event);

@@ -1,0 +1,179 @@
+"""Drives the real karvel binary in a real window on the test's X display.
+
+Each Game runs the binary on a game directory with a private HOME, reads its
+standard error, sends real X input with xdotool and reads the window's pixels
+back with ImageMagick.
+"""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from Xlib import X, display as xdisplay, protocol
+
+BINARY = os.environ.get("KARVEL_BINARY", "build/karvel")
+TITLE = "Daubery"
+
+
+def write_game(directory, files):
+    """Writes {name: text} into directory and returns its path."""
+    os.makedirs(directory, exist_ok=True)
+    for name, text in files.items():
+        path = os.path.join(directory, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        mode = "wb" if isinstance(text, bytes) else "w"
+        with open(path, mode) as f:
+            f.write(text)
+    return directory
+
+
+class Image:
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+
+def _parse_ppm(data):
+    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+    width, height = int(m.group(1)), int(m.group(2))
+    return Image(width, height, data[m.end():])
+
+
+class Game:
+    def __init__(self, game_dir, *args, home=None):
+        self.game_dir = game_dir
+        self.args = list(args)
+        self._own_home = home is None
+        self.home = home or tempfile.mkdtemp(prefix="karvel-e2e-home.")
+        self._stderr_path = os.path.join(tempfile.mkdtemp(prefix="karvel-e2e-log."), "stderr")
+        self.process = None
+        self.window = None
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self._stderr.close()
+        if self._own_home:
+            shutil.rmtree(self.home, ignore_errors=True)
+        shutil.rmtree(os.path.dirname(self._stderr_path), ignore_errors=True)
+
+    def start(self):
+        env = dict(os.environ, HOME=self.home)
+        self._stderr = open(self._stderr_path, "wb")
+        self.process = subprocess.Popen([BINARY] + self.args + [self.game_dir],
+                                        stdout=subprocess.DEVNULL, stderr=self._stderr, env=env)
+
+    # --- standard error and exit ---
+
+    def lines(self):
+        with open(self._stderr_path, "rb") as f:
+            return f.read().decode("utf-8", "replace").splitlines()
+
+    def wait_line(self, pattern, timeout=15, count=1):
+        """Waits until count lines match the regular expression; returns the last."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = [l for l in self.lines() if re.search(pattern, l)]
+            if len(found) >= count:
+                return found[count - 1]
+            if self.process.poll() is not None:
+                break
+            time.sleep(0.05)
+        raise AssertionError("no line matching %r (x%d); stderr was:\n%s"
+                             % (pattern, count, "\n".join(self.lines())))
+
+    def wait_exit(self, timeout=15):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("karvel did not exit; stderr was:\n" + "\n".join(self.lines()))
+
+    # --- the window ---
+
+    def wait_window(self, timeout=15):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE],
+                                 capture_output=True, text=True).stdout.split()
+            if out:
+                self.window = out[-1]
+                return self.window
+            if self.process.poll() is not None:
+                break
+            time.sleep(0.05)
+        raise AssertionError("no %s window; stderr was:\n%s" % (TITLE, "\n".join(self.lines())))
+
+    def window_name(self):
+        return subprocess.run(["xdotool", "getwindowname", self.window],
+                              capture_output=True, text=True).stdout.strip()
+
+    def geometry(self):
+        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.window],
+                             capture_output=True, text=True).stdout
+        values = dict(line.split("=") for line in out.split())
+        return int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def _xdotool(self, *args):
+        subprocess.run(["xdotool"] + list(args), check=True)
+
+    def focus(self):
+        # No window manager runs on the test display: keyboard focus follows
+        # the pointer, so the pointer goes into the window.
+        self._xdotool("mousemove", "--window", self.window, "5", "5")
+        self._xdotool("windowfocus", "--sync", self.window)
+
+    def key(self, *names):
+        self.focus()
+        self._xdotool("key", "--delay", "30", *names)
+
+    def move(self, x, y):
+        self._xdotool("mousemove", "--window", self.window, str(x), str(y))
+
+    def click(self, x, y, button=1):
+        self.move(x, y)
+        self._xdotool("click", str(button))
+
+    def close(self):
+        """Asks the window to close, as a window manager's close button does."""
+        d = xdisplay.Display()
+        window = d.create_resource_object("window", int(self.window))
+        protocols = d.intern_atom("WM_PROTOCOLS")
+        delete = d.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event, event_mask=X.NoEventMask)
+        d.sync()
+        d.close()
+
+    def screenshot(self):
+        data = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"],
+                              capture_output=True, check=True).stdout
+        return _parse_ppm(data)
+
+
+class GameTestCase(unittest.TestCase):
+    """A test case with a scratch directory for generated games."""
+
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="karvel-e2e-game.")
+
+    def tearDown(self):
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def game(self, name, files):
+        return write_game(os.path.join(self.scratch, name), files)
+
+    def assertColor(self, actual, expected, tolerance=3, msg=None):
+        if any(abs(a - e) > tolerance for a, e in zip(actual, expected)):
+            self.fail(msg or "colour %r is not %r (tolerance %d)" % (actual, expected, tolerance))

@@ -1,0 +1,129 @@
+"""The host: window, keyboard, quitting, closing and the full-screen switch."""
+import re
+import unittest
+
+from karvel_e2e import Game, GameTestCase
+
+KEY_LOGGER = {
+    "config.lua": 'kr.SetAppShortName("e2ehost")\nlog("config fullscreen=" .. tostring(kr.IsFullScreen()))\n',
+    "main.lua": """
+log("main ran")
+function kr.HandleEvent(e)
+  log("event " .. tostring(e.event) .. " " .. tostring(e.key))
+end
+""",
+}
+
+
+class HostTest(GameTestCase):
+    def test_window_title_and_mapped_keys(self):
+        with Game(self.game("keys", KEY_LOGGER)) as game:
+            game.wait_window()
+            self.assertEqual(game.window_name(), "Daubery")
+            self.assertEqual(game.geometry(), (960, 640))
+            game.wait_line("main ran")
+            cases = [("a", "A"), ("BackSpace", "del"), ("Delete", "del"), ("Shift_L", "unknown"),
+                     ("F1", "unknown"), ("equal", "+"), ("bracketleft", "["), ("Return", "enter")]
+            for xkey, engine_key in cases:
+                game.key(xkey)
+                game.wait_line(": event key_down %s$" % re.escape(engine_key))
+                game.wait_line(": event key_up %s$" % re.escape(engine_key))
+            game.key("ctrl+Escape")
+            game.wait_line(": event key_down esc$")
+            self.assertEqual(game.wait_exit(), 0)
+
+    def test_close_request_ends_the_loop(self):
+        with Game(self.game("close", KEY_LOGGER)) as game:
+            game.wait_window()
+            game.wait_line("main ran")
+            game.close()
+            self.assertEqual(game.wait_exit(), 0)
+            self.assertFalse([l for l in game.lines() if "ERROR" in l or "ABORTING" in l])
+
+    def test_ctrl_f_reruns_setup_and_start_script(self):
+        with Game(self.game("fullscreen", KEY_LOGGER)) as game:
+            game.wait_window()
+            game.wait_line("main ran")
+            game.key("ctrl+f")
+            game.wait_line(": config fullscreen=true$")
+            game.wait_line("main ran", count=2)
+            game.wait_window()
+            self.assertEqual(game.geometry(), (1280, 1024))
+            self.assertFalse([l for l in game.lines() if ": event key_down F" in l],
+                             "Ctrl+F delivers no key event")
+            game.key("ctrl+f")
+            game.wait_line(": config fullscreen=false$")
+            game.wait_line("main ran", count=3)
+            game.wait_window()
+            self.assertEqual(game.geometry(), (960, 640))
+            game.key("ctrl+Escape")
+            self.assertEqual(game.wait_exit(), 0)
+
+    def test_fullscreen_from_the_command_line(self):
+        for args in (["-fullscreen"],):
+            with Game(self.game("cmdline", KEY_LOGGER), *args) as game:
+                game.wait_window()
+                game.wait_line(": config fullscreen=true$")
+                game.wait_line("main ran")
+                self.assertEqual(game.geometry(), (1280, 1024))
+                game.key("ctrl+Escape")
+                self.assertEqual(game.wait_exit(), 0)
+
+
+class ScriptFailureTest(GameTestCase):
+    """A script error anywhere logs its text and a traceback, then aborts."""
+
+    CONFIG = 'kr.SetAppShortName("e2efail")\n'
+
+    def run_failing(self, files, message):
+        with Game(self.game("fail", files)) as game:
+            status = game.wait_exit(timeout=20)
+            lines = game.lines()
+            self.assertEqual(status, 1, "\n".join(lines))
+            index = next((i for i, l in enumerate(lines) if message in l), None)
+            self.assertIsNotNone(index, "no %r in:\n%s" % (message, "\n".join(lines)))
+            self.assertEqual(lines[index + 1], "stack traceback:", "\n".join(lines))
+            self.assertRegex(lines[-1], r"^\S+\.cpp:\d+: ABORTING$")
+            return lines
+
+    def test_errors_in_every_entry_point(self):
+        cases = [
+            ("config", {"config.lua": 'error("bad config")'}, "config.lua:1: bad config"),
+            ("start", {"config.lua": self.CONFIG, "main.lua": '\nerror("bad main")'}, "main.lua:2: bad main"),
+            ("render", {"config.lua": self.CONFIG,
+                        "main.lua": 'function kr.Render() error("bad render") end'}, "main.lua:1: bad render"),
+            ("advance", {"config.lua": self.CONFIG,
+                         "main.lua": 'function kr.Advance(dt) error("bad advance") end'}, "bad advance"),
+            ("import", {"config.lua": self.CONFIG, "main.lua": 'pcall(import, "lib")',
+                        "lib.lua": 'local t = nil\nreturn t.field'}, "lib.lua:2: attempt to index local 't'"),
+            ("non-string", {"config.lua": self.CONFIG, "main.lua": "error({})"},
+             "Unknown error (error object is not a string)."),
+        ]
+        for name, files, message in cases:
+            with self.subTest(name):
+                self.run_failing(files, message)
+
+    def test_error_in_event_handler(self):
+        files = {"config.lua": self.CONFIG,
+                 "main.lua": 'log("ready")\nfunction kr.HandleEvent(e)\n  if e.event == "key_down" then error("bad event") end\nend'}
+        with Game(self.game("event", files)) as game:
+            game.wait_window()
+            game.wait_line("ready")
+            game.key("a")
+            self.assertEqual(game.wait_exit(), 1)
+            lines = game.lines()
+            self.assertTrue(any("main.lua:3: bad event" in l for l in lines), lines)
+            self.assertRegex(lines[-1], r"ABORTING$")
+
+    def test_missing_files_are_logged_and_running_continues(self):
+        game_dir = self.game("empty", {})
+        with Game(game_dir) as game:
+            game.wait_window()
+            game.wait_line("^File %s/config.lua does not exist$" % game_dir)
+            game.wait_line("^File %s/main.lua does not exist$" % game_dir)
+            game.close()
+            self.assertEqual(game.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

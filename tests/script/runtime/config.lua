@@ -1,0 +1,2 @@
+kr.SetAppShortName("runtimetest")
+config_ran = true

@@ -1,0 +1,3 @@
+lib_runs = (lib_runs or 0) + 1
+local a, b = ...
+return a, b, "three"

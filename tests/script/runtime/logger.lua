@@ -1,0 +1,4 @@
+local function here()
+  log("from lib")
+end
+return here

@@ -1,0 +1,153 @@
+// Runs Lua tests inside the real runtime: the game directory's config and
+// start script run as in the real program, in a real window, and then every
+// test registered by the test file runs, each in a protected call.
+//
+//   karvel_script_runner <game dir> <test file> <check library>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <lua.hpp>
+
+#include "host/krclient.h"
+#include "host/krutil.h"
+#include "script/krlua.h"
+
+static struct {
+  KRClient* client = nullptr;
+  bool capturing = false;
+  std::vector<std::string> log_lines;
+} RUNNER;
+
+static void capture_line(const char* line) {
+  RUNNER.log_lines.push_back(line);
+  fprintf(stderr, "%s\n", line);
+}
+
+// runner.frames(n): n real frames of the frame loop, input included.
+static int runner_frames(lua_State* L) {
+  int n = static_cast<int>(luaL_optinteger(L, 1, 1));
+  for (int i = 0; i < n; ++i) RUNNER.client->loop().run_frame();
+  return 0;
+}
+
+// runner.pixel(x, y): the colour shown at window pixel (x, y), top-left origin.
+static int runner_pixel(lua_State* L) {
+  int x = static_cast<int>(luaL_checkinteger(L, 1));
+  int y = static_cast<int>(luaL_checkinteger(L, 2));
+  int width, height;
+  glfwGetFramebufferSize(RUNNER.client->window(), &width, &height);
+  unsigned char rgba[4] = {0, 0, 0, 0};
+  glReadBuffer(GL_FRONT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  for (unsigned char c : rgba) lua_pushinteger(L, c);
+  return 4;
+}
+
+static int runner_window_size(lua_State* L) {
+  int width, height;
+  glfwGetWindowSize(RUNNER.client->window(), &width, &height);
+  lua_pushinteger(L, width);
+  lua_pushinteger(L, height);
+  return 2;
+}
+
+// runner.capture_log(): start collecting log lines; runner.log(): the lines so far.
+static int runner_capture_log(lua_State*) {
+  RUNNER.log_lines.clear();
+  krSetLogSink(capture_line);
+  return 0;
+}
+
+static int runner_log(lua_State* L) {
+  lua_createtable(L, static_cast<int>(RUNNER.log_lines.size()), 0);
+  for (size_t i = 0; i < RUNNER.log_lines.size(); ++i) {
+    lua_pushstring(L, RUNNER.log_lines[i].c_str());
+    lua_rawseti(L, -2, static_cast<int>(i + 1));
+  }
+  return 1;
+}
+
+// The runtime's input entry points, as the host calls them.
+static float arg_float(lua_State* L, int i) { return static_cast<float>(luaL_checknumber(L, i)); }
+static int arg_int(lua_State* L, int i) { return static_cast<int>(luaL_checkinteger(L, i)); }
+
+static int runner_mouse_down(lua_State* L) { krLuaMouseDown(arg_int(L, 1), arg_float(L, 2), arg_float(L, 3)); return 0; }
+static int runner_mouse_up(lua_State* L) { krLuaMouseUp(arg_int(L, 1), arg_float(L, 2), arg_float(L, 3)); return 0; }
+static int runner_mouse_move(lua_State* L) { krLuaMouseMove(arg_float(L, 1), arg_float(L, 2)); return 0; }
+static int runner_touch_down(lua_State* L) { krLuaTouchDown(arg_int(L, 1), arg_float(L, 2), arg_float(L, 3)); return 0; }
+static int runner_touch_up(lua_State* L) { krLuaTouchUp(arg_int(L, 1), arg_float(L, 2), arg_float(L, 3)); return 0; }
+static int runner_touch_move(lua_State* L) { krLuaTouchMove(arg_int(L, 1), arg_float(L, 2), arg_float(L, 3)); return 0; }
+static int runner_key_down(lua_State* L) { krLuaKeyDown(KRKey(arg_int(L, 1))); return 0; }
+static int runner_key_up(lua_State* L) { krLuaKeyUp(KRKey(arg_int(L, 1))); return 0; }
+static int runner_advance(lua_State* L) { krLuaAdvance(luaL_checknumber(L, 1)); return 0; }
+
+static const luaL_Reg runner_functions[] = {
+    {"frames", runner_frames},         {"pixel", runner_pixel},
+    {"window_size", runner_window_size}, {"capture_log", runner_capture_log},
+    {"log", runner_log},               {"mouse_down", runner_mouse_down},
+    {"mouse_up", runner_mouse_up},     {"mouse_move", runner_mouse_move},
+    {"touch_down", runner_touch_down}, {"touch_up", runner_touch_up},
+    {"touch_move", runner_touch_move}, {"key_down", runner_key_down},
+    {"key_up", runner_key_up},         {"advance", runner_advance},
+    {nullptr, nullptr},
+};
+
+static int traceback(lua_State* L) {
+  lua_getglobal(L, "debug");
+  lua_getfield(L, -1, "traceback");
+  lua_pushvalue(L, 1);
+  lua_pushinteger(L, 2);
+  lua_call(L, 2, 1);
+  return 1;
+}
+
+static bool run_file(lua_State* L, const char* path) {
+  lua_pushcfunction(L, traceback);
+  bool ok = luaL_loadfile(L, path) == 0 && lua_pcall(L, 0, 0, -2) == 0;
+  if (!ok) fprintf(stderr, "%s\n", lua_tostring(L, -1));
+  lua_settop(L, 0);
+  return ok;
+}
+
+// Runs every test the file registered with test(name, fn); returns failures.
+static int run_tests(lua_State* L) {
+  lua_getglobal(L, "check_run_all");
+  lua_pushcfunction(L, traceback);
+  lua_insert(L, -2);
+  if (lua_pcall(L, 0, 1, -2) != 0) {
+    fprintf(stderr, "%s\n", lua_tostring(L, -1));
+    return 1;
+  }
+  int failures = static_cast<int>(lua_tointeger(L, -1));
+  lua_settop(L, 0);
+  return failures;
+}
+
+static void skip_sleep(int) {}
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    fprintf(stderr, "usage: %s <game dir> <test file> <check library>\n", argv[0]);
+    return 2;
+  }
+  KRClient client;
+  RUNNER.client = &client;
+  client.set_sleep(skip_sleep);
+  char* client_argv[] = {argv[0], argv[1]};
+  if (int status = client.start(2, client_argv)) return status;
+  client.loop().start_clock();
+  client.loop().run_frame();  // the first frame runs the start script
+
+  lua_State* L = krLuaState();
+  luaL_register(L, "runner", runner_functions);
+  lua_pop(L, 1);
+  int failures = 1;
+  if (run_file(L, argv[3]) && run_file(L, argv[2])) failures = run_tests(L);
+  krSetLogSink(nullptr);
+  client.shutdown();
+  return failures == 0 ? 0 : 1;
+}
