@@ -96,3 +96,34 @@ test("frames call Render and steps call Advance", function()
   check_eq(steps[#steps], 0.25)
   for i = 1, #steps - 1 do check_eq(steps[i], 1 / 60, "fixed step size") end
 end)
+
+test("a suspended runtime passes nothing to scripts", function()
+  local calls = {}
+  kr.Render = function() calls[#calls + 1] = "render" end
+  kr.Advance = function() calls[#calls + 1] = "advance" end
+  kr.HandleEvent = function() calls[#calls + 1] = "event" end
+  runner.suspend()
+  runner.frames(2)
+  runner.advance(0.1)
+  runner.key_down(1)
+  runner.mouse_move(3, 3)
+  check_eq(calls, {})
+  runner.resume()
+  runner.advance(0.1)
+  runner.key_down(1)
+  kr.Render, kr.Advance, kr.HandleEvent = nil, nil, nil
+  check_eq(calls, {"advance", "event"})
+end)
+
+test("the game-service hook runs once it exists, and only once", function()
+  runner.gamecenter_available()
+  local calls = 0
+  kr.GameCenterBecameAvailable = function() calls = calls + 1 end
+  runner.suspend()
+  runner.gamecenter_available()
+  runner.resume()
+  check_eq(calls, 0, "not while suspended")
+  runner.gamecenter_available()
+  runner.gamecenter_available()
+  check_eq(calls, 1)
+end)

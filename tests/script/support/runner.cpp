@@ -84,6 +84,9 @@ static int runner_touch_move(lua_State* L) { krLuaTouchMove(arg_int(L, 1), arg_f
 static int runner_key_down(lua_State* L) { krLuaKeyDown(KRKey(arg_int(L, 1))); return 0; }
 static int runner_key_up(lua_State* L) { krLuaKeyUp(KRKey(arg_int(L, 1))); return 0; }
 static int runner_advance(lua_State* L) { krLuaAdvance(luaL_checknumber(L, 1)); return 0; }
+static int runner_suspend(lua_State*) { krLuaSuspend(); return 0; }
+static int runner_resume(lua_State*) { krLuaResume(); return 0; }
+static int runner_gamecenter(lua_State*) { krLuaGameCenterBecameAvailable(); return 0; }
 
 static const luaL_Reg runner_functions[] = {
     {"frames", runner_frames},         {"pixel", runner_pixel},
@@ -93,6 +96,8 @@ static const luaL_Reg runner_functions[] = {
     {"touch_down", runner_touch_down}, {"touch_up", runner_touch_up},
     {"touch_move", runner_touch_move}, {"key_down", runner_key_down},
     {"key_up", runner_key_up},         {"advance", runner_advance},
+    {"suspend", runner_suspend},       {"resume", runner_resume},
+    {"gamecenter_available", runner_gamecenter},
     {nullptr, nullptr},
 };
 
