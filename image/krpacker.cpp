@@ -1,0 +1,104 @@
+#include "image/krpacker.h"
+
+#include <algorithm>
+
+static const int kCellMargin = 2;
+
+KRImagePacker::KRImagePacker(int left_, int bottom_, int width_, int height_, int max_size_)
+    : left(left_), bottom(bottom_), width(width_), height(height_), max_size(max_size_) {}
+
+KRImagePacker::~KRImagePacker() = default;
+
+int KRImagePacker::size() const {
+  int count = 0;
+  visitOccupied([&count](const KRImagePacker&) { ++count; });
+  return count;
+}
+
+void KRImagePacker::getImages(std::vector<KRImageBuffer*>* images) const {
+  visitOccupied([images](const KRImagePacker& node) { images->push_back(node.occupant); });
+}
+
+void KRImagePacker::clear() {
+  occupant = nullptr;
+  above.reset();
+  beside.reset();
+}
+
+void KRImagePacker::deleteOccupants() {
+  visitOccupied([](const KRImagePacker& node) { delete node.occupant; });
+  clear();
+}
+
+void KRImagePacker::visitOccupied(const std::function<void(const KRImagePacker&)>& visit) const {
+  if (!occupant) return;
+  visit(*this);
+  beside->visitOccupied(visit);
+  above->visitOccupied(visit);
+}
+
+// Prefers the rest of the current row, then the space above it.
+static bool pack_image(KRImagePacker* node, KRImageBuffer* buffer) {
+  while (node->occupant) {
+    if (pack_image(node->beside.get(), buffer)) return true;
+    node = node->above.get();
+  }
+  int w2 = buffer->bb_width() + kCellMargin, h2 = buffer->bb_height() + kCellMargin;
+  if (w2 > node->width || h2 > node->height) return false;
+  node->occupant = buffer;
+  node->above.reset(new KRImagePacker(node->left, node->bottom + h2, node->width,
+                                      node->height - h2, node->max_size));
+  node->beside.reset(
+      new KRImagePacker(node->left + w2, node->bottom, node->width - w2, h2, node->max_size));
+  return true;
+}
+
+int compare_img_bufs(const KRImageBuffer* a, const KRImageBuffer* b) {
+  return a->bb_height() < b->bb_height() ? -1 : a->bb_height() > b->bb_height() ? 1 : 0;
+}
+
+static bool pack_all(KRImagePacker* root, const std::vector<KRImageBuffer*>& tallest_last) {
+  for (auto it = tallest_last.rbegin(); it != tallest_last.rend(); ++it) {
+    if (!pack_image(root, *it)) return false;
+  }
+  return true;
+}
+
+bool krPackImage(KRImagePacker* packer, KRImageBuffer* buffer) {
+  if (pack_image(packer, buffer)) return true;
+  std::vector<KRImageBuffer*> images;
+  packer->getImages(&images);
+  images.push_back(buffer);
+  std::stable_sort(images.begin(), images.end(), [](const KRImageBuffer* a, const KRImageBuffer* b) {
+    return compare_img_bufs(a, b) < 0;
+  });
+  KRImagePacker scratch(packer->left, packer->bottom, packer->width, packer->height,
+                        packer->max_size);
+  while (!pack_all(&scratch, images)) {
+    scratch.clear();
+    // Sides alternate so the atlas stays square or twice as wide as high.
+    if (scratch.width <= scratch.height) {
+      scratch.width *= 2;
+      if (scratch.width > scratch.max_size) return false;
+    } else {
+      scratch.height = scratch.width;
+      if (scratch.height > scratch.max_size) return false;
+    }
+  }
+  // The scratch tree covers the same origin, so it becomes the packer's own.
+  packer->width = scratch.width;
+  packer->height = scratch.height;
+  packer->occupant = scratch.occupant;
+  packer->above = std::move(scratch.above);
+  packer->beside = std::move(scratch.beside);
+  return true;
+}
+
+KRImageBuffer* krCreateAtlasImage(const char* name, const KRImagePacker* packer) {
+  KRImageBuffer* atlas = krCreateEmptyImageBuffer(name, packer->width, packer->height);
+  if (!atlas) return nullptr;
+  packer->visitOccupied([atlas](const KRImagePacker& node) {
+    krPasteImage(node.occupant, atlas, node.left, node.bottom);
+  });
+  return atlas;
+}
