@@ -1,15 +1,50 @@
+// Screen and viewport arithmetic, frame and pass set-up, the drawing-state
+// stacks and the untextured primitives. Everything reaches OpenGL through
+// the device layer (kropengl).
 #include "render/krgraphics.h"
+
+#include <cmath>
+#include <vector>
+
+#include "render/kropengl.h"
+
+namespace {
+// A world rectangle with its extent.
+struct WorldRect {
+  float left, right, bottom, top;
+  float width, height;
+};
+
+WorldRect make_rect(float left, float bottom, float right, float top) {
+  return {left, right, bottom, top, right - left, top - bottom};
+}
+
+constexpr KRColor kWhite = {1, 1, 1, 1};
+// Texture coordinates everywhere are in 1/8192 of the texture's side.
+constexpr float kTexCoordScale = 1.0f / 8192;
+}  // namespace
+
+bool kr_letterbox = false;
 
 static struct {
   int screen_width = 480, screen_height = 320;
   int screen_viewport_x = 0, screen_viewport_y = 0;
   int screen_viewport_width = 480, screen_viewport_height = 320;
   float design_width = 960, design_height = 640;
-  float viewport_left = -1, viewport_right = 1, viewport_bottom = -1, viewport_top = 1;
-  float viewport_width = 2, viewport_height = 2;
+  WorldRect design_viewport = make_rect(-1, -1, 1, 1);
+  WorldRect viewport = make_rect(-1, -1, 1, 1);
+  WorldRect orig_viewport = make_rect(-1, -1, 1, 1);
+  float pixel_width = 2.0f / 960, pixel_height = 2.0f / 640;
+  KRDisplayOrientation display_orientation = KR_ORIENTATION_LANDSCAPE;
+  unsigned main_framebuffer = 0;
+  std::vector<KRColor> tint_stack;  // top at the back
+  std::vector<KRBlendMode> blend_mode_stack;
+  std::vector<KRTextureMode> texture_mode_stack;
 } G;
 
-void krResizeScreen(int width, int height) {
+// --- screen and viewport ---
+
+void krSetScreenSize(int width, int height) {
   G.screen_width = width;
   G.screen_height = height;
   G.screen_viewport_x = 0;
@@ -18,23 +53,277 @@ void krResizeScreen(int width, int height) {
   G.screen_viewport_height = height;
 }
 
+void krResizeScreen(int width, int height) { krSetScreenSize(width, height); }
+
+void krGetScreenSize(int* width, int* height) {
+  *width = G.screen_width;
+  *height = G.screen_height;
+}
+
+void krSetDesignScreenSize(float width, float height) {
+  G.design_width = width;
+  G.design_height = height;
+  G.pixel_width = G.viewport.width / width;
+  G.pixel_height = G.viewport.height / height;
+}
+
 void krGetDesignScreenSize(float* width, float* height) {
   *width = G.design_width;
   *height = G.design_height;
 }
 
-void krAdjustViewportAspectRatio() {}
-void krInitGraphics() {}
+void krSetViewPort(float left, float bottom, float right, float top) {
+  G.design_viewport = G.viewport = make_rect(left, bottom, right, top);
+  G.pixel_width = G.viewport.width / G.design_width;
+  G.pixel_height = G.viewport.height / G.design_height;
+}
+
+// Up to 1% per side is absorbed by stretching.
+constexpr float kFitTolerance = 0.01f;
+
+static void widen_world_viewport(float sw, float sh, float dw, float dh) {
+  const WorldRect& design = G.design_viewport;
+  float left = design.left, right = design.right, bottom = design.bottom, top = design.top;
+  float s = sh / dh;
+  float fx = (sw - dw * s) / (2 * dw * s);
+  if (fx > kFitTolerance) {
+    left -= fx * design.width;
+    right += fx * design.width;
+  } else {
+    float s2 = sw / dw;
+    float fy = (sh - dh * s2) / (2 * dh * s2);
+    if (fy > kFitTolerance) {
+      bottom -= fy * design.height;
+      top += fy * design.height;
+    }
+  }
+  G.viewport = make_rect(left, bottom, right, top);
+  G.screen_viewport_x = G.screen_viewport_y = 0;
+  G.screen_viewport_width = G.screen_width;
+  G.screen_viewport_height = G.screen_height;
+}
+
+static void letterbox_screen_viewport(float sw, float sh, float dw, float dh) {
+  G.viewport = G.design_viewport;
+  G.screen_viewport_x = G.screen_viewport_y = 0;
+  G.screen_viewport_width = G.screen_width;
+  G.screen_viewport_height = G.screen_height;
+  float fx = (sw - sh / dh * dw) / (2 * sw);
+  if (fx > kFitTolerance) {
+    G.screen_viewport_x = static_cast<int>(sw * fx);
+    G.screen_viewport_width = G.screen_width - static_cast<int>(2 * sw * fx);
+    return;
+  }
+  float fy = (sh - sw / dw * dh) / (2 * sh);
+  if (fy > kFitTolerance) {
+    G.screen_viewport_y = static_cast<int>(sh * fy);
+    G.screen_viewport_height = G.screen_height - 2 * G.screen_viewport_y;
+  }
+}
+
+void krAdjustViewportAspectRatio() {
+  float sw = static_cast<float>(G.screen_width), sh = static_cast<float>(G.screen_height);
+  if (kr_letterbox) {
+    letterbox_screen_viewport(sw, sh, G.design_width, G.design_height);
+  } else {
+    widen_world_viewport(sw, sh, G.design_width, G.design_height);
+  }
+}
+
+void krSetDisplayOrientation(KRDisplayOrientation orientation) { G.display_orientation = orientation; }
+KRDisplayOrientation krGetDisplayOrientation() { return G.display_orientation; }
+
+float krGetPixelWidth() { return G.pixel_width; }
+float krGetPixelHeight() { return G.pixel_height; }
 
 float krGetViewPortX(float x) {
-  return (x - G.screen_viewport_x) / G.screen_viewport_width * G.viewport_width + G.viewport_left;
+  return (x - G.screen_viewport_x) / G.screen_viewport_width * G.viewport.width + G.viewport.left;
 }
 
 float krGetViewPortY(float y) {
-  return G.viewport_top - (y - G.screen_viewport_y) / G.screen_viewport_height * G.viewport_height;
+  return G.viewport.top - (y - G.screen_viewport_y) / G.screen_viewport_height * G.viewport.height;
 }
 
-float krGetViewPortLeftEdge() { return G.viewport_left; }
-float krGetViewPortRightEdge() { return G.viewport_right; }
-float krGetViewPortBottomEdge() { return G.viewport_bottom; }
-float krGetViewPortTopEdge() { return G.viewport_top; }
+float krGetViewPortLeftEdge() { return G.viewport.left; }
+float krGetViewPortRightEdge() { return G.viewport.right; }
+float krGetViewPortBottomEdge() { return G.viewport.bottom; }
+float krGetViewPortTopEdge() { return G.viewport.top; }
+
+// --- frames and passes ---
+
+static void reset_switches() {
+  krDisableDither();
+  krDisableAlphaTest();
+  krDisableStencilTest();
+  krDisableFog();
+  krFogMode(KR_FOG_LINEAR);
+  krDisableTexturing();
+  krDisableTextureCoordArrays();
+  krDisableDepthTest();
+  krEnableDepthMask();
+  krDepthFunc(KR_DEPTH_LEQUAL);
+}
+
+static void reset_stacks_and_modes() {
+  krColor(kWhite.r, kWhite.g, kWhite.b, kWhite.a);
+  G.tint_stack.clear();
+  G.blend_mode_stack.clear();
+  G.texture_mode_stack.clear();
+  krEnableVertexArrays();
+  krBlendMode(KR_BLEND_NORMAL);
+  krTextureMode(KR_TEXTURE_MODULATE);
+}
+
+static void reset_matrices(int x, int y, int width, int height) {
+  krMatrixMode(KR_MATRIX_PROJECTION);
+  krLoadIdentity();
+  krViewport(x, y, width, height);
+  krOrtho(G.viewport.left, G.viewport.right, G.viewport.bottom, G.viewport.top, -1, 1);
+  krMatrixMode(KR_MATRIX_TEXTURE);
+  krLoadIdentity();
+  krScale(kTexCoordScale, kTexCoordScale, 1);
+  krMatrixMode(KR_MATRIX_MODELVIEW);
+  krLoadIdentity();
+}
+
+void krInitGraphics() {
+  krBindFramebuffer(G.main_framebuffer);
+  G.viewport = make_rect(G.viewport.left, G.viewport.bottom, G.viewport.right, G.viewport.top);
+  G.orig_viewport = G.viewport;
+  reset_switches();
+  krClearColor(0, 0, 0, 0);
+  krClear(true, true);
+  reset_stacks_and_modes();
+  reset_matrices(G.screen_viewport_x, G.screen_viewport_y, G.screen_viewport_width, G.screen_viewport_height);
+}
+
+void krPrepareForRendering(int x, int y, int width, int height, const KRColor* clear, bool clear_depth,
+                           float left, float bottom, float right, float top) {
+  // Saved before it is replaced, so that the pass's end restores the frame's.
+  G.orig_viewport = G.viewport;
+  G.viewport = make_rect(left, bottom, right, top);
+  reset_switches();
+  if (clear) {
+    krClearColor(clear->r, clear->g, clear->b, clear->a);
+    krClear(true, clear_depth);
+  } else if (clear_depth) {
+    krClear(false, true);
+  }
+  reset_stacks_and_modes();
+  reset_matrices(x, y, width, height);
+}
+
+void krFinishRendering() { G.viewport = G.orig_viewport; }
+
+void krSetMainFrameBuffer(unsigned framebuffer) { G.main_framebuffer = framebuffer; }
+
+void krPushPerspective(float near, float origin, float far, float vanish_x, float vanish_y) {
+  float w = G.viewport.width, h = G.viewport.height;
+  krMatrixMode(KR_MATRIX_PROJECTION);
+  krPushMatrix();
+  krLoadIdentity();
+  float k = 1 - (origin - near) / origin;
+  float hw = (w - (1 - k) * w) * 0.5f;
+  float hh = (h - (1 - k) * h) * 0.5f;
+  krFrustum(-hw - k * vanish_x, hw - k * vanish_x, -hh - k * vanish_y, hh - k * vanish_y, near, far);
+  krMatrixMode(KR_MATRIX_MODELVIEW);
+  krPushMatrix();
+  krTranslate(-(w * 0.5f + G.viewport.left), -(h * 0.5f + G.viewport.bottom), -origin);
+}
+
+void krPopPerspective() {
+  krMatrixMode(KR_MATRIX_PROJECTION);
+  krPopMatrix();
+  krMatrixMode(KR_MATRIX_MODELVIEW);
+  krPopMatrix();
+}
+
+// --- state stacks ---
+
+static const KRColor& current_tint() { return G.tint_stack.empty() ? kWhite : G.tint_stack.back(); }
+
+void krRestoreTint() {
+  const KRColor& tint = current_tint();
+  krColor(tint.r, tint.g, tint.b, tint.a);
+}
+
+void krPushTint(float r, float g, float b, float a) {
+  const KRColor& below = current_tint();
+  G.tint_stack.push_back({r * below.r, g * below.g, b * below.b, a * below.a});
+  krRestoreTint();
+}
+
+void krPopTint() {
+  if (G.tint_stack.empty()) return;
+  G.tint_stack.pop_back();
+  krRestoreTint();
+}
+
+void krPeekTint(KRColor* color) { *color = current_tint(); }
+
+void krPushBlendMode(KRBlendMode mode) {
+  G.blend_mode_stack.push_back(mode);
+  krBlendMode(mode);
+}
+
+void krPopBlendMode() {
+  if (G.blend_mode_stack.empty()) return;
+  G.blend_mode_stack.pop_back();
+  krBlendMode(G.blend_mode_stack.empty() ? KR_BLEND_NORMAL : G.blend_mode_stack.back());
+}
+
+void krPushTextureMode(KRTextureMode mode) {
+  G.texture_mode_stack.push_back(mode);
+  krTextureMode(mode);
+}
+
+void krPopTextureMode() {
+  if (G.texture_mode_stack.empty()) return;
+  G.texture_mode_stack.pop_back();
+  krTextureMode(G.texture_mode_stack.empty() ? KR_TEXTURE_MODULATE : G.texture_mode_stack.back());
+}
+
+// --- primitives ---
+
+static void draw_client_points(KRDrawMode mode, const float* points, int n) {
+  krDisableTexturing();
+  krDisableTextureCoordArrays();
+  krBindVertBuffer(0);
+  krVertexPointer(2, KR_VERT_FLOAT, 0, points);
+  krDrawArrays(mode, 0, n);
+}
+
+void krUnitCirclePoints(float* points) {
+  for (int k = 0; k < KR_UNIT_CIRCLE_VERTICES; ++k) {
+    double angle = 2 * M_PI * k / KR_UNIT_CIRCLE_VERTICES;
+    points[2 * k] = static_cast<float>(std::cos(angle));
+    points[2 * k + 1] = static_cast<float>(std::sin(angle));
+  }
+}
+
+void krDrawUnitSquare() {
+  static const float square[] = {-0.5f, 0.5f, -0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f};
+  draw_client_points(KR_DRAW_TRIANGLE_FAN, square, 4);
+}
+
+void krDrawUnitCircle() {
+  float points[2 * KR_UNIT_CIRCLE_VERTICES];
+  krUnitCirclePoints(points);
+  draw_client_points(KR_DRAW_TRIANGLE_FAN, points, KR_UNIT_CIRCLE_VERTICES);
+}
+
+void krDrawRect(float x1, float y1, float x2, float y2) {
+  const float rect[] = {x1, y1, x2, y1, x2, y2, x1, y2};
+  draw_client_points(KR_DRAW_TRIANGLE_FAN, rect, 4);
+}
+
+void krDrawEllipse(float x, float y, float rx, float ry) {
+  krPushMatrix();
+  krTranslate(x, y, 0);
+  krScale(rx, ry, 1);
+  krDrawUnitCircle();
+  krPopMatrix();
+}
+
+void krDrawPoly(const float* points, int n) { draw_client_points(KR_DRAW_TRIANGLE_FAN, points, n); }
+void krDrawLineStrip(const float* points, int n) { draw_client_points(KR_DRAW_LINE_STRIP, points, n); }

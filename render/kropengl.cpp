@@ -1,3 +1,394 @@
+// The graphics device layer over fixed-function OpenGL 1.5 plus the EXT
+// framebuffer objects (entry points above 1.1 come from GLEW). Depends only
+// on the log. Every GL call is written as KR_GL(...), the one place where
+// calls are counted and traced.
 #include "render/kropengl.h"
 
-void krInitGLState() {}
+#include <cstring>
+
+#include "host/krutil.h"
+
+namespace {
+// What OpenGL is known to be set to; meaningless before krInitGLState.
+struct Cache {
+  bool texturing = false;
+  bool texture_coord_arrays = false;
+  KRBlendMode blend_mode = KR_BLEND_NORMAL;
+  KRTextureMode texture_mode = KRTextureMode(0);
+  bool depth_test = false;
+  bool depth_mask = false;
+  bool dither = false;
+  bool alpha_test = false;
+  bool stencil_test = false;
+  bool vertex_arrays = false;
+  bool index_arrays = false;
+  bool color_arrays = false;
+  bool normal_arrays = false;
+  bool fog = false;
+  bool lighting = false;
+  unsigned bound_texture = 0;
+  unsigned bound_framebuffer = 0;
+  unsigned bound_vertbuffer = 0;
+};
+
+struct CallSite {
+  int line;
+  const char* operation;
+};
+}  // namespace
+
+static struct {
+  Cache cache;
+  int max_lights = 0;
+  unsigned long calls = 0;
+  KRGLTrace trace = nullptr;
+} DL;
+
+static void record(const char* call) {
+  ++DL.calls;
+  if (DL.trace) DL.trace(call);
+}
+
+void krSetGLTrace(KRGLTrace trace) { DL.trace = trace; }
+unsigned long krGLCallCount() { return DL.calls; }
+
+#define KR_GL_TEXT(text, call) (record(text), call)
+#define KR_GL(call) KR_GL_TEXT(#call, call)
+#define HERE (CallSite{__LINE__, __func__})
+
+static const char* file_name() {
+  const char* slash = strrchr(__FILE__, '/');
+  return slash ? slash + 1 : __FILE__;
+}
+
+static void check(CallSite site) {
+  if (KR_GL(glGetError()) != GL_NO_ERROR) {
+    krLog("OpenGL error at %s:%d %s", file_name(), site.line, site.operation);
+  }
+}
+
+// Issues the call and checks it.
+#define KR_GL_CHECKED(call) \
+  do {                       \
+    KR_GL_TEXT(#call, call); \
+    check(HERE);             \
+  } while (0)
+
+// Skips the call when the cache entry already holds the value; otherwise
+// calls, stores (even if the call failed) and checks.
+#define KR_CACHED(entry, value, call) \
+  do {                                \
+    if (DL.cache.entry != (value)) {  \
+      KR_GL_TEXT(#call, call);        \
+      DL.cache.entry = (value);       \
+      check(HERE);                    \
+    }                                 \
+  } while (0)
+
+// --- start state ---
+
+void krInitGLState() {
+  KR_GL(glDisable(GL_TEXTURE_2D));
+  KR_GL(glDisableClientState(GL_TEXTURE_COORD_ARRAY));
+  KR_GL(glDisable(GL_BLEND));
+  KR_GL(glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE));
+  KR_GL(glDisable(GL_DEPTH_TEST));
+  KR_GL(glDepthMask(GL_TRUE));
+  KR_GL(glDisable(GL_DITHER));
+  KR_GL(glDisable(GL_ALPHA_TEST));
+  KR_GL(glDisable(GL_STENCIL_TEST));
+  KR_GL(glDisableClientState(GL_VERTEX_ARRAY));
+  KR_GL(glDisableClientState(GL_INDEX_ARRAY));
+  KR_GL(glDisableClientState(GL_COLOR_ARRAY));
+  KR_GL(glDisableClientState(GL_NORMAL_ARRAY));
+  KR_GL(glDisable(GL_FOG));
+  KR_GL(glDisable(GL_LIGHTING));
+  KR_GL(glDisable(GL_CULL_FACE));
+  KR_GL(glFrontFace(GL_CCW));
+  KR_GL(glEnable(GL_NORMALIZE));
+  KR_GL(glBindTexture(GL_TEXTURE_2D, 0));
+  KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0));
+  KR_GL(glBindBuffer(GL_ARRAY_BUFFER, 0));
+
+  Cache start;
+  start.blend_mode = KR_BLEND_OFF;
+  start.texture_mode = KR_TEXTURE_MODULATE;
+  start.depth_mask = true;
+  DL.cache = start;
+
+  GLint max_lights = 0;
+  KR_GL(glGetIntegerv(GL_MAX_LIGHTS, &max_lights));
+  DL.max_lights = max_lights;
+  check(HERE);
+}
+
+// --- cached switches ---
+
+void krEnableTexturing() { KR_CACHED(texturing, true, glEnable(GL_TEXTURE_2D)); }
+void krDisableTexturing() { KR_CACHED(texturing, false, glDisable(GL_TEXTURE_2D)); }
+void krEnableTextureCoordArrays() {
+  KR_CACHED(texture_coord_arrays, true, glEnableClientState(GL_TEXTURE_COORD_ARRAY));
+}
+void krDisableTextureCoordArrays() {
+  KR_CACHED(texture_coord_arrays, false, glDisableClientState(GL_TEXTURE_COORD_ARRAY));
+}
+void krEnableDepthTest() { KR_CACHED(depth_test, true, glEnable(GL_DEPTH_TEST)); }
+void krDisableDepthTest() { KR_CACHED(depth_test, false, glDisable(GL_DEPTH_TEST)); }
+void krEnableDepthMask() { KR_CACHED(depth_mask, true, glDepthMask(GL_TRUE)); }
+void krDisableDepthMask() { KR_CACHED(depth_mask, false, glDepthMask(GL_FALSE)); }
+void krEnableDither() { KR_CACHED(dither, true, glEnable(GL_DITHER)); }
+void krDisableDither() { KR_CACHED(dither, false, glDisable(GL_DITHER)); }
+void krEnableAlphaTest() { KR_CACHED(alpha_test, true, glEnable(GL_ALPHA_TEST)); }
+void krDisableAlphaTest() { KR_CACHED(alpha_test, false, glDisable(GL_ALPHA_TEST)); }
+void krEnableStencilTest() { KR_CACHED(stencil_test, true, glEnable(GL_STENCIL_TEST)); }
+void krDisableStencilTest() { KR_CACHED(stencil_test, false, glDisable(GL_STENCIL_TEST)); }
+void krEnableVertexArrays() { KR_CACHED(vertex_arrays, true, glEnableClientState(GL_VERTEX_ARRAY)); }
+void krDisableVertexArrays() { KR_CACHED(vertex_arrays, false, glDisableClientState(GL_VERTEX_ARRAY)); }
+void krEnableIndexArrays() { KR_CACHED(index_arrays, true, glEnableClientState(GL_INDEX_ARRAY)); }
+void krDisableIndexArrays() { KR_CACHED(index_arrays, false, glDisableClientState(GL_INDEX_ARRAY)); }
+void krEnableColorArrays() { KR_CACHED(color_arrays, true, glEnableClientState(GL_COLOR_ARRAY)); }
+void krDisableColorArrays() { KR_CACHED(color_arrays, false, glDisableClientState(GL_COLOR_ARRAY)); }
+void krEnableNormalArrays() { KR_CACHED(normal_arrays, true, glEnableClientState(GL_NORMAL_ARRAY)); }
+void krDisableNormalArrays() { KR_CACHED(normal_arrays, false, glDisableClientState(GL_NORMAL_ARRAY)); }
+void krEnableFog() { KR_CACHED(fog, true, glEnable(GL_FOG)); }
+void krDisableFog() { KR_CACHED(fog, false, glDisable(GL_FOG)); }
+void krEnableLighting() { KR_CACHED(lighting, true, glEnable(GL_LIGHTING)); }
+void krDisableLighting() { KR_CACHED(lighting, false, glDisable(GL_LIGHTING)); }
+
+// --- cached modes and bindings ---
+
+void krTextureMode(KRTextureMode mode) {
+  KR_CACHED(texture_mode, mode, glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode));
+}
+
+void krBindTexture(unsigned texture) { KR_CACHED(bound_texture, texture, glBindTexture(GL_TEXTURE_2D, texture)); }
+void krBindVertBuffer(unsigned buffer) { KR_CACHED(bound_vertbuffer, buffer, glBindBuffer(GL_ARRAY_BUFFER, buffer)); }
+void krBindFramebuffer(unsigned framebuffer) {
+  KR_CACHED(bound_framebuffer, framebuffer, glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer));
+}
+
+namespace {
+struct BlendSetup {
+  GLenum equation, source, destination;
+};
+}  // namespace
+
+// Indexed by KRBlendMode; KR_BLEND_OFF and above only switch blending off.
+static const BlendSetup blend_setups[] = {
+    {GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},   // normal
+    {GL_FUNC_SUBTRACT, GL_ONE, GL_ONE},                    // invert
+    {GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE},                   // add
+    {GL_FUNC_REVERSE_SUBTRACT, GL_SRC_ALPHA, GL_ONE},      // subtract
+    {GL_FUNC_ADD, GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR},   // color
+    {GL_FUNC_ADD, GL_DST_COLOR, GL_ZERO},                  // multiply
+};
+static_assert(sizeof blend_setups / sizeof blend_setups[0] == KR_BLEND_OFF, "one row per blended mode");
+
+void krBlendMode(KRBlendMode mode) {
+  if (DL.cache.blend_mode == mode) return;
+  int row = mode;
+  if (row >= 0 && row < KR_BLEND_OFF) {
+    const BlendSetup& setup = blend_setups[row];
+    KR_GL(glEnable(GL_BLEND));
+    KR_GL(glBlendEquation(setup.equation));
+    KR_GL(glBlendFunc(setup.source, setup.destination));
+  } else if (mode == KR_BLEND_OFF) {
+    KR_GL(glDisable(GL_BLEND));
+  }
+  DL.cache.blend_mode = mode;
+  check(HERE);
+}
+
+// --- textures ---
+
+void krTextureMagFilter(KRTextureFilter filter) {
+  KR_GL_CHECKED(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter));
+}
+
+void krTextureMinFilter(KRTextureFilter filter) {
+  KR_GL_CHECKED(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter));
+}
+
+unsigned krGenTexture() {
+  GLuint texture = 0;
+  KR_GL(glGenTextures(1, &texture));
+  krBindTexture(texture);
+  KR_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0));
+  KR_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0));
+  KR_GL(glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE));
+  check(HERE);
+  return texture;
+}
+
+void krDeleteTexture(unsigned texture) {
+  if (texture != 0 && texture == DL.cache.bound_texture) krBindTexture(0);
+  KR_GL_CHECKED(glDeleteTextures(1, &texture));
+}
+
+void krTexImage(int width, int height, const void* pixels) {
+  KR_GL_CHECKED(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA,
+                             GL_UNSIGNED_INT_8_8_8_8_REV, pixels));
+}
+
+// --- depth, fog, clearing, colour ---
+
+void krDepthFunc(KRDepthFunc func) { KR_GL_CHECKED(glDepthFunc(func)); }
+
+void krFogColor(float r, float g, float b) {
+  const GLfloat color[] = {r, g, b, 1};
+  KR_GL_CHECKED(glFogfv(GL_FOG_COLOR, color));
+}
+
+void krFogStart(float distance) { KR_GL_CHECKED(glFogf(GL_FOG_START, distance)); }
+void krFogEnd(float distance) { KR_GL_CHECKED(glFogf(GL_FOG_END, distance)); }
+void krFogMode(KRFogMode mode) { KR_GL_CHECKED(glFogf(GL_FOG_MODE, static_cast<GLfloat>(mode))); }
+void krClearColor(float r, float g, float b, float a) { KR_GL_CHECKED(glClearColor(r, g, b, a)); }
+
+void krClear(bool color, bool depth) {
+  GLbitfield mask = (color ? GL_COLOR_BUFFER_BIT : 0) | (depth ? GL_DEPTH_BUFFER_BIT : 0);
+  KR_GL_CHECKED(glClear(mask));
+}
+
+void krColor(float r, float g, float b, float a) { KR_GL_CHECKED(glColor4f(r, g, b, a)); }
+
+// --- lights and materials ---
+
+static bool valid_light(int index) { return index >= 0 && index < DL.max_lights; }
+
+void krEnableLight(int index) {
+  if (index >= DL.max_lights) krLog("Warning: too many lights (max %d)", DL.max_lights);
+  if (!valid_light(index)) return;
+  KR_GL(glEnable(GL_LIGHT0 + index));
+}
+
+void krDisableLight(int index) {
+  if (valid_light(index)) KR_GL(glDisable(GL_LIGHT0 + index));
+}
+
+static void light_color(int index, GLenum which, float r, float g, float b) {
+  const GLfloat color[] = {r, g, b, 1};
+  if (valid_light(index)) KR_GL(glLightfv(GL_LIGHT0 + index, which, color));
+}
+
+void krLightAmbient(int index, float r, float g, float b) { light_color(index, GL_AMBIENT, r, g, b); }
+void krLightDiffuse(int index, float r, float g, float b) { light_color(index, GL_DIFFUSE, r, g, b); }
+void krLightSpecular(int index, float r, float g, float b) { light_color(index, GL_SPECULAR, r, g, b); }
+
+void krLightPosition(int index, float x, float y, float z, float w) {
+  const GLfloat position[] = {x, y, z, w};
+  if (valid_light(index)) KR_GL(glLightfv(GL_LIGHT0 + index, GL_POSITION, position));
+}
+
+void krLightAttenuation(int index, float quadratic, float linear, float constant) {
+  if (!valid_light(index)) return;
+  GLenum light = GL_LIGHT0 + index;
+  KR_GL(glLightf(light, GL_CONSTANT_ATTENUATION, constant));
+  KR_GL(glLightf(light, GL_LINEAR_ATTENUATION, linear));
+  KR_GL(glLightf(light, GL_QUADRATIC_ATTENUATION, quadratic));
+}
+
+void krMaterialShininess(float shininess) { KR_GL(glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shininess)); }
+
+static void material_color(GLenum which, float r, float g, float b, float a) {
+  const GLfloat color[] = {r, g, b, a};
+  KR_GL(glMaterialfv(GL_FRONT_AND_BACK, which, color));
+}
+
+void krMaterialAmbient(float r, float g, float b) { material_color(GL_AMBIENT, r, g, b, 1); }
+void krMaterialSpecular(float r, float g, float b) { material_color(GL_SPECULAR, r, g, b, 1); }
+void krMaterialEmission(float r, float g, float b) { material_color(GL_EMISSION, r, g, b, 1); }
+void krMaterialDiffuse(float r, float g, float b, float a) { material_color(GL_DIFFUSE, r, g, b, a); }
+
+void krCullFace(KRCullMode mode) {
+  switch (mode) {
+    case KR_CULL_BACK:
+    case KR_CULL_FRONT:
+      KR_GL_CHECKED(glEnable(GL_CULL_FACE));
+      KR_GL_CHECKED(glCullFace(mode == KR_CULL_BACK ? GL_BACK : GL_FRONT));
+      break;
+    case KR_CULL_OFF:
+      KR_GL_CHECKED(glDisable(GL_CULL_FACE));
+      break;
+  }
+}
+
+// --- matrices and viewport ---
+
+void krMatrixMode(KRMatrixMode mode) { KR_GL_CHECKED(glMatrixMode(mode)); }
+void krPushMatrix() { KR_GL_CHECKED(glPushMatrix()); }
+void krPopMatrix() { KR_GL_CHECKED(glPopMatrix()); }
+void krLoadIdentity() { KR_GL_CHECKED(glLoadIdentity()); }
+void krMultMatrix(const float* matrix) { KR_GL_CHECKED(glMultMatrixf(matrix)); }
+
+void krOrtho(float left, float right, float bottom, float top, float near, float far) {
+  KR_GL_CHECKED(glOrtho(left, right, bottom, top, near, far));
+}
+
+void krFrustum(float left, float right, float bottom, float top, float near, float far) {
+  KR_GL_CHECKED(glFrustum(left, right, bottom, top, near, far));
+}
+
+void krTranslate(float x, float y, float z) { KR_GL_CHECKED(glTranslatef(x, y, z)); }
+void krScale(float x, float y, float z) { KR_GL_CHECKED(glScalef(x, y, z)); }
+void krRotate(float degrees, float x, float y, float z) { KR_GL_CHECKED(glRotatef(degrees, x, y, z)); }
+void krViewport(int x, int y, int width, int height) { KR_GL_CHECKED(glViewport(x, y, width, height)); }
+
+// --- vertex buffers and arrays ---
+
+unsigned krGenVertBuffer() {
+  GLuint buffer = 0;
+  KR_GL_CHECKED(glGenBuffers(1, &buffer));
+  return buffer;
+}
+
+void krDeleteVertBuffer(unsigned buffer) {
+  if (buffer != 0 && buffer == DL.cache.bound_vertbuffer) krBindVertBuffer(0);
+  KR_GL_CHECKED(glDeleteBuffers(1, &buffer));
+}
+
+void krStaticVertBufferData(int size, const void* data) {
+  KR_GL_CHECKED(glBufferData(GL_ARRAY_BUFFER, size, data, GL_STATIC_DRAW));
+}
+
+void krVertexPointer(int components, KRVertDataType type, int stride, const void* pointer) {
+  KR_GL_CHECKED(glVertexPointer(components, type, stride, pointer));
+}
+
+void krColorPointer(int components, KRVertDataType type, int stride, const void* pointer) {
+  KR_GL_CHECKED(glColorPointer(components, type, stride, pointer));
+}
+
+void krTexCoordPointer(int components, KRVertDataType type, int stride, const void* pointer) {
+  KR_GL_CHECKED(glTexCoordPointer(components, type, stride, pointer));
+}
+
+void krNormalPointer(KRVertDataType type, int stride, const void* pointer) {
+  KR_GL_CHECKED(glNormalPointer(type, stride, pointer));
+}
+
+void krDrawArrays(KRDrawMode mode, int first, int count) { KR_GL_CHECKED(glDrawArrays(mode, first, count)); }
+
+void krDrawElements(KRDrawMode mode, int count, const uint16_t* indices) {
+  KR_GL_CHECKED(glDrawElements(mode, count, GL_UNSIGNED_SHORT, indices));
+}
+
+// --- framebuffers ---
+
+unsigned krGenFramebuffer() {
+  GLuint framebuffer = 0;
+  KR_GL_CHECKED(glGenFramebuffersEXT(1, &framebuffer));
+  return framebuffer;
+}
+
+void krDeleteFramebuffer(unsigned framebuffer) {
+  if (framebuffer != 0 && framebuffer == DL.cache.bound_framebuffer) krBindFramebuffer(0);
+  KR_GL_CHECKED(glDeleteFramebuffersEXT(1, &framebuffer));
+}
+
+void krFramebufferTexture(unsigned texture) {
+  KR_GL_CHECKED(glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0));
+}
+
+bool krFramebufferComplete() {
+  return KR_GL(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT)) == GL_FRAMEBUFFER_COMPLETE_EXT;
+}

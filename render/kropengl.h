@@ -1,4 +1,124 @@
-// The graphics device layer: every OpenGL call goes through here.
+// The graphics device layer: every OpenGL call of the engine goes through
+// here. Switches, modes and the three object bindings are shadowed in a cache,
+// so a request for the state already in effect costs no GL call. Every call
+// is followed by a glGetError check that logs and carries on.
 #pragma once
 
+#include <cstdint>
+
+#include "render/krtypes.h"
+
+// Puts OpenGL and the cache into the known start state. Needs a current
+// context; call again after the context has been replaced.
 void krInitGLState();
+
+// --- cached switches ---
+void krEnableTexturing();
+void krDisableTexturing();
+void krEnableTextureCoordArrays();
+void krDisableTextureCoordArrays();
+void krEnableDepthTest();
+void krDisableDepthTest();
+void krEnableDepthMask();
+void krDisableDepthMask();
+void krEnableDither();
+void krDisableDither();
+void krEnableAlphaTest();
+void krDisableAlphaTest();
+void krEnableStencilTest();
+void krDisableStencilTest();
+void krEnableVertexArrays();
+void krDisableVertexArrays();
+void krEnableIndexArrays();
+void krDisableIndexArrays();
+void krEnableColorArrays();
+void krDisableColorArrays();
+void krEnableNormalArrays();
+void krDisableNormalArrays();
+void krEnableFog();
+void krDisableFog();
+void krEnableLighting();
+void krDisableLighting();
+
+// --- cached modes and bindings ---
+void krTextureMode(KRTextureMode mode);
+void krBlendMode(KRBlendMode mode);
+void krBindTexture(unsigned texture);
+// 0 returns the pointer operations to client memory.
+void krBindVertBuffer(unsigned buffer);
+// 0 is the window.
+void krBindFramebuffer(unsigned framebuffer);
+
+// --- textures ---
+void krTextureMagFilter(KRTextureFilter filter);
+void krTextureMinFilter(KRTextureFilter filter);
+// A new texture without mipmaps, left bound.
+unsigned krGenTexture();
+void krDeleteTexture(unsigned texture);
+// 32-bit 0xAARRGGBB pixels into the bound texture; null allocates only.
+void krTexImage(int width, int height, const void* pixels);
+
+// --- depth, fog, clearing, colour ---
+void krDepthFunc(KRDepthFunc func);
+void krFogColor(float r, float g, float b);
+void krFogStart(float distance);
+void krFogEnd(float distance);
+void krFogMode(KRFogMode mode);
+void krClearColor(float r, float g, float b, float a);
+void krClear(bool color, bool depth);
+void krColor(float r, float g, float b, float a);
+
+// --- lights and materials (index counted from GL_LIGHT0) ---
+void krEnableLight(int index);
+void krDisableLight(int index);
+void krLightAmbient(int index, float r, float g, float b);
+void krLightDiffuse(int index, float r, float g, float b);
+void krLightSpecular(int index, float r, float g, float b);
+void krLightPosition(int index, float x, float y, float z, float w);
+void krLightAttenuation(int index, float quadratic, float linear, float constant);
+void krMaterialShininess(float shininess);
+void krMaterialAmbient(float r, float g, float b);
+void krMaterialSpecular(float r, float g, float b);
+void krMaterialEmission(float r, float g, float b);
+void krMaterialDiffuse(float r, float g, float b, float a);
+void krCullFace(KRCullMode mode);
+
+// --- matrices and viewport ---
+void krMatrixMode(KRMatrixMode mode);
+void krPushMatrix();
+void krPopMatrix();
+void krLoadIdentity();
+// 16 floats, column-major.
+void krMultMatrix(const float* matrix);
+void krOrtho(float left, float right, float bottom, float top, float near, float far);
+void krFrustum(float left, float right, float bottom, float top, float near, float far);
+void krTranslate(float x, float y, float z);
+void krScale(float x, float y, float z);
+void krRotate(float degrees, float x, float y, float z);
+void krViewport(int x, int y, int width, int height);
+
+// --- vertex buffers and arrays ---
+unsigned krGenVertBuffer();
+void krDeleteVertBuffer(unsigned buffer);
+void krStaticVertBufferData(int size, const void* data);
+// With a vertex buffer bound, pointer is a byte offset into it.
+void krVertexPointer(int components, KRVertDataType type, int stride, const void* pointer);
+void krColorPointer(int components, KRVertDataType type, int stride, const void* pointer);
+void krTexCoordPointer(int components, KRVertDataType type, int stride, const void* pointer);
+void krNormalPointer(KRVertDataType type, int stride, const void* pointer);
+void krDrawArrays(KRDrawMode mode, int first, int count);
+void krDrawElements(KRDrawMode mode, int count, const uint16_t* indices);
+
+// --- framebuffers ---
+unsigned krGenFramebuffer();
+void krDeleteFramebuffer(unsigned framebuffer);
+// Attaches the texture as colour buffer of the bound framebuffer.
+void krFramebufferTexture(unsigned texture);
+bool krFramebufferComplete();
+
+// --- observing the calls ---
+// Every GL call the layer issues, glGetError included, is counted and handed
+// to the trace hook as its source text, e.g. "glEnable(GL_TEXTURE_2D)".
+using KRGLTrace = void (*)(const char* call);
+void krSetGLTrace(KRGLTrace trace);
+unsigned long krGLCallCount();

@@ -1,16 +1,46 @@
-// The host-level entries of the kr table: start script, timing, full-screen,
-// quitting and the game's short name.
+// The host-level entries of the kr table: start script, viewport and design
+// size, timing, window mode, quitting, the game's short name, the platform
+// stubs and the game pads.
 #include <lua.hpp>
+
+#include <cstring>
+
+// Only the joystick functions are wanted; GL comes through GLEW.
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 
 #include "binding/krfunctions.h"
 #include "binding/krobject.h"
 #include "host/krhost.h"
 #include "host/krutil.h"
+#include "render/krgraphics.h"
 #include "script/krlua.h"
+
+// The text of a string or number argument; anything else raises message.
+static const char* check_text(lua_State* L, int index, const char* message) {
+  if (!lua_isstring(L, index)) luaL_error(L, "%s", message);
+  return lua_tostring(L, index);
+}
+
+static float check_float(lua_State* L, int index) { return static_cast<float>(luaL_checknumber(L, index)); }
+
+// --- configuration ---
 
 KR_FUNCTION(1, SetStartScript) {
   krLuaCheckNArgs(L, 1);
   krLuaSetStartScript(luaL_checkstring(L, 1));
+  return 0;
+}
+
+KR_FUNCTION(3, SetViewPort) {
+  krLuaCheckNArgs(L, 4);
+  krSetViewPort(check_float(L, 1), check_float(L, 2), check_float(L, 3), check_float(L, 4));
+  return 0;
+}
+
+KR_FUNCTION(4, SetDesignScreenSize) {
+  krLuaCheckNArgs(L, 2);
+  krSetDesignScreenSize(check_float(L, 1), check_float(L, 2));
   return 0;
 }
 
@@ -20,6 +50,27 @@ KR_FUNCTION(5, SetRefreshParams) {
   kr_fixed_update_time = luaL_checknumber(L, 2);
   return 0;
 }
+
+KR_FUNCTION(6, SetLetterBox) {
+  krLuaCheckNArgs(L, 1);
+  kr_letterbox = lua_toboolean(L, 1);
+  return 0;
+}
+
+KR_FUNCTION(7, SetOrientation) {
+  krLuaCheckNArgs(L, 1);
+  const char* name = luaL_checkstring(L, 1);
+  if (strcmp(name, "portrait") == 0) {
+    krSetDisplayOrientation(KR_ORIENTATION_PORTRAIT);
+  } else if (strcmp(name, "landscape") == 0) {
+    krSetDisplayOrientation(KR_ORIENTATION_LANDSCAPE);
+  } else {
+    return luaL_error(L, "Invalid orientation: %s", name);
+  }
+  return 0;
+}
+
+// --- window and process ---
 
 KR_FUNCTION(8, SetFullScreen) {
   krLuaCheckNArgs(L, 1);
@@ -32,15 +83,138 @@ KR_FUNCTION(9, IsFullScreen) {
   return 1;
 }
 
+KR_FUNCTION(10, SetShowMouseCursor) {
+  krLuaCheckNArgs(L, 1);
+  kr_show_mouse_cursor = lua_toboolean(L, 1);
+  return 0;
+}
+
 KR_FUNCTION(11, Quit) {
   (void)L;
   kr_quit = true;
   return 0;
 }
 
+// --- platform services this desktop does not have ---
+
+KR_FUNCTION(76, GameCenterAvailable) {
+  lua_pushboolean(L, false);
+  return 1;
+}
+
+KR_FUNCTION(77, SubmitScore) {
+  krLuaCheckNArgs(L, 2);
+  return 0;
+}
+
+KR_FUNCTION(78, SubmitAchievement) {
+  krLuaCheckNArgs(L, 1);
+  return 0;
+}
+
+KR_FUNCTION(79, ShowLeaderboard) {
+  krLuaCheckNArgs(L, 1);
+  check_text(L, 1, "Expecting a string argument");
+  return 0;
+}
+
+KR_FUNCTION(80, OpenURL) {
+  krLuaCheckNArgs(L, 1);
+  check_text(L, 1, "Expecting a string argument");
+  return 0;
+}
+
 KR_FUNCTION(81, SetAppShortName) {
   krLuaCheckNArgs(L, 1);
-  if (!lua_isstring(L, 1)) return luaL_error(L, "Expecting one string argument");
-  krSetAppShortName(lua_tostring(L, 1));
+  krSetAppShortName(check_text(L, 1, "Expecting one string argument"));
   return 0;
+}
+
+KR_FUNCTION(82, SampleAccelerometer) {
+  for (int i = 0; i < 3; ++i) lua_pushnumber(L, 0);
+  return 3;
+}
+
+// --- game pads ---
+
+namespace {
+enum class PadSource { kPresent, kAxis, kNegatedAxis, kButton };
+
+struct PadState {
+  const char* name;
+  PadSource source;
+  int index;
+};
+}  // namespace
+
+static const PadState pad_states[] = {
+    {"present", PadSource::kPresent, 0},
+    {"lstick_x", PadSource::kAxis, 0},
+    {"lstick_y", PadSource::kAxis, 1},
+    {"rstick_x", PadSource::kAxis, 2},
+    {"rstick_y", PadSource::kAxis, 3},
+    {"LT", PadSource::kAxis, 4},
+    {"RT", PadSource::kNegatedAxis, 5},
+    {"up", PadSource::kButton, 0},
+    {"down", PadSource::kButton, 1},
+    {"left", PadSource::kButton, 2},
+    {"right", PadSource::kButton, 3},
+    {"start", PadSource::kButton, 4},
+    {"back", PadSource::kButton, 5},
+    {"lstick_button", PadSource::kButton, 6},
+    {"rstick_button", PadSource::kButton, 7},
+    {"LB", PadSource::kButton, 8},
+    {"RB", PadSource::kButton, 9},
+    {"home", PadSource::kButton, 10},
+    {"A", PadSource::kButton, 11},
+    {"B", PadSource::kButton, 12},
+    {"X", PadSource::kButton, 13},
+    {"Y", PadSource::kButton, 14},
+};
+
+static const PadState* find_pad_state(const char* name) {
+  for (const PadState& state : pad_states) {
+    if (strcmp(state.name, name) == 0) return &state;
+  }
+  return nullptr;
+}
+
+// Axes and buttons the device lacks, or a pad that is absent, read as 0 and
+// released.
+static float pad_axis(int joystick, int index) {
+  int count = 0;
+  const float* axes = glfwGetJoystickAxes(joystick, &count);
+  return axes && index < count ? axes[index] : 0.0f;
+}
+
+static bool pad_button(int joystick, int index) {
+  int count = 0;
+  const unsigned char* buttons = glfwGetJoystickButtons(joystick, &count);
+  return buttons && index < count && buttons[index] == GLFW_PRESS;
+}
+
+KR_FUNCTION(83, ReadGamePadState) {
+  krLuaCheckNArgs(L, 2);
+  const char* name = check_text(L, 2, "Expecting a string argument");
+  lua_Integer pad = lua_tointeger(L, 1);
+  if (pad < 1 || pad > 4) return luaL_error(L, "First arg must be 1-4");
+  const PadState* state = find_pad_state(name);
+  if (!state) return luaL_error(L, "Unknown state: %s", name);
+  int joystick = GLFW_JOYSTICK_1 + static_cast<int>(pad) - 1;
+  switch (state->source) {
+    case PadSource::kPresent:
+      lua_pushboolean(L, glfwJoystickPresent(joystick));
+      break;
+    case PadSource::kAxis:
+      lua_pushnumber(L, pad_axis(joystick, state->index));
+      break;
+    case PadSource::kNegatedAxis:
+      // Subtracting keeps an absent axis at 0 rather than -0.
+      lua_pushnumber(L, 0.0f - pad_axis(joystick, state->index));
+      break;
+    case PadSource::kButton:
+      lua_pushboolean(L, pad_button(joystick, state->index));
+      break;
+  }
+  return 1;
 }
