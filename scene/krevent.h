@@ -3,6 +3,7 @@
 
 #include <lua.hpp>
 
+#include "render/krtypes.h"
 #include "scene/krkey.h"
 
 class KRSceneNode;
@@ -41,10 +42,6 @@ struct KREvent {
   KREventHandler* handler = nullptr;
 };
 
-struct KREnumName {
-  const char* name;
-  int value;
-};
 // Script names of the event codes and keys, ended by a null name.
 extern const KREnumName kr_event_code_names[];
 extern const KREnumName kr_key_names[];
