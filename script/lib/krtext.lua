@@ -1,0 +1,112 @@
+-- krtext: lays a string out with a bitmap font from kr.LoadImages.
+-- kr.Text(str, font [, halign [, valign]]) returns one node holding the
+-- placed glyph images, with its box in the fields width, height, left,
+-- bottom, right and top.
+
+local DEFAULT_EM = {width = 0.1, height = 0.1}
+
+local function em_glyph(font)
+  return font["m"] or font["M"] or font["0"] or DEFAULT_EM
+end
+
+local function find_glyph(font, c)
+  return font[c] or font[string.upper(c)] or font[string.lower(c)]
+end
+
+-- Places every glyph; returns the line layers, each with its width.
+local function lay_out(str, font, em)
+  local space = em.width * (font.space or 0.3)
+  local hmove = em.width * (font.hmove or 0.05)
+  local vmove = em.height * (font.vmove or 1.2)
+  local kern = font.kern
+  local fixed = font.fixed and em.width
+  local x, y, dx, gap, scale = 0, -em.height / 2, 0, 0, 1
+  local line = kr.Layer()
+  local lines = {line}
+  local i, n = 1, #str
+  while i <= n do
+    local c = string.sub(str, i, i)
+    if c == "\n" then
+      line.width = x - gap
+      line = kr.Layer()
+      lines[#lines + 1] = line
+      y = y - vmove
+      x = 0
+    elseif c == "\\" then
+      -- An escape changes the scale of what follows and draws nothing.
+      i = i + 1
+      local e = string.sub(str, i, i)
+      if e == "+" then
+        scale = scale + 0.1
+      elseif e == "-" then
+        scale = scale - 0.1
+      end
+    else
+      local glyph = find_glyph(font, c)
+      if glyph then
+        local w = fixed or glyph.width
+        local node = glyph
+        if scale ~= 1 then node = kr.Scale(glyph, scale) end
+        line:Insert(kr.Translate(node, x + w / 2, y))
+        local pair = kern and kern[string.sub(str, i, i + 1)]
+        gap = pair and pair * em.width or hmove
+        dx = gap + w
+      else
+        dx = space
+        gap = space
+      end
+      x = x + scale * dx
+    end
+    i = i + 1
+  end
+  line.width = x - gap
+  return lines, vmove
+end
+
+function kr.Text(str, font, halign, valign)
+  halign = halign or "left"
+  valign = valign or "center"
+  local em = em_glyph(font)
+  local lines, vmove = lay_out(str, font, em)
+
+  local bb_width = 0
+  for _, line in ipairs(lines) do
+    if line.width > bb_width then bb_width = line.width end
+  end
+  local bb_height = #lines * vmove - (vmove - em.height)
+
+  local block = kr.Layer()
+  local left, right
+  for _, line in ipairs(lines) do
+    if halign == "left" then
+      block:Insert(line)
+    elseif halign == "right" then
+      block:Insert(kr.Translate(line, -line.width, 0))
+    else
+      block:Insert(kr.Translate(line, -line.width / 2, 0))
+    end
+  end
+  if halign == "left" then
+    left, right = 0, bb_width
+  elseif halign == "right" then
+    left, right = -bb_width, 0
+  else
+    left, right = -bb_width / 2, bb_width / 2
+  end
+
+  local result, bottom, top
+  if valign == "top" then
+    result, bottom, top = block, -bb_height, 0
+  elseif valign == "bottom" then
+    result, bottom, top = kr.Translate(block, 0, bb_height), 0, bb_height
+  else
+    result, bottom, top = kr.Translate(block, 0, bb_height / 2), -bb_height / 2, bb_height / 2
+  end
+  result.width = bb_width
+  result.height = bb_height
+  result.left = left
+  result.bottom = bottom
+  result.right = right
+  result.top = top
+  return result
+end

@@ -5,6 +5,7 @@
 
 #include "host/krresource.h"
 #include "image/krimage.h"
+#include "render/krgraphics.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -100,4 +101,21 @@ TEST(ImageVariants, FindImageFileTriesBothExtensions) {
   ASSERT_NE(path, nullptr);
   EXPECT_EQ(std::string(path).substr(std::string(path).size() - 10), "/s_4x.png_");
   delete[] path;
+}
+
+TEST(ImageVariants, ImagePathUsesTheScreenAndDesignSizes) {
+  VariantDir dir({"a.png", "a_2x.png"});
+  int sw, sh;
+  float dw, dh;
+  krGetScreenSize(&sw, &sh);
+  krGetDesignScreenSize(&dw, &dh);
+  for (auto c : {std::pair<int, const char*>{1920, "a_2x.png"}, {960, "a.png"}}) {
+    krSetScreenSize(c.first, c.first * 2 / 3);
+    krSetDesignScreenSize(960, 640);
+    char* path = image_path("a");
+    EXPECT_EQ(std::string(path).substr(std::string(path).rfind('/') + 1), c.second);
+    delete[] path;
+  }
+  krSetScreenSize(sw, sh);
+  krSetDesignScreenSize(dw, dh);
 }

@@ -1,0 +1,39 @@
+#include "image/kratlas.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "host/krutil.h"
+#include "render/kropengl.h"
+
+static struct {
+  int atlases_made = 0;  // numbers the atlas images for paste messages
+} ATLAS;
+
+KRAtlas::KRAtlas(const KRImagePacker* packer, KRTextureFilter min_filter,
+                 KRTextureFilter mag_filter) {
+  char name[32];
+  snprintf(name, sizeof name, "atlas%d", ++ATLAS.atlases_made);
+  std::unique_ptr<KRImageBuffer> image(krCreateAtlasImage(name, packer));
+  texture_id = krGenTexture();
+  krTextureMinFilter(min_filter);
+  krTextureMagFilter(mag_filter);
+  // Without its picture the texture still gets its size, so the images
+  // drawn from it keep their place.
+  krTexImage(packer->width, packer->height, image ? image->bb_pixels.get() : nullptr);
+}
+
+KRAtlas::~KRAtlas() { krDeleteTexture(texture_id); }
+
+void krEnableTexture(unsigned texture) {
+  krBindTexture(texture);
+  krEnableTexturing();
+  krEnableTextureCoordArrays();
+}
+
+void krEnableAtlas(const KRAtlas* atlas) { krEnableTexture(atlas->texture_id); }
+
+void krDisableTextures() {
+  krDisableTexturing();
+  krDisableTextureCoordArrays();
+}
