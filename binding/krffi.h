@@ -1,8 +1,152 @@
-// The registry of script-visible classes.
+// The registry of script-visible classes: the static records every class
+// declares, and the set-up that turns them into one metatable and one
+// constructor per class in a Lua state. Classes normally write their records
+// with the macros of binding/krclass.h rather than by hand.
 #pragma once
+
+#include <array>
+#include <cstddef>
 
 #include <lua.hpp>
 
+class KRObject;
+
+enum KRFieldKind {
+  KR_FIELD_FLOAT = 0,
+  KR_FIELD_INT = 1,
+  KR_FIELD_BOOL = 2,
+  KR_FIELD_ENUM = 3,
+  KR_FIELD_STRING = 4,
+  KR_FIELD_OBJECT = 5,
+  KR_FIELD_METHOD = 6,
+};
+
+// Accessor signatures by kind. Enum fields use the int ones.
+using KRFloatGetter = float (*)(KRObject*);
+using KRFloatSetter = void (*)(KRObject*, float);
+using KRIntGetter = int (*)(KRObject*);
+using KRIntSetter = void (*)(KRObject*, int);
+using KRBoolGetter = bool (*)(KRObject*);
+using KRBoolSetter = void (*)(KRObject*, bool);
+using KRStringGetter = const char* (*)(KRObject*);
+using KRStringSetter = void (*)(KRObject*, const char*);
+using KRObjectGetter = KRObject* (*)(KRObject*);
+using KRObjectSetter = void (*)(KRObject*, KRObject*);
+
+// The getter slot; the field's kind says which member is live. Methods keep
+// their Lua C function here.
+union KRFieldGetter {
+  KRFloatGetter as_float;
+  KRIntGetter as_int;
+  KRBoolGetter as_bool;
+  KRStringGetter as_string;
+  KRObjectGetter as_object;
+  lua_CFunction method;
+  constexpr KRFieldGetter(KRFloatGetter f) : as_float(f) {}
+  constexpr KRFieldGetter(KRIntGetter f) : as_int(f) {}
+  constexpr KRFieldGetter(KRBoolGetter f) : as_bool(f) {}
+  constexpr KRFieldGetter(KRStringGetter f) : as_string(f) {}
+  constexpr KRFieldGetter(KRObjectGetter f) : as_object(f) {}
+  constexpr KRFieldGetter(lua_CFunction f) : method(f) {}
+};
+
+// The setter slot; null (any kind) makes the field read-only.
+union KRFieldSetter {
+  KRFloatSetter as_float;
+  KRIntSetter as_int;
+  KRBoolSetter as_bool;
+  KRStringSetter as_string;
+  KRObjectSetter as_object;
+  constexpr KRFieldSetter(std::nullptr_t) : as_float(nullptr) {}
+  constexpr KRFieldSetter(KRFloatSetter f) : as_float(f) {}
+  constexpr KRFieldSetter(KRIntSetter f) : as_int(f) {}
+  constexpr KRFieldSetter(KRBoolSetter f) : as_bool(f) {}
+  constexpr KRFieldSetter(KRStringSetter f) : as_string(f) {}
+  constexpr KRFieldSetter(KRObjectSetter f) : as_object(f) {}
+};
+
+// One script name of an enum; lists end with an entry whose name is null.
+struct KREnumName {
+  const char* name;
+  int value;
+};
+
+struct KRTypeDef {
+  const char* name;                // engine class name, e.g. "KRLayer"
+  const char* script_name;         // e.g. "kr.Layer"
+  const char* parent_script_name;  // null only for the root class
+  int size;
+  void (*construct)(void* memory);  // default-constructs in zero-filled memory
+};
+
+struct KRFieldDef {
+  const char* owner;       // name of the declaring class
+  const char* name;        // script field name
+  KRFieldKind kind;
+  const char* value_type;  // object fields: name of the accepted class
+  KRFieldGetter getter;
+  KRFieldSetter setter;
+  const KREnumName* enum_values;
+  int order;               // increasing in declaration order within a class
+  bool ctor_arg;           // may be given as a positional constructor argument
+
+  constexpr KRFieldDef no_ctor_arg() const {
+    KRFieldDef copy = *this;
+    copy.ctor_arg = false;
+    return copy;
+  }
+};
+
+// What a metatable entry of a data field points at (as a light userdata).
+struct KRFieldInfo {
+  KRFieldKind kind;
+  KRFieldGetter getter;
+  KRFieldSetter setter;  // null when read-only, whatever the kind
+  const KRTypeDef* value_type;
+};
+
+class KRRegisterType {
+ public:
+  explicit KRRegisterType(const KRTypeDef* def);
+};
+
+class KRRegisterField {
+ public:
+  explicit KRRegisterField(const KRFieldDef* def) { add(def); }
+  // A class's whole list, as KR_CLASS declares it.
+  template <std::size_t N>
+  explicit KRRegisterField(const std::array<KRFieldDef, N>& defs) {
+    for (const KRFieldDef& def : defs) add(&def);
+  }
+
+ private:
+  static void add(const KRFieldDef* def);
+};
+
+// Builds every class's metatable and constructor in L. Replaces the field
+// records of any earlier state, which must be closed by then.
 void krLuaInitFFI(lua_State* L);
+
+// Pushes a zero-filled userdata with the class's metatable and a new empty
+// environment table; the caller constructs the object in the memory returned
+// before anything else runs.
+void* krLuaAllocUserData(lua_State* L, const KRTypeDef* def);
+
+// The generic halves of kr_is_<Type> and kr_expect_<Type>.
+bool krLuaIsInstance(lua_State* L, int index, const KRTypeDef* def);
+KRObject* krLuaExpectInstance(lua_State* L, int index, const KRTypeDef* def);
+
+// The metatable of a class, pushed from the registry (nil before set-up).
+void krLuaPushMetatable(lua_State* L, const KRTypeDef* def);
+
+// Script names of the node base class and of the one-child wrapper class that
+// field access falls through ("kr.SceneNode" and "kr.Wrap"). Takes effect at
+// the next krLuaInitFFI; tests bind stand-ins of their own.
+void krLuaSetWrapperClasses(const char* node_script_name, const char* wrapper_script_name);
+
+// The classes found under those names at the last set-up, or null.
+const KRTypeDef* krLuaNodeType();
+const KRTypeDef* krLuaWrapperType();
+
 int krNumLiveObjects();
 void krResetNumLiveObjects();

@@ -1,7 +1,446 @@
+// Reading, writing, constructing and collecting engine objects from scripts.
+// A class metatable maps each data field name to its KRFieldInfo (a light
+// userdata) and each method name to its function; objects keep the Lua values
+// they refer to in their environment tables.
 #include "binding/krobject.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "host/krutil.h"
+
+KR_CLASS(KRObject, "kr.Object", nullptr);
+
+void KRObject::init(lua_State*) {}
+
+// Longer chains of wrappers can only be cycles built by a script.
+static const int kMaxWrapperDepth = 10000;
+
+static KRObject* object_at(lua_State* L, int index) {
+  return static_cast<KRObject*>(lua_touserdata(L, index));
+}
+
+static const KRFieldInfo* field_record_at(lua_State* L, int index) {
+  return lua_type(L, index) == LUA_TLIGHTUSERDATA ? static_cast<const KRFieldInfo*>(lua_touserdata(L, index))
+                                                  : nullptr;
+}
+
+static int absolute(lua_State* L, int index) {
+  return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
+}
+
+// Moves the slot from a wrapper to its child. False, with the slot untouched,
+// when the object there is not a wrapper or wraps nothing.
+static bool step_into_child(lua_State* L, int slot, int* depth) {
+  const KRTypeDef* wrapper = krLuaWrapperType();
+  if (!wrapper || !krLuaIsInstance(L, slot, wrapper)) return false;
+  lua_getfenv(L, slot);
+  lua_pushliteral(L, "child");
+  lua_rawget(L, -2);
+  if (lua_type(L, -1) != LUA_TUSERDATA) {
+    lua_pop(L, 2);
+    return false;
+  }
+  if (++*depth > kMaxWrapperDepth) luaL_error(L, "Wrapper chain too deep (a wrapper wraps itself?)");
+  lua_replace(L, slot);
+  lua_pop(L, 1);
+  return true;
+}
+
+// --- reading ---
+
+// Pushes the field of the object at obj, whose metatable is at mt; key holds
+// the field's name.
+static void push_field_val(lua_State* L, int obj, int mt, int key, const KRFieldInfo* info) {
+  KRObject* object = object_at(L, obj);
+  switch (info->kind) {
+    case KR_FIELD_FLOAT:
+      lua_pushnumber(L, info->getter.as_float(object));
+      return;
+    case KR_FIELD_INT:
+      lua_pushinteger(L, info->getter.as_int(object));
+      return;
+    case KR_FIELD_BOOL:
+      lua_pushboolean(L, info->getter.as_bool(object));
+      return;
+    case KR_FIELD_ENUM: {
+      int value = info->getter.as_int(object);
+      lua_pushlightuserdata(L, const_cast<KRFieldInfo*>(info));
+      lua_rawget(L, mt);
+      lua_rawgeti(L, -1, value + 1);
+      lua_remove(L, -2);
+      return;
+    }
+    case KR_FIELD_STRING: {
+      const char* text = info->getter.as_string(object);
+      if (text) {
+        lua_pushstring(L, text);
+      } else {
+        lua_pushnil(L);
+      }
+      return;
+    }
+    case KR_FIELD_OBJECT:
+      lua_getfenv(L, obj);
+      lua_pushvalue(L, key);
+      lua_rawget(L, -2);
+      lua_remove(L, -2);
+      return;
+    case KR_FIELD_METHOD:
+      break;
+  }
+  krLog("push_field_val: method");
+  krAbort();
+}
+
+// Calls a child's method on the child when it was looked up on a wrapper.
+static int wrap_node_method_forward(lua_State* L) {
+  int nargs = lua_gettop(L);
+  if (nargs == 0) nargs = 1;
+  lua_settop(L, nargs);
+  lua_pushvalue(L, lua_upvalueindex(2));
+  lua_replace(L, 1);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, nargs, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+// Stack: obj, key. Looks the key up in the metatables of the wrapped nodes.
+static int index_through_wrappers(lua_State* L) {
+  lua_pushvalue(L, 1);
+  int depth = 0;
+  while (step_into_child(L, 3, &depth)) {
+    lua_getmetatable(L, 3);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, 4);
+    if (lua_isnil(L, 5)) {
+      lua_settop(L, 3);
+      continue;
+    }
+    if (const KRFieldInfo* info = field_record_at(L, 5)) {
+      push_field_val(L, 3, 4, 2, info);
+    } else if (lua_isfunction(L, 5)) {
+      lua_pushvalue(L, 3);
+      lua_pushcclosure(L, wrap_node_method_forward, 2);
+    }
+    return 1;
+  }
+  lua_pushnil(L);
+  return 1;
+}
+
+int index_func(lua_State* L) {
+  lua_settop(L, 2);
+  if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1)) {
+    return luaL_error(L, "index_func: obj == NULL");
+  }
+  lua_pushvalue(L, 2);
+  lua_rawget(L, 3);
+  if (const KRFieldInfo* info = field_record_at(L, 4)) {
+    push_field_val(L, 1, 3, 2, info);
+    return 1;
+  }
+  if (!lua_isnil(L, 4)) return 1;
+  lua_getfenv(L, 1);
+  lua_pushvalue(L, 2);
+  lua_rawget(L, 5);
+  if (!lua_isnil(L, 6)) return 1;
+  lua_settop(L, 2);
+  return index_through_wrappers(L);
+}
+
+// --- writing ---
+
+// Pushes the value as tostring would show it, for messages.
+static const char* value_text(lua_State* L, int index) {
+  switch (lua_type(L, index)) {
+    case LUA_TNIL:
+      return "nil";
+    case LUA_TBOOLEAN:
+      return lua_toboolean(L, index) ? "true" : "false";
+    case LUA_TNUMBER:
+    case LUA_TSTRING:
+      lua_pushvalue(L, index);
+      return lua_tostring(L, -1);
+    default:
+      return lua_pushfstring(L, "%s: %p", luaL_typename(L, index), lua_topointer(L, index));
+  }
+}
+
+// The enum value that a script value names, if it names one.
+static bool enum_value(lua_State* L, int mt, int value, const KRFieldInfo* info, int* result) {
+  lua_pushlightuserdata(L, const_cast<KRFieldInfo*>(info));
+  lua_rawget(L, mt);
+  bool found = false;
+  if (lua_type(L, value) == LUA_TSTRING) {
+    lua_pushvalue(L, value);
+    lua_rawget(L, -2);
+    found = lua_type(L, -1) == LUA_TNUMBER;
+    *result = static_cast<int>(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+  } else if (lua_type(L, value) == LUA_TNUMBER) {
+    lua_Number number = lua_tonumber(L, value);
+    if (number == std::floor(number) && number >= INT_MIN && number < INT_MAX) {
+      *result = static_cast<int>(number);
+      lua_rawgeti(L, -1, *result + 1);
+      found = lua_type(L, -1) == LUA_TSTRING;
+      lua_pop(L, 1);
+    }
+  }
+  lua_pop(L, 1);
+  return found;
+}
+
+// The engine object a script value gives an object field, after the checks.
+static KRObject* object_value(lua_State* L, int value, const char* name, const KRTypeDef* value_type) {
+  if (lua_isnil(L, value)) return nullptr;
+  if (lua_type(L, value) != LUA_TUSERDATA) {
+    luaL_error(L, "Attempt to assign non-userdata value to field '%s'", name);
+  }
+  if (!lua_getmetatable(L, value)) {
+    luaL_error(L, "Field '%s' expects a value of type '%s' (value has no metatable)", name,
+               value_type->script_name);
+  }
+  lua_pushlightuserdata(L, const_cast<KRTypeDef*>(value_type));
+  lua_rawget(L, -2);
+  bool accepted = lua_toboolean(L, -1);
+  lua_pop(L, 2);
+  if (!accepted) luaL_error(L, "Field '%s' expects a value of type '%s'", name, value_type->script_name);
+  return object_at(L, value);
+}
+
+static void require_setter(lua_State* L, bool present, const char* name) {
+  if (!present) luaL_error(L, "Attempt to set readonly field '%s'", name);
+}
+
+// Writes the value at value into the field of the object at obj, whose
+// metatable is at mt; key holds the field's name.
+static void write_field(lua_State* L, int obj, int mt, int key, int value, const KRFieldInfo* info) {
+  KRObject* object = object_at(L, obj);
+  const char* name = lua_tostring(L, key);
+  const KRFieldSetter& setter = info->setter;
+  switch (info->kind) {
+    case KR_FIELD_FLOAT:
+      require_setter(L, setter.as_float, name);
+      setter.as_float(object, static_cast<float>(luaL_checknumber(L, value)));
+      return;
+    case KR_FIELD_INT:
+      require_setter(L, setter.as_int, name);
+      setter.as_int(object, static_cast<int>(luaL_checkinteger(L, value)));
+      return;
+    case KR_FIELD_BOOL:
+      require_setter(L, setter.as_bool, name);
+      setter.as_bool(object, lua_toboolean(L, value));
+      return;
+    case KR_FIELD_ENUM: {
+      require_setter(L, setter.as_int, name);
+      int number = 0;
+      if (!enum_value(L, mt, value, info, &number)) {
+        luaL_error(L, "Invalid value for field '%s': '%s'", name, value_text(L, value));
+      }
+      setter.as_int(object, number);
+      return;
+    }
+    case KR_FIELD_STRING:
+      require_setter(L, setter.as_string, name);
+      setter.as_string(object, lua_isstring(L, value) ? lua_tostring(L, value) : nullptr);
+      return;
+    case KR_FIELD_OBJECT:
+      require_setter(L, setter.as_object, name);
+      setter.as_object(object, object_value(L, value, name, info->value_type));
+      lua_getfenv(L, obj);
+      lua_pushvalue(L, key);
+      lua_pushvalue(L, value);
+      lua_rawset(L, -3);
+      lua_pop(L, 1);
+      return;
+    case KR_FIELD_METHOD:
+      luaL_error(L, "Attempt to set method field '%s'", name);
+      return;
+  }
+}
+
+int newindex_func(lua_State* L) {
+  lua_settop(L, 3);
+  if (lua_type(L, 2) != LUA_TSTRING) return luaL_error(L, "Field not a string");
+  if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1)) {
+    return luaL_error(L, "newindex_func: obj == NULL");
+  }
+  lua_pushvalue(L, 2);
+  lua_rawget(L, 4);
+  if (const KRFieldInfo* info = field_record_at(L, 5)) {
+    write_field(L, 1, 4, 2, 3, info);
+    return 0;
+  }
+  lua_settop(L, 3);
+  lua_pushvalue(L, 1);
+  int depth = 0;
+  while (step_into_child(L, 4, &depth)) {
+    lua_getmetatable(L, 4);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, 5);
+    if (const KRFieldInfo* info = field_record_at(L, 6)) {
+      write_field(L, 4, 5, 2, 3, info);
+      return 0;
+    }
+    lua_settop(L, 4);
+  }
+  lua_getfenv(L, 1);
+  lua_pushvalue(L, 2);
+  lua_pushvalue(L, 3);
+  lua_rawset(L, -3);
+  return 0;
+}
+
+// --- life cycle ---
+
+// Pops the metatable on top and pushes a zero-filled userdata that has it,
+// with a new empty environment table.
+static void* push_userdata(lua_State* L, int size) {
+  void* memory = lua_newuserdata(L, size);
+  memset(memory, 0, size);
+  lua_insert(L, -2);
+  lua_setmetatable(L, -2);
+  lua_newtable(L);
+  lua_setfenv(L, -2);
+  return memory;
+}
+
+void* krLuaAllocUserData(lua_State* L, const KRTypeDef* def) {
+  krLuaPushMetatable(L, def);
+  return push_userdata(L, def->size);
+}
+
+int gc_func(lua_State* L) {
+  // Scripts can reach __gc through the metatables: never destroy twice or
+  // destroy something that is not an engine object.
+  if (lua_type(L, 1) != LUA_TUSERDATA || !kr_is_KRObject(L, 1)) return 0;
+  object_at(L, 1)->~KRObject();
+  lua_pushnil(L);
+  lua_setmetatable(L, 1);
+  return 0;
+}
+
+int constructor_func_default(lua_State* L) {
+  const int nargs = lua_gettop(L);
+  const KRTypeDef* def = static_cast<const KRTypeDef*>(lua_touserdata(L, lua_upvalueindex(1)));
+  const int mt = lua_upvalueindex(2);
+  lua_pushvalue(L, mt);
+  def->construct(push_userdata(L, def->size));
+  const int obj = nargs + 1;
+
+  int arg = 1;
+  for (; arg <= nargs && !lua_istable(L, arg); ++arg) {
+    lua_rawgeti(L, mt, arg);
+    if (lua_isnil(L, -1)) return luaL_error(L, "Too many arguments to function '%s'", def->script_name);
+    lua_pushvalue(L, -1);
+    lua_rawget(L, mt);
+    write_field(L, obj, mt, obj + 1, arg, field_record_at(L, obj + 2));
+    lua_settop(L, obj);
+  }
+  if (arg < nargs) return luaL_error(L, "Invalid argument %d", arg);
+  if (arg == nargs) {
+    lua_pushnil(L);
+    while (lua_next(L, arg)) {
+      if (lua_type(L, obj + 1) == LUA_TSTRING) {
+        lua_pushvalue(L, obj + 1);
+        lua_rawget(L, mt);
+        if (const KRFieldInfo* info = field_record_at(L, obj + 3)) write_field(L, obj, mt, obj + 1, obj + 2, info);
+      }
+      lua_settop(L, obj + 1);
+    }
+  }
+  object_at(L, obj)->init(L);
+  lua_settop(L, obj);
+  return 1;
+}
+
+// --- engine helpers ---
 
 int krLuaCheckNArgs(lua_State* L, int n) {
   int count = lua_gettop(L);
   if (count < n) return luaL_error(L, "Expecting at least %d args, got %d.", n, count);
   return count;
+}
+
+int krLuaAddRef(lua_State* L, int owner, int value) {
+  value = absolute(L, value);
+  lua_getfenv(L, owner);
+  lua_pushvalue(L, value);
+  int ref = luaL_ref(L, -2);
+  lua_pop(L, 1);
+  return ref;
+}
+
+void krLuaGetRef(lua_State* L, int owner, int ref) {
+  lua_getfenv(L, owner);
+  lua_rawgeti(L, -1, ref);
+  lua_remove(L, -2);
+}
+
+void krLuaDelRef(lua_State* L, int owner, int ref) {
+  lua_getfenv(L, owner);
+  luaL_unref(L, -1, ref);
+  lua_pop(L, 1);
+}
+
+void krLuaAddNamedRef(lua_State* L, int owner, int value, const char* name) {
+  value = absolute(L, value);
+  lua_getfenv(L, owner);
+  lua_pushstring(L, name);
+  lua_pushvalue(L, value);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
+void krLuaGetNamedRef(lua_State* L, int owner, const char* name) {
+  lua_getfenv(L, owner);
+  lua_pushstring(L, name);
+  lua_rawget(L, -2);
+  lua_remove(L, -2);
+}
+
+// Whether the metatable of the object at index maps the key to a data field.
+static const KRFieldInfo* data_field(lua_State* L, int object, int key) {
+  if (!lua_getmetatable(L, object)) return nullptr;
+  lua_pushvalue(L, key);
+  lua_rawget(L, -2);
+  const KRFieldInfo* info = field_record_at(L, -1);
+  lua_pop(L, 2);
+  return info;
+}
+
+void krLuaFindFieldOwner(lua_State* L, int object, int key) {
+  object = absolute(L, object);
+  key = absolute(L, key);
+  const KRTypeDef* node = krLuaNodeType();
+  if (lua_type(L, object) != LUA_TUSERDATA || !node || !krLuaIsInstance(L, object, node)) {
+    lua_pushnil(L);
+    return;
+  }
+  lua_pushvalue(L, object);
+  int current = lua_gettop(L);
+  int depth = 0;
+  do {
+    if (data_field(L, current, key)) return;
+  } while (step_into_child(L, current, &depth));
+  lua_pop(L, 1);
+  lua_pushnil(L);
+}
+
+void krLuaGetFloatGetterAndSetter(lua_State* L, int object, int key, KRFloatGetter* getter,
+                                  KRFloatSetter* setter) {
+  const KRFieldInfo* info = data_field(L, absolute(L, object), absolute(L, key));
+  bool found = info && info->kind == KR_FIELD_FLOAT;
+  *getter = found ? info->getter.as_float : nullptr;
+  *setter = found ? info->setter.as_float : nullptr;
+}
+
+void krLuaGetIntGetterAndSetter(lua_State* L, int object, int key, KRIntGetter* getter, KRIntSetter* setter) {
+  const KRFieldInfo* info = data_field(L, absolute(L, object), absolute(L, key));
+  bool found = info && info->kind == KR_FIELD_INT;
+  *getter = found ? info->getter.as_int : nullptr;
+  *setter = found ? info->setter.as_int : nullptr;
 }

@@ -1,7 +1,59 @@
-// Script access to engine objects: argument checks and references.
+// Script access to engine objects: the root class, argument checks, and the
+// references that keep Lua values alive for as long as their owner lives.
+// A class header includes this file and follows binding/krclass.h.
 #pragma once
+
+#include <new>
+#include <utility>
 
 #include <lua.hpp>
 
+#include "binding/krclass.h"
+
+// Root of every script-visible class. Objects live inside Lua userdata and
+// are destroyed by the garbage collector.
+class KRObject {
+ public:
+  virtual ~KRObject() = default;
+  // Runs once after a script constructor has applied its arguments, with the
+  // new object on top of the stack.
+  virtual void init(lua_State* L);
+};
+KR_DECLARE_CLASS(KRObject);
+
+// Pushes a new object of class C built with the given constructor arguments
+// (init is not called), for engine functions that return objects.
+template <class C, class... Args>
+C* krLuaPushNew(lua_State* L, Args&&... args) {
+  return new (krLuaAllocUserData(L, KRClassOf<C>::type())) C(std::forward<Args>(args)...);
+}
+
 // The argument count, when at least n; otherwise a Lua error.
 int krLuaCheckNArgs(lua_State* L, int n);
+
+// Lua values held in an object's environment table. Indices may be negative.
+int krLuaAddRef(lua_State* L, int owner, int value);
+void krLuaGetRef(lua_State* L, int owner, int ref);
+void krLuaDelRef(lua_State* L, int owner, int ref);
+void krLuaAddNamedRef(lua_State* L, int owner, int value, const char* name);
+void krLuaGetNamedRef(lua_State* L, int owner, const char* name);
+
+// Pushes the node that holds the data field named by the key (the object
+// itself or a node it wraps), or nil.
+void krLuaFindFieldOwner(lua_State* L, int object, int key);
+
+// The accessors of the data field named by the key in the object's
+// metatable, when it has the asked kind; both null otherwise (the setter
+// alone is null for a read-only field).
+void krLuaGetFloatGetterAndSetter(lua_State* L, int object, int key, KRFloatGetter* getter,
+                                  KRFloatSetter* setter);
+void krLuaGetIntGetterAndSetter(lua_State* L, int object, int key, KRIntGetter* getter,
+                                KRIntSetter* setter);
+
+// Installed by krLuaInitFFI: the metamethods of every class metatable, and
+// the constructor of classes without "new" (a closure over the class record
+// and its metatable).
+int index_func(lua_State* L);
+int newindex_func(lua_State* L);
+int gc_func(lua_State* L);
+int constructor_func_default(lua_State* L);

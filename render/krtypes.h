@@ -8,13 +8,10 @@
 
 #include <GL/glew.h>
 
+#include "binding/krffi.h"
+
 struct KRColor {
   float r, g, b, a;
-};
-
-struct KREnumName {
-  const char* name;
-  int value;
 };
 
 enum KRBlendMode {

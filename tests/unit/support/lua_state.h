@@ -1,7 +1,16 @@
 // A Lua state set up as the runtime sets up its own: class registry, the
 // standard libraries and every kr function. Chunks run in protected mode so
-// a test can look at the error a script would see.
+// a test can look at the error a script would see. Only one state may exist
+// at a time: each one rebuilds the class records.
+//
+//   TEST_F(LuaStateTest, Something) {
+//     EXPECT_EQ(lua.run("n = kr.Translate(nil, 1, 2)"), "");
+//     EXPECT_EQ(lua.eval("n.x + n.y"), "3");
+//     EXPECT_EQ(lua.run("n.x = {}"), "bad argument #3 to '?' (number expected, got table)");
+//   }
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <lua.hpp>
 
@@ -34,8 +43,7 @@ class LuaState {
   }
   // The value of a Lua expression as tostring gives it, or "error: <message>".
   std::string eval(const std::string& expression) {
-    std::string chunk = "return tostring(" + expression + ")";
-    if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+    if (!push("tostring(" + expression + ")")) {
       std::string error = std::string("error: ") + lua_tostring(L, -1);
       lua_pop(L, 1);
       return error;
@@ -44,6 +52,26 @@ class LuaState {
     lua_pop(L, 1);
     return value;
   }
+  // Pushes the value of a Lua expression; on failure pushes the error
+  // message and returns false.
+  bool push(const std::string& expression) {
+    std::string chunk = "return " + expression;
+    return luaL_loadstring(L, chunk.c_str()) == 0 && lua_pcall(L, 0, 1, 0) == 0;
+  }
+  // Full collections until nothing more is freed: objects held only by a
+  // collected object's environment table go one cycle later.
+  void collect() {
+    int before;
+    do {
+      before = lua_gc(L, LUA_GCCOUNT, 0);
+      lua_gc(L, LUA_GCCOLLECT, 0);
+    } while (lua_gc(L, LUA_GCCOUNT, 0) < before);
+  }
 
   lua_State* const L;
+};
+
+class LuaStateTest : public testing::Test {
+ protected:
+  LuaState lua;
 };
