@@ -3,6 +3,8 @@
 // the pixels back. The window is destroyed with the object.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <GL/glew.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -67,6 +69,14 @@ class GLWindow {
   }
   // The same, with y counted from the top as window input is.
   Pixel pixel_from_top(int x, int y) const { return pixel(x, height_ - 1 - y); }
+
+  // For EXPECT_TRUE(window.pixel_is(x, y, {r, g, b})), naming both colours on failure.
+  testing::AssertionResult pixel_is(int x, int y, const Pixel& expected, int tolerance = 2) const {
+    Pixel actual = pixel(x, y);
+    if (near(actual, expected, tolerance)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << actual << ", expected "
+                                       << expected;
+  }
 
  private:
   GLFWwindow* window_ = nullptr;
