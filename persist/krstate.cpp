@@ -1,3 +1,109 @@
 #include "persist/krstate.h"
 
-void krSaveState() {}
+#include "binding/krfunctions.h"
+#include "host/krutil.h"
+#include "persist/krpickle.h"
+#include "persist/krstore.h"
+
+static const char kStateKey[] = "krstate";
+
+static struct {
+  lua_State* L = nullptr;
+} SAVED;
+
+void krSetSavedStateScript(lua_State* L) { SAVED.L = L; }
+
+// Pushes kr.state, or nil when kr is not a table. Raw access: no metamethod
+// may raise an error outside a protected call.
+static void push_state(lua_State* L) {
+  lua_getglobal(L, "kr");
+  if (lua_istable(L, -1)) {
+    lua_pushliteral(L, "state");
+    lua_rawget(L, -2);
+  } else {
+    lua_pushnil(L);
+  }
+  lua_remove(L, -2);
+}
+
+static KRPickler* pickle_state(lua_State* L, const char** error) {
+  push_state(L);
+  KRPickler* pickler = new KRPickler();
+  *error = pickle_value(L, pickler);
+  lua_pop(L, 1);
+  if (*error) {
+    delete pickler;
+    return nullptr;
+  }
+  return pickler;
+}
+
+static void unpickle_state(lua_State* L, KRUnpickler* unpickler) {
+  lua_getglobal(L, "kr");
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_pushliteral(L, "state");
+  if (unpickler) {
+    unpickle_value(L, unpickler);
+  } else {
+    lua_pushnil(L);
+  }
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+  }
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
+KRPickler* krLuaPickleState() {
+  if (!SAVED.L) return nullptr;
+  const char* error;
+  KRPickler* pickler = pickle_state(SAVED.L, &error);
+  if (!pickler) krLog("Error: kr.state is not saved: %s", error);
+  return pickler;
+}
+
+void krLuaUnpickleState(KRUnpickler* unpickler) {
+  if (SAVED.L) unpickle_state(SAVED.L, unpickler);
+}
+
+static bool holds_nil(const KRPickler* pickler) { return pickler->size == 1 && pickler->data[0] == KR_PICKLE_NIL; }
+
+void krSaveState() {
+  KRPickler* pickler = krLuaPickleState();
+  if (!pickler) return;
+  if (holds_nil(pickler) && krHasPickledData(kStateKey)) {
+    krLog("kr.state is nil; the saved state is left as it was");
+  } else {
+    krStorePickledData(kStateKey, pickler);
+  }
+  delete pickler;
+}
+
+static void restore_state(lua_State* L) {
+  KRUnpickler* unpickler = krRetrievePickledData(kStateKey);
+  unpickle_state(L, unpickler);
+  delete unpickler;
+}
+
+void krRestoreState() {
+  if (SAVED.L) restore_state(SAVED.L);
+}
+
+// kr.SaveState stores whatever kr.state holds, nil included.
+KR_FUNCTION(74, SaveState) {
+  const char* error;
+  KRPickler* pickler = pickle_state(L, &error);
+  if (!pickler) return luaL_error(L, "%s", error);
+  krStorePickledData(kStateKey, pickler);
+  delete pickler;
+  return 0;
+}
+
+KR_FUNCTION(75, RestoreState) {
+  restore_state(L);
+  return 0;
+}

@@ -99,6 +99,7 @@ void krLuaSetup() {
     krAbort();
   }
   RT.L = L;
+  krSetSavedStateScript(L);
   krLuaInitFFI(L);
   luaL_openlibs(L);
   krLuaOpenImportAndLog(L);
@@ -118,6 +119,7 @@ void krLuaTeardown() {
     lua_close(RT.L);
     krResetNumLiveObjects();
     RT.L = nullptr;
+    krSetSavedStateScript(nullptr);
     g_wrefs_ref = LUA_NOREF;
   }
   krAudioTeardown();

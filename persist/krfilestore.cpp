@@ -1,0 +1,135 @@
+#include "persist/krfilestore.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/krutil.h"
+#include "persist/krpickle.h"
+
+char* pickle_file_name(const char* key) {
+  if (!key || !key[0]) {
+    krLog("pickle_file_name: key null or empty");
+    krAbort();
+  }
+  char buffer[1024];
+  snprintf(buffer, sizeof buffer, "%s/%s", krAppDataDir(), key);
+  char* path = new char[strlen(buffer) + 1];
+  strcpy(path, buffer);
+  return path;
+}
+
+bool krPickledDataFileExists(const char* key) {
+  char* path = pickle_file_name(key);
+  bool exists = krFileExists(path);
+  delete[] path;
+  return exists;
+}
+
+// --- storing ---
+
+static bool write_all(int fd, const uint8_t* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t written = write(fd, bytes, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += written;
+    count -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// Makes the rename itself durable.
+static void sync_directory_of(const std::string& path) {
+  std::string directory = path.substr(0, path.rfind('/'));
+  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+static bool write_file(int fd, const KRPickler* pickler) {
+  uint8_t header[4];
+  uint32_t length = static_cast<uint32_t>(pickler->size);
+  for (int i = 0; i < 4; ++i) header[i] = static_cast<uint8_t>(length >> (8 * i));
+  return write_all(fd, header, 4) && write_all(fd, pickler->data, static_cast<size_t>(pickler->size)) &&
+         fsync(fd) == 0;
+}
+
+bool krStorePickledDataFile(const char* key, const KRPickler* pickler) {
+  char* path = pickle_file_name(key);
+  std::string temp = std::string(path) + ".XXXXXX";
+  int fd = mkstemp(&temp[0]);
+  if (fd < 0) {
+    krLog("Error opening %s for writing: %s.", path, strerror(errno));
+    delete[] path;
+    return false;
+  }
+  bool ok = write_file(fd, pickler);
+  int error = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && rename(temp.c_str(), path) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (ok) {
+    sync_directory_of(temp);
+  } else {
+    unlink(temp.c_str());
+    krLog("Error writing %s: %s. The previous saved state is kept.", path, strerror(error));
+  }
+  delete[] path;
+  return ok;
+}
+
+// --- retrieving ---
+
+[[noreturn]] static void short_data(const char* path, long long got, int32_t expected) {
+  krLog("Error reading data from %s (only got %lld bytes, expecting %d).", path, got, expected);
+  krAbort();
+}
+
+KRUnpickler* krRetrievePickledDataFile(const char* key) {
+  char* path = pickle_file_name(key);
+  FILE* file = fopen(path, "rb");
+  if (!file) {
+    delete[] path;
+    return nullptr;
+  }
+  uint8_t header[4];
+  size_t got = fread(header, 1, 4, file);
+  if (got < 4) {
+    krLog("Error reading header from %s (only got %d bytes, expecting 4).", path, static_cast<int>(got));
+    krAbort();
+  }
+  int32_t length = static_cast<int32_t>(static_cast<uint32_t>(header[0]) | static_cast<uint32_t>(header[1]) << 8 |
+                                        static_cast<uint32_t>(header[2]) << 16 |
+                                        static_cast<uint32_t>(header[3]) << 24);
+  if (length < 0) {
+    krLog("Error reading data from %s (the header announces %d bytes).", path, length);
+    krAbort();
+  }
+  // A damaged header must not make us allocate what the file cannot hold.
+  struct stat st;
+  if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size - 4 < length) {
+    short_data(path, static_cast<long long>(st.st_size) - 4, length);
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(length));
+  got = fread(bytes.data(), 1, bytes.size(), file);
+  if (got < bytes.size()) short_data(path, static_cast<long long>(got), length);
+  fclose(file);
+  delete[] path;
+  return new KRUnpickler(bytes.data(), length);
+}

@@ -1,0 +1,18 @@
+// Pickles kept as files in the per-user data directory, one file per key:
+// a 4-byte little-endian length, then the pickle bytes.
+#pragma once
+
+class KRPickler;
+class KRUnpickler;
+
+// "<data directory>/<key>", cut to 1023 characters; free with delete[].
+char* pickle_file_name(const char* key);
+
+// Replaces the file as a whole: the bytes go to a temporary file beside it,
+// which is synced and renamed over the old one, so a crash or a full disk
+// leaves the previous file. False (with a log line) when nothing was stored.
+bool krStorePickledDataFile(const char* key, const KRPickler* pickler);
+// The stored pickle, or null when there is none. A file shorter than its
+// header or its stated length stops the process.
+KRUnpickler* krRetrievePickledDataFile(const char* key);
+bool krPickledDataFileExists(const char* key);

@@ -1,0 +1,302 @@
+#include "persist/krpickle.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <unordered_set>
+
+#include "host/krutil.h"
+
+static_assert(sizeof(double) == 8, "doubles are stored as IEEE 754 binary64");
+
+static const char kTooDeep[] = "Cannot save tables nested more than 1000 deep";
+static_assert(kKRPickleMaxDepth == 1000, "keep the depth in the message in step");
+
+// --- writer ---
+
+KRPickler::KRPickler() : size(0), capacity(1024), data(static_cast<uint8_t*>(malloc(1024))) {
+  if (!data) {
+    krLog("Error: out of memory for a pickle");
+    krAbort();
+  }
+}
+
+KRPickler::~KRPickler() { free(data); }
+
+void KRPickler::ensureBigEnough(int32_t n) {
+  int64_t needed = static_cast<int64_t>(size) + n;
+  if (needed <= capacity) return;
+  constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
+  if (n < 0 || needed > kLimit) {
+    krLog("Error: a pickle cannot hold more than %lld bytes", static_cast<long long>(kLimit));
+    krAbort();
+  }
+  int64_t grown = capacity;
+  while (grown < needed) grown *= 2;
+  if (grown > kLimit) grown = kLimit;
+  uint8_t* bigger = static_cast<uint8_t*>(realloc(data, static_cast<size_t>(grown)));
+  if (!bigger) {
+    krLog("Error: out of memory for a pickle of %lld bytes", static_cast<long long>(grown));
+    krAbort();
+  }
+  data = bigger;
+  capacity = static_cast<int32_t>(grown);
+}
+
+void KRPickler::writeData(const void* bytes, int32_t length) {
+  ensureBigEnough(length);
+  memcpy(data + size, bytes, static_cast<size_t>(length));
+  size += length;
+}
+
+void KRPickler::writeByte(uint8_t value) {
+  ensureBigEnough(1);
+  data[size++] = value;
+}
+
+void KRPickler::writeBool(bool value) { writeByte(value ? 1 : 0); }
+
+static void store_le(uint8_t* out, uint64_t bits, int count) {
+  for (int i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+void KRPickler::writeInt(int32_t value) {
+  uint8_t bytes[4];
+  store_le(bytes, static_cast<uint32_t>(value), 4);
+  writeData(bytes, 4);
+}
+
+void KRPickler::writeDouble(double value) {
+  uint64_t bits;
+  memcpy(&bits, &value, 8);
+  uint8_t bytes[8];
+  store_le(bytes, bits, 8);
+  writeData(bytes, 8);
+}
+
+void KRPickler::writeString(const char* text) {
+  size_t length = strlen(text) + 1;
+  if (length > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+    krLog("Error: a string of %zu bytes cannot be pickled", length);
+    krAbort();
+  }
+  writeInt(static_cast<int32_t>(length));
+  writeData(text, static_cast<int32_t>(length));
+}
+
+// --- reader ---
+
+KRUnpickler::KRUnpickler(const void* bytes, int32_t length)
+    : size(length > 0 ? length : 0), position(0), data(static_cast<uint8_t*>(malloc(size > 0 ? size : 1))) {
+  if (!data) {
+    krLog("Error: out of memory for a pickle of %d bytes", size);
+    krAbort();
+  }
+  if (size > 0) memcpy(data, bytes, static_cast<size_t>(size));
+}
+
+KRUnpickler::~KRUnpickler() { free(data); }
+
+void KRUnpickler::abandon(const char* why) {
+  if (!damaged_) krLog("Error: %s at byte %d of a %d-byte pickle; the rest reads as nil", why, position, size);
+  damaged_ = true;
+  position = size;
+}
+
+const uint8_t* KRUnpickler::take(int32_t n) {
+  if (n < 0 || size - position < n) {
+    abandon("the pickle ends early");
+    return nullptr;
+  }
+  const uint8_t* bytes = data + position;
+  position += n;
+  return bytes;
+}
+
+static uint64_t load_le(const uint8_t* in, int count) {
+  uint64_t bits = 0;
+  for (int i = 0; i < count; ++i) bits |= static_cast<uint64_t>(in[i]) << (8 * i);
+  return bits;
+}
+
+uint8_t KRUnpickler::readByte() {
+  const uint8_t* bytes = take(1);
+  return bytes ? bytes[0] : 0;
+}
+
+bool KRUnpickler::readBool() { return readByte() != 0; }
+
+int32_t KRUnpickler::readInt() {
+  const uint8_t* bytes = take(4);
+  return bytes ? static_cast<int32_t>(static_cast<uint32_t>(load_le(bytes, 4))) : 0;
+}
+
+double KRUnpickler::readDouble() {
+  const uint8_t* bytes = take(8);
+  if (!bytes) return 0.0;
+  uint64_t bits = load_le(bytes, 8);
+  double value;
+  memcpy(&value, &bits, 8);
+  return value;
+}
+
+void KRUnpickler::readData(void* destination, int32_t length) {
+  const uint8_t* bytes = take(length);
+  if (bytes) {
+    memcpy(destination, bytes, static_cast<size_t>(length));
+  } else if (length > 0) {
+    memset(destination, 0, static_cast<size_t>(length));
+  }
+}
+
+char* KRUnpickler::readString() {
+  int32_t length = readInt();
+  if (length < 1 || length > size - position) {
+    if (!eof()) abandon("a string length does not fit the pickle");
+    char* empty = new char[1];
+    empty[0] = '\0';
+    return empty;
+  }
+  char* text = new char[static_cast<size_t>(length) + 1];
+  memcpy(text, take(length), static_cast<size_t>(length));
+  text[length] = '\0';
+  return text;
+}
+
+// --- script values ---
+
+namespace {
+struct ValueWriter {
+  lua_State* L;
+  KRPickler* pickler;
+  // Tables being written, from the outermost one inwards.
+  std::unordered_set<const void*> open;
+};
+}  // namespace
+
+static bool picklable(int type) {
+  return type == LUA_TNIL || type == LUA_TBOOLEAN || type == LUA_TNUMBER || type == LUA_TSTRING ||
+         type == LUA_TTABLE;
+}
+
+static const char* write_value(ValueWriter& w, int index);
+
+static const char* write_table(ValueWriter& w, int index) {
+  lua_State* L = w.L;
+  const void* identity = lua_topointer(L, index);
+  if (w.open.count(identity)) return "Cannot save a table that contains itself";
+  if (static_cast<int>(w.open.size()) >= kKRPickleMaxDepth || !lua_checkstack(L, 3)) {
+    return kTooDeep;
+  }
+  w.open.insert(identity);
+  w.pickler->writeByte(KR_PICKLE_TABLE);
+  lua_pushnil(L);
+  while (lua_next(L, index)) {
+    int value = lua_gettop(L), key = value - 1;
+    const char* error = nullptr;
+    if (picklable(lua_type(L, key))) {
+      error = write_value(w, key);
+      if (!error) error = write_value(w, value);
+    } else {
+      // A placeholder key would read back as the end of the table.
+      krLog("Error: Unsupported pickle type: %d", lua_type(L, key));
+    }
+    lua_pop(L, 1);
+    if (error) return error;  // pickle_value restores the stack
+  }
+  w.pickler->writeByte(KR_PICKLE_NIL);
+  w.open.erase(identity);
+  return nullptr;
+}
+
+static const char* write_value(ValueWriter& w, int index) {
+  lua_State* L = w.L;
+  int type = lua_type(L, index);
+  switch (type) {
+    case LUA_TNIL:
+      w.pickler->writeByte(KR_PICKLE_NIL);
+      return nullptr;
+    case LUA_TBOOLEAN:
+      w.pickler->writeByte(KR_PICKLE_BOOL);
+      w.pickler->writeBool(lua_toboolean(L, index));
+      return nullptr;
+    case LUA_TNUMBER:
+      w.pickler->writeByte(KR_PICKLE_NUMBER);
+      w.pickler->writeDouble(lua_tonumber(L, index));
+      return nullptr;
+    case LUA_TSTRING:
+      w.pickler->writeByte(KR_PICKLE_STRING);
+      w.pickler->writeString(lua_tostring(L, index));
+      return nullptr;
+    case LUA_TTABLE:
+      return write_table(w, index);
+    default:
+      krLog("Error: Unsupported pickle type: %d", type);
+      w.pickler->writeByte(KR_PICKLE_NIL);
+      return nullptr;
+  }
+}
+
+const char* pickle_value(lua_State* L, KRPickler* pickler) {
+  int top = lua_gettop(L);
+  ValueWriter writer{L, pickler, {}};
+  const char* error = write_value(writer, top);
+  lua_settop(L, top);
+  return error;
+}
+
+static void read_value(lua_State* L, KRUnpickler* u, int depth);
+
+static void read_table(lua_State* L, KRUnpickler* u, int depth) {
+  if (depth >= kKRPickleMaxDepth || !lua_checkstack(L, 4)) {
+    u->abandon("tables nest too deep");
+    lua_pushnil(L);
+    return;
+  }
+  lua_newtable(L);
+  for (;;) {
+    read_value(L, u, depth + 1);
+    if (lua_isnil(L, -1)) {
+      lua_pop(L, 1);
+      return;
+    }
+    read_value(L, u, depth + 1);
+    bool nan_key = lua_type(L, -2) == LUA_TNUMBER && std::isnan(lua_tonumber(L, -2));
+    if (lua_isnil(L, -1) || nan_key) {
+      lua_pop(L, 2);
+    } else {
+      lua_rawset(L, -3);
+    }
+  }
+}
+
+static void read_value(lua_State* L, KRUnpickler* u, int depth) {
+  uint8_t tag = u->readByte();
+  switch (tag) {
+    case KR_PICKLE_NIL:
+      lua_pushnil(L);
+      return;
+    case KR_PICKLE_NUMBER:
+      lua_pushnumber(L, u->readDouble());
+      return;
+    case KR_PICKLE_BOOL:
+      lua_pushboolean(L, u->readBool());
+      return;
+    case KR_PICKLE_STRING: {
+      char* text = u->readString();
+      lua_pushstring(L, text);
+      delete[] text;
+      return;
+    }
+    case KR_PICKLE_TABLE:
+      read_table(L, u, depth);
+      return;
+    default:
+      krLog("Error: Unexpected type while unpickling: %d", tag);
+      lua_pushnil(L);
+      return;
+  }
+}
+
+void unpickle_value(lua_State* L, KRUnpickler* unpickler) { read_value(L, unpickler, 0); }

@@ -1,0 +1,80 @@
+// The pickle byte format: a growable writer, a reader over its own copy of
+// the bytes, and the encoding of script values (nil, numbers, booleans,
+// strings and tables of these) on top of them. Little-endian, no header.
+#pragma once
+
+#include <cstdint>
+
+#include <lua.hpp>
+
+enum KRPickleTag : uint8_t {
+  KR_PICKLE_NIL = 0,
+  KR_PICKLE_NUMBER = 1,
+  KR_PICKLE_BOOL = 2,
+  KR_PICKLE_STRING = 3,
+  KR_PICKLE_TABLE = 4,
+};
+
+// Deepest nesting of tables either direction accepts; deeper values are
+// refused instead of running the C or Lua stack out.
+constexpr int kKRPickleMaxDepth = 1000;
+
+class KRPickler {
+ public:
+  KRPickler();
+  virtual ~KRPickler();
+  KRPickler(const KRPickler&) = delete;
+  KRPickler& operator=(const KRPickler&) = delete;
+
+  void writeByte(uint8_t value);
+  void writeBool(bool value);
+  void writeInt(int32_t value);
+  void writeDouble(double value);
+  // The characters up to the terminating zero, stored with that zero.
+  void writeString(const char* text);
+  void writeData(const void* bytes, int32_t length);
+  // Grows the buffer so that n more bytes fit.
+  void ensureBigEnough(int32_t n);
+
+  int32_t size;
+  int32_t capacity;
+  uint8_t* data;
+};
+
+// Reads never leave the copy: past the end every read yields zeros (so a
+// value decodes as nil) and the first such read is logged.
+class KRUnpickler {
+ public:
+  KRUnpickler(const void* bytes, int32_t length);
+  virtual ~KRUnpickler();
+  KRUnpickler(const KRUnpickler&) = delete;
+  KRUnpickler& operator=(const KRUnpickler&) = delete;
+
+  bool eof() const { return position >= size; }
+  uint8_t readByte();
+  bool readBool();
+  int32_t readInt();
+  double readDouble();
+  // A new zero-terminated string owned by the caller (delete[]).
+  char* readString();
+  void readData(void* destination, int32_t length);
+  // Treats everything not yet read as missing.
+  void abandon(const char* why);
+
+  int32_t size;
+  int32_t position;
+  uint8_t* data;
+
+ private:
+  // The next n bytes, or null (with one log line) when fewer are left.
+  const uint8_t* take(int32_t n);
+  bool damaged_ = false;
+};
+
+// Encodes the value on top of the stack and leaves the stack as it was.
+// Returns null, or the reason the value cannot be saved (a table inside
+// itself, or nesting beyond kKRPickleMaxDepth); the pickler's contents are
+// then unusable.
+const char* pickle_value(lua_State* L, KRPickler* pickler);
+// Decodes one value and pushes it.
+void unpickle_value(lua_State* L, KRUnpickler* unpickler);

@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "host/krutil.h"
+#include "persist/krfilestore.h"
+#include "persist/krpickle.h"
+#include "persist/krstate.h"
+#include "persist/krstore.h"
+#include "support/log_capture.h"
+#include "support/script_state.h"
+#include "support/temp_dir.h"
+
+static std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+static std::string hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+static int count_files(const std::string& directory) {
+  std::string pattern = directory + "/*";
+  const char* patterns[] = {pattern.c_str(), nullptr};
+  char* block = krGlob(patterns);
+  int count = 0;
+  for (const char* p = block; *p; p += strlen(p) + 1) ++count;
+  delete[] block;
+  return count;
+}
+
+static bool has_line(const LogCapture& log, const std::string& text) {
+  for (const std::string& line : log.captured()) {
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// "level = 3": a 22-byte pickle after its 4-byte length.
+static const char kLevel3Hex[] = "16000000" "04" "0306000000" "6c6576656c00" "01" "0000000000000840" "00";
+
+// The data directory is fixed at its first use in a process, so every case
+// runs in a child process with its own home directory.
+class SavedState : public testing::Test {
+ protected:
+  TempDir home;
+  std::string data_dir() const { return home.path() + "/.statetest"; }
+  std::string state_file() const { return data_dir() + "/krstate"; }
+  void write_state_file(const std::string& bytes) const {
+    mkdir(data_dir().c_str(), 0770);
+    std::ofstream(state_file(), std::ios::binary) << bytes;
+  }
+
+  template <class Body>
+  void in_child(Body body) {
+    EXPECT_EXIT(
+        {
+          setenv("HOME", home.path().c_str(), 1);
+          krSetAppShortName("statetest");
+          body();
+          exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+  }
+
+  template <class Body>
+  void expect_abort(Body body, const std::string& message) {
+    EXPECT_EXIT(
+        {
+          setenv("HOME", home.path().c_str(), 1);
+          krSetAppShortName("statetest");
+          body();
+        },
+        testing::ExitedWithCode(1), message + "\n.*ABORTING");
+  }
+};
+
+TEST_F(SavedState, FirstRunRestoresAnEmptyTableAndSavesLevelThree) {
+  in_child([&] {
+    ScriptState script;
+    EXPECT_EQ(script.run("kr.RestoreState() assert(next(kr.state) == nil) kr.state.level = 3 kr.SaveState()"), "");
+    EXPECT_EQ(hex(read_file(state_file())), kLevel3Hex);
+    EXPECT_EQ(count_files(data_dir()), 1);
+
+    ScriptState next_run;
+    EXPECT_EQ(next_run.eval("(function() kr.RestoreState() return kr.state.level end)()"), "3");
+  });
+}
+
+TEST_F(SavedState, SaveStateStoresNilAndRestoringNilGivesAnEmptyTable) {
+  in_child([&] {
+    ScriptState script;
+    EXPECT_EQ(script.run("kr.SaveState()"), "");
+    EXPECT_EQ(hex(read_file(state_file())), "0100000000");
+    EXPECT_EQ(script.eval("(function() kr.RestoreState() return type(kr.state) .. tostring(next(kr.state)) end)()"),
+              "tablenil");
+  });
+}
+
+TEST_F(SavedState, NonTableStateComesBackAsItWas) {
+  in_child([&] {
+    ScriptState script;
+    EXPECT_EQ(script.run("kr.state = 'just text' kr.SaveState() kr.state = nil kr.RestoreState()"), "");
+    EXPECT_EQ(script.eval("kr.state"), "just text");
+  });
+}
+
+TEST_F(SavedState, ExtraBytesAfterTheStatedLengthAreIgnored) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < sizeof kLevel3Hex; i += 2) {
+    bytes += static_cast<char>(std::stoi(std::string(kLevel3Hex + i, 2), nullptr, 16));
+  }
+  write_state_file(bytes + "trailing junk");
+  in_child([&] {
+    ScriptState script;
+    EXPECT_EQ(script.eval("(function() kr.RestoreState() return kr.state.level end)()"), "3");
+  });
+}
+
+TEST_F(SavedState, ShortOrDamagedFilesStopTheProcess) {
+  struct Case {
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"", "Error reading header from .*/krstate \\(only got 0 bytes, expecting 4\\)\\."},
+      {std::string("\x0a\x00", 2), "Error reading header from .*/krstate \\(only got 2 bytes, expecting 4\\)\\."},
+      {std::string("\x0a\x00\x00\x00", 4), "Error reading data from .*/krstate \\(only got 0 bytes, expecting 10\\)\\."},
+      {std::string("\x0a\x00\x00\x00" "abc", 7),
+       "Error reading data from .*/krstate \\(only got 3 bytes, expecting 10\\)\\."},
+      {std::string("\xff\xff\xff\x7f" "abc", 7),
+       "Error reading data from .*/krstate \\(only got 3 bytes, expecting 2147483647\\)\\."},
+      {std::string("\xfe\xff\xff\xff" "abc", 7),
+       "Error reading data from .*/krstate \\(the header announces -2 bytes\\)\\."},
+  };
+  for (const Case& c : cases) {
+    write_state_file(c.bytes);
+    expect_abort(
+        [] {
+          ScriptState script;
+          script.run("kr.RestoreState()");
+        },
+        c.message);
+  }
+}
+
+TEST_F(SavedState, AutomaticSaveKeepsAnExistingFileWhileStateIsNil) {
+  write_state_file("\x01\x00\x00\x00\x00");
+  std::string before = read_file(state_file());
+  in_child([&] {
+    ScriptState script;
+    EXPECT_EQ(script.run("kr.state = {level = 9} kr.SaveState() kr.state = nil"), "");
+    std::string saved = read_file(state_file());
+    krSetSavedStateScript(script.L);
+    LogCapture log;
+    krSaveState();
+    EXPECT_EQ(read_file(state_file()), saved);
+    EXPECT_TRUE(has_line(log, "kr.state is nil; the saved state is left as it was"));
+
+    script.run("kr.state = {level = 10}");
+    krSaveState();
+    EXPECT_NE(read_file(state_file()), saved);
+    EXPECT_EQ(script.eval("(function() kr.state = nil kr.RestoreState() return kr.state.level end)()"), "10");
+    krSetSavedStateScript(nullptr);
+  });
+}
+
+TEST_F(SavedState, AutomaticSaveWritesNilWhenThereIsNoFileYet) {
+  in_child([&] {
+    ScriptState script;
+    krSetSavedStateScript(script.L);
+    krSaveState();
+    EXPECT_EQ(hex(read_file(state_file())), "0100000000");
+    krSetSavedStateScript(nullptr);
+  });
+}
+
+TEST_F(SavedState, NothingHappensWithoutAScriptState) {
+  in_child([&] {
+    krSetSavedStateScript(nullptr);
+    EXPECT_EQ(krLuaPickleState(), nullptr);
+    krSaveState();
+    krRestoreState();
+    krLuaUnpickleState(nullptr);
+    EXPECT_FALSE(krFileExists(state_file().c_str()));
+  });
+}
+
+TEST_F(SavedState, StateThatContainsItselfIsRefusedAndTheFileKept) {
+  in_child([&] {
+    ScriptState script;
+    EXPECT_EQ(script.run("kr.state = {level = 1} kr.SaveState()"), "");
+    std::string saved = read_file(state_file());
+    EXPECT_EQ(script.run("kr.state.me = kr.state kr.SaveState()"),
+              "test:1: Cannot save a table that contains itself");
+    EXPECT_EQ(read_file(state_file()), saved);
+
+    krSetSavedStateScript(script.L);
+    LogCapture log;
+    krSaveState();
+    EXPECT_EQ(read_file(state_file()), saved);
+    EXPECT_TRUE(has_line(log, "Error: kr.state is not saved: Cannot save a table that contains itself"));
+    krSetSavedStateScript(nullptr);
+  });
+}
+
+TEST_F(SavedState, FailedWriteKeepsThePreviousFile) {
+  in_child([&] {
+    ScriptState script;
+    EXPECT_EQ(script.run("kr.state = {level = 1} kr.SaveState()"), "");
+    std::string saved = read_file(state_file());
+
+    // A file size limit makes the write fail the way a full disk does.
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {4096, 4096};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    LogCapture log;
+    EXPECT_EQ(script.run("kr.state = {big = string.rep('x', 100000)} kr.SaveState()"), "");
+    EXPECT_EQ(read_file(state_file()), saved);
+    EXPECT_TRUE(has_line(log, "Error writing " + state_file() + ": File too large. The previous saved state is kept."));
+    EXPECT_EQ(count_files(data_dir()), 1);
+  });
+}
+
+TEST_F(SavedState, PickleFileNameJoinsTheDataDirectoryAndTheKey) {
+  in_child([&] {
+    char* path = pickle_file_name("slot1");
+    EXPECT_EQ(std::string(path), data_dir() + "/slot1");
+    delete[] path;
+    std::string long_key(3000, 'k');
+    path = pickle_file_name(long_key.c_str());
+    EXPECT_EQ(strlen(path), 1023u);
+    delete[] path;
+  });
+  for (const char* key : {"", static_cast<const char*>(nullptr)}) {
+    expect_abort([key] { pickle_file_name(key); }, "pickle_file_name: key null or empty");
+  }
+}
+
+TEST_F(SavedState, KeyedStoreKeepsOnePicklePerKey) {
+  in_child([&] {
+    EXPECT_EQ(krRetrievePickledData("slot"), nullptr);
+    EXPECT_FALSE(krHasPickledData("slot"));
+    KRPickler pickler;
+    pickler.writeString("payload");
+    EXPECT_TRUE(krStorePickledData("slot", &pickler));
+    EXPECT_TRUE(krHasPickledData("slot"));
+    KRUnpickler* unpickler = krRetrievePickledData("slot");
+    ASSERT_NE(unpickler, nullptr);
+    char* text = unpickler->readString();
+    EXPECT_STREQ(text, "payload");
+    delete[] text;
+    delete unpickler;
+  });
+}
+
+TEST(TypedStore, KeepsNothing) {
+  krStoreString("k", "v");
+  krStoreDouble("k", 1.5);
+  krStoreFloat("k", 2.5f);
+  krStoreInt("k", 3);
+  krStoreBool("k", true);
+  EXPECT_EQ(krGetStoredValueType("k"), 5);
+  char* text = krRetrieveString("k");
+  EXPECT_STREQ(text, "");
+  delete[] text;
+  EXPECT_EQ(krRetrieveDouble("k"), 0.0);
+  EXPECT_EQ(krRetrieveFloat("k"), 0.0f);
+  EXPECT_EQ(krRetrieveInt("k"), 0);
+  EXPECT_FALSE(krRetrieveBool("k"));
+  krUnstore("k");
+  EXPECT_EQ(krGetStoredValueType("k"), 5);
+}
