@@ -1,3 +1,70 @@
 #include "services/krverify.h"
 
-void krDoVerify() {}
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "binding/krfunctions.h"
+#include "binding/krobject.h"
+#include "host/krresource.h"
+#include "host/krutil.h"
+#include "script/krluacache.h"
+#include "services/krverifydata.h"
+
+static struct Verification {
+  Verification() { memcpy(secret, kr_build_secret, sizeof secret); }
+  int32_t secret[8];
+} VERIFY;
+
+KRSHA1Digest* krSHA1_lua_modules(KRSHA1Digest* result, const char* const* names, int count) {
+  KRSHA1 sha;
+  for (int i = 0; i < count; ++i) {
+    char* path = krResourcePath(names[i], ".lua");
+    int length = 0;
+    char* text = krReadTextResource(path, &length);
+    if (text) {
+      krLuaCacheAdd(path, text);
+      sha.update(text, static_cast<size_t>(length));
+    } else {
+      krLog("Unable to read %s", path);
+    }
+    free(text);
+    delete[] path;
+  }
+  sha.finish(result);
+  return result;
+}
+
+void krVerifyModules(const char* const* names, const KRSHA1Digest& expected) {
+  int count = 0;
+  while (names[count]) ++count;
+  KRSHA1Digest digest;
+  krSHA1_lua_modules(&digest, names, count);
+  if (memcmp(digest.bytes, expected.bytes, sizeof digest.bytes) == 0) {
+    ++VERIFY.secret[0];
+  } else {
+    memset(VERIFY.secret, 0, sizeof VERIFY.secret);
+  }
+}
+
+void krDoVerify() { krVerifyModules(kr_verified_modules, kr_verified_digest); }
+
+char* krSecret(const char* text) {
+  const int32_t* s = VERIFY.secret;
+  std::vector<char> buffer(strlen(text) + 200);
+  int length = snprintf(buffer.data(), buffer.size(), "%s{%d,%d,%d,%d,%d,%d,%d,%d}", text, s[0], s[1], s[2], s[3],
+                        s[4], s[5], s[6], s[7]);
+  KRSHA1Digest digest;
+  krSHA1(&digest, buffer.data(), static_cast<size_t>(length));
+  return digest.tostr();
+}
+
+KR_FUNCTION(2, Secret) {
+  krLuaCheckNArgs(L, 1);
+  if (!lua_isstring(L, 1)) return luaL_error(L, "Expecting a string");
+  char* token = krSecret(lua_tostring(L, 1));
+  lua_pushstring(L, token);
+  delete[] token;
+  return 1;
+}

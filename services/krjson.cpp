@@ -1,0 +1,362 @@
+// kr.FromJSON and kr.ToJSON: JSON text to script values and back, in one
+// pass on the script stack.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+
+#include "binding/krfunctions.h"
+#include "binding/krobject.h"
+
+// Nesting beyond this is refused, so that neither the C nor the Lua stack
+// can run out.
+static constexpr int kMaxDepth = 1000;
+
+// --- reading ---
+
+namespace {
+struct Parser {
+  Parser(lua_State* state, const char* text, size_t length)
+      : L(state), start(text), p(text), end(text + length) {}
+  lua_State* L;
+  const char* start;
+  const char* p;
+  const char* end;
+  const char* error_at = nullptr;
+  const char* error = nullptr;
+  int depth = 0;
+  std::string scratch;
+};
+}  // namespace
+
+static bool fail(Parser& ps, const char* at, const char* message) {
+  ps.error_at = at;
+  ps.error = message;
+  return false;
+}
+
+static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+static void skip_space(Parser& ps) {
+  while (ps.p < ps.end && is_space(*ps.p)) ++ps.p;
+}
+
+static bool at_delimiter(const Parser& ps, const char* q) {
+  return q == ps.end || is_space(*q) || (*q != '\0' && strchr(",:[]{}", *q) != nullptr);
+}
+
+static bool parse_value(Parser& ps);
+
+// Pushes the string that starts at the opening quote under ps.p.
+static bool parse_string(Parser& ps) {
+  const char* open = ps.p++;
+  const char* run = ps.p;
+  while (run < ps.end && *run != '"' && *run != '\\') ++run;
+  if (run < ps.end && *run == '"') {
+    lua_pushlstring(ps.L, ps.p, static_cast<size_t>(run - ps.p));
+    ps.p = run + 1;
+    return true;
+  }
+  ps.scratch.clear();
+  while (ps.p < ps.end) {
+    char c = *ps.p;
+    if (c == '"') {
+      lua_pushlstring(ps.L, ps.scratch.data(), ps.scratch.size());
+      ++ps.p;
+      return true;
+    }
+    if (c != '\\') {
+      ps.scratch += c;
+      ++ps.p;
+      continue;
+    }
+    if (ps.p + 1 == ps.end) break;
+    char escaped = ps.p[1];
+    switch (escaped) {
+      case '"': case '\'': case '/': case '\\': ps.scratch += escaped; break;
+      case 'b': ps.scratch += '\b'; break;
+      case 'f': ps.scratch += '\f'; break;
+      case 'n': ps.scratch += '\n'; break;
+      case 'r': ps.scratch += '\r'; break;
+      case 't': ps.scratch += '\t'; break;
+      default: return fail(ps, ps.p + 1, "unrecognised escape sequence");
+    }
+    ps.p += 2;
+  }
+  return fail(ps, open, "unterminated string");
+}
+
+static bool parse_number(Parser& ps) {
+  // The text is a script string, so a zero byte always follows its end.
+  char* after;
+  double value = strtod(ps.p, &after);
+  if (after == ps.p || !at_delimiter(ps, after)) return fail(ps, ps.p, "invalid number");
+  lua_pushnumber(ps.L, value);
+  ps.p = after;
+  return true;
+}
+
+static bool parse_literal(Parser& ps, const char* word, const char* message) {
+  size_t length = strlen(word);
+  if (static_cast<size_t>(ps.end - ps.p) < length || memcmp(ps.p, word, length) != 0 ||
+      !at_delimiter(ps, ps.p + length)) {
+    return fail(ps, ps.p, message);
+  }
+  ps.p += length;
+  return true;
+}
+
+// Opens a nested array or object: a new table on the stack.
+static bool enter(Parser& ps) {
+  if (ps.depth >= kMaxDepth || !lua_checkstack(ps.L, 4)) return fail(ps, ps.p, "nesting too deep");
+  ++ps.depth;
+  ++ps.p;
+  lua_newtable(ps.L);
+  skip_space(ps);
+  return true;
+}
+
+static bool parse_array(Parser& ps) {
+  if (!enter(ps)) return false;
+  if (ps.p < ps.end && *ps.p == ']') {
+    ++ps.p;
+  } else {
+    for (int index = 1;; ++index) {
+      if (!parse_value(ps)) return false;
+      if (lua_isnil(ps.L, -1)) {
+        lua_pop(ps.L, 1);
+      } else {
+        lua_rawseti(ps.L, -2, index);
+      }
+      skip_space(ps);
+      if (ps.p == ps.end) return fail(ps, ps.p, "unterminated array");
+      if (*ps.p == ']') break;
+      if (*ps.p != ',') return fail(ps, ps.p, "unexpected character");
+      ++ps.p;
+    }
+    ++ps.p;
+  }
+  --ps.depth;
+  return true;
+}
+
+static bool parse_object(Parser& ps) {
+  if (!enter(ps)) return false;
+  if (ps.p < ps.end && *ps.p == '}') {
+    ++ps.p;
+  } else {
+    for (;;) {
+      skip_space(ps);
+      if (ps.p == ps.end) return fail(ps, ps.p, "unterminated object");
+      if (*ps.p != '"') return fail(ps, ps.p, "unexpected character");
+      if (!parse_string(ps)) return false;
+      skip_space(ps);
+      if (ps.p == ps.end || *ps.p != ':') return fail(ps, ps.p, "colon expected");
+      ++ps.p;
+      if (!parse_value(ps)) return false;
+      if (lua_isnil(ps.L, -1)) {
+        lua_pop(ps.L, 2);
+      } else {
+        lua_rawset(ps.L, -3);
+      }
+      skip_space(ps);
+      if (ps.p == ps.end) return fail(ps, ps.p, "unterminated object");
+      if (*ps.p == '}') break;
+      if (*ps.p != ',') return fail(ps, ps.p, "unexpected character");
+      ++ps.p;
+    }
+    ++ps.p;
+  }
+  --ps.depth;
+  return true;
+}
+
+// Pushes one value, or fails (leaving whatever it pushed).
+static bool parse_value(Parser& ps) {
+  skip_space(ps);
+  if (ps.p == ps.end) return fail(ps, ps.p, "unexpected character");
+  char c = *ps.p;
+  if (c == '"') return parse_string(ps);
+  if (c == '-' || (c >= '0' && c <= '9')) return parse_number(ps);
+  switch (c) {
+    case 't':
+      if (!parse_literal(ps, "true", "expected 'true'")) return false;
+      lua_pushboolean(ps.L, 1);
+      return true;
+    case 'f':
+      if (!parse_literal(ps, "false", "expected 'false'")) return false;
+      lua_pushboolean(ps.L, 0);
+      return true;
+    case 'n':
+      if (!parse_literal(ps, "null", "expected 'null'")) return false;
+      lua_pushnil(ps.L);
+      return true;
+    case '[':
+      return parse_array(ps);
+    case '{':
+      return parse_object(ps);
+    default:
+      return fail(ps, ps.p, "unexpected character");
+  }
+}
+
+// Replaces everything above base with nil and "line:column: message".
+static int parse_error(Parser& ps, int base) {
+  int line = 1;
+  const char* line_start = ps.start;
+  for (const char* q = ps.start; q < ps.error_at; ++q) {
+    if (*q == '\n') {
+      ++line;
+      line_start = q + 1;
+    }
+  }
+  lua_settop(ps.L, base);
+  lua_pushnil(ps.L);
+  lua_pushfstring(ps.L, "%d:%d: %s", line, static_cast<int>(ps.error_at - line_start) + 1, ps.error);
+  return 2;
+}
+
+KR_FUNCTION(84, FromJSON) {
+  krLuaCheckNArgs(L, 1);
+  if (!lua_isstring(L, 1)) return luaL_error(L, "Argument 1 must be a string");
+  size_t length;
+  const char* text = lua_tolstring(L, 1, &length);
+  int base = lua_gettop(L);
+  Parser ps(L, text, length);
+  if (!parse_value(ps)) return parse_error(ps, base);
+  skip_space(ps);
+  if (ps.p != ps.end) {
+    fail(ps, ps.p, "unexpected trailing characters");
+    return parse_error(ps, base);
+  }
+  return 1;
+}
+
+// --- writing ---
+
+namespace {
+struct Writer {
+  lua_State* L;
+  std::string out;
+  // Tables being written, from the outermost one inwards.
+  std::unordered_set<const void*> open;
+};
+}  // namespace
+
+static void write_string(Writer& w, const char* text) {
+  w.out += '"';
+  const char* run = text;
+  for (const char* q = text; *q; ++q) {
+    const char* escape;
+    switch (*q) {
+      case '"': escape = "\\\""; break;
+      case '\\': escape = "\\\\"; break;
+      case '\b': escape = "\\b"; break;
+      case '\f': escape = "\\f"; break;
+      case '\n': escape = "\\n"; break;
+      case '\r': escape = "\\r"; break;
+      case '\t': escape = "\\t"; break;
+      default: continue;
+    }
+    w.out.append(run, static_cast<size_t>(q - run));
+    w.out += escape;
+    run = q + 1;
+  }
+  w.out += run;
+  w.out += '"';
+}
+
+static const char* write_value(Writer& w, int index);
+
+static const char* write_object(Writer& w, int index) {
+  w.out += '{';
+  bool first = true;
+  do {
+    if (lua_type(w.L, -2) == LUA_TSTRING) {
+      if (!first) w.out += ',';
+      first = false;
+      write_string(w, lua_tostring(w.L, -2));
+      w.out += ':';
+      if (const char* error = write_value(w, lua_gettop(w.L))) return error;
+    }
+    lua_pop(w.L, 1);
+  } while (lua_next(w.L, index));
+  w.out += '}';
+  return nullptr;
+}
+
+static const char* write_array(Writer& w, int index) {
+  w.out += '[';
+  for (int i = 1;; ++i) {
+    lua_rawgeti(w.L, index, i);
+    if (i > 1 && lua_isnil(w.L, -1)) break;
+    if (i > 1) w.out += ',';
+    if (const char* error = write_value(w, lua_gettop(w.L))) return error;
+    lua_pop(w.L, 1);
+  }
+  lua_pop(w.L, 1);
+  w.out += ']';
+  return nullptr;
+}
+
+static const char* write_table(Writer& w, int index) {
+  const void* identity = lua_topointer(w.L, index);
+  if (w.open.count(identity)) return "kr.ToJSON: cannot write a table that contains itself";
+  if (static_cast<int>(w.open.size()) >= kMaxDepth || !lua_checkstack(w.L, 3)) {
+    return "kr.ToJSON: cannot write tables nested more than 1000 deep";
+  }
+  lua_pushnil(w.L);
+  if (!lua_next(w.L, index)) {
+    w.out += "[]";
+    return nullptr;
+  }
+  w.open.insert(identity);
+  const char* error;
+  if (lua_type(w.L, -2) == LUA_TSTRING) {
+    error = write_object(w, index);
+  } else {
+    lua_pop(w.L, 2);
+    error = write_array(w, index);
+  }
+  w.open.erase(identity);
+  return error;
+}
+
+static const char* write_value(Writer& w, int index) {
+  switch (lua_type(w.L, index)) {
+    case LUA_TBOOLEAN:
+      w.out += lua_toboolean(w.L, index) ? "true" : "false";
+      return nullptr;
+    case LUA_TNUMBER: {
+      char number[32];
+      snprintf(number, sizeof number, "%.14g", lua_tonumber(w.L, index));
+      w.out += number;
+      return nullptr;
+    }
+    case LUA_TSTRING:
+      write_string(w, lua_tostring(w.L, index));
+      return nullptr;
+    case LUA_TTABLE:
+      return write_table(w, index);
+    default:
+      w.out += "null";
+      return nullptr;
+  }
+}
+
+KR_FUNCTION(85, ToJSON) {
+  krLuaCheckNArgs(L, 1);
+  int top = lua_gettop(L);
+  const char* error;
+  {
+    Writer w{L, {}, {}};
+    w.out.reserve(256);
+    error = write_value(w, 1);
+    lua_settop(L, top);
+    if (!error) lua_pushlstring(L, w.out.data(), w.out.size());
+  }
+  // Raised once the writer is gone: a script error does not unwind C++.
+  if (error) return luaL_error(L, "%s", error);
+  return 1;
+}

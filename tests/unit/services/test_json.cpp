@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/script_state.h"
+
+// A canonical text of a script value: table entries sorted, keys typed.
+static const char kShow[] = R"lua(
+function dump(v)
+  if type(v) ~= 'table' then
+    return type(v) == 'string' and string.format('%q', v) or tostring(v)
+  end
+  local parts = {}
+  for k, x in pairs(v) do
+    parts[#parts + 1] = '[' .. dump(k) .. ']=' .. dump(x)
+  end
+  table.sort(parts)
+  return '{' .. table.concat(parts, ',') .. '}'
+end
+function show(v, message)
+  if v == nil and message then return 'error ' .. message end
+  return dump(v)
+end
+)lua";
+
+class JSON : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(script.run(kShow), ""); }
+  // The value kr.FromJSON gives for an exact text, as dump shows it.
+  std::string from_json(const std::string& text) {
+    lua_pushlstring(script.L, text.data(), text.size());
+    lua_setglobal(script.L, "text");
+    return script.eval("show(kr.FromJSON(text))");
+  }
+  ScriptState script;
+};
+
+TEST_F(JSON, FromJSONValuesAndErrors) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      // arrays
+      {"[1, 2", "error 1:6: unterminated array"},
+      {"[1] x", "error 1:5: unexpected trailing characters"},
+      {"[null, 2]", "{[2]=2}"},
+      {"[]", "{}"},
+      {"[ ]", "{}"},
+      {"[1 2]", "error 1:4: unexpected character"},
+      {"[1,]", "error 1:4: unexpected character"},
+      {"[", "error 1:2: unexpected character"},
+      {"[1,\n2,\nx]", "error 3:1: unexpected character"},
+      {"[[1],[[]]]", "{[1]={[1]=1},[2]={[1]={}}}"},
+      // objects
+      {"{\"a\" 1}", "error 1:6: colon expected"},
+      {"{\"a\"", "error 1:5: colon expected"},
+      {"{\"a\":1", "error 1:7: unterminated object"},
+      {"{\"a\":1,}", "error 1:8: unexpected character"},
+      {"{\"a\":1,", "error 1:8: unterminated object"},
+      {"{", "error 1:2: unterminated object"},
+      {"{1:2}", "error 1:2: unexpected character"},
+      {"{\"a\":1 \"b\":2}", "error 1:8: unexpected character"},
+      {"{}", "{}"},
+      {"{\"a\":1,\"a\":2}", "{[\"a\"]=2}"},
+      {"{\"a\":1,\"a\":null}", "{[\"a\"]=1}"},
+      {"{\"a\":null}", "{}"},
+      {"{ \"a\" : [1, {\"b\": true}] , \"c\":false }", "{[\"a\"]={[1]=1,[2]={[\"b\"]=true}},[\"c\"]=false}"},
+      {"{\"1\":2}", "{[\"1\"]=2}"},
+      // literals
+      {"tru", "error 1:1: expected 'true'"},
+      {"nul", "error 1:1: expected 'null'"},
+      {"nullx", "error 1:1: expected 'null'"},
+      {"falsey", "error 1:1: expected 'false'"},
+      {"[truex]", "error 1:2: expected 'true'"},
+      {"true,", "error 1:5: unexpected trailing characters"},
+      {"true", "true"},
+      {"false", "false"},
+      {"null", "nil"},
+      {"[true,false,null]", "{[1]=true,[2]=false}"},
+      // numbers
+      {"12abc", "error 1:1: invalid number"},
+      {"-", "error 1:1: invalid number"},
+      {"- 1", "error 1:1: invalid number"},
+      {"1.5e", "error 1:1: invalid number"},
+      {"[1.5x]", "error 1:2: invalid number"},
+      {"1e3", "1000"},
+      {"-0.25", "-0.25"},
+      {"0x10", "16"},
+      {"-inf", "-inf"},
+      {"[1,2]", "{[1]=1,[2]=2}"},
+      {"{\"n\":7}", "{[\"n\"]=7}"},
+      // strings
+      {"\"\\u0041\"", "error 1:3: unrecognised escape sequence"},
+      {"\"ab\\x\"", "error 1:5: unrecognised escape sequence"},
+      {"\"abc", "error 1:1: unterminated string"},
+      {"[\"abc\\\"]", "error 1:2: unterminated string"},
+      {"\"abc\\", "error 1:1: unterminated string"},
+      {"\"ab\\\\\"", "\"ab\\\\\""},
+      {"[\"ab\\\\\"]", "{[1]=\"ab\\\\\"}"},
+      {"\"a\\\"b\"", "\"a\\\"b\""},
+      {"\"\\\"\\'\\/\\\\\\b\\f\\n\\r\\t\"", "\"\\\"'/\\\\\b\f\\\n\\r\t\""},
+      {"\"two\nlines\"", "\"two\\\nlines\""},
+      {"\"caf\xc3\xa9\"", "\"caf\xc3\xa9\""},
+      {"\"\"", "\"\""},
+      // whitespace and the end of the text
+      {"", "error 1:1: unexpected character"},
+      {"   ", "error 1:4: unexpected character"},
+      {" \n\t[1]\r\n ", "{[1]=1}"},
+      {"\n\n  @", "error 3:3: unexpected character"},
+      {std::string("[1]\0", 4), "error 1:4: unexpected trailing characters"},
+      {std::string("\"a\0b\"", 5), "\"a\\000b\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(from_json(c.text), c.expected) << c.text;
+}
+
+TEST_F(JSON, FromJSONArgument) {
+  EXPECT_EQ(script.eval("show(kr.FromJSON(12))"), "12");
+  EXPECT_EQ(script.eval("kr.FromJSON({})"), "error: test:1: Argument 1 must be a string");
+  EXPECT_EQ(script.eval("kr.FromJSON()"), "error: test:1: Expecting at least 1 args, got 0.");
+}
+
+TEST_F(JSON, DeepInputFailsCleanly) {
+  EXPECT_EQ(script.eval("show(kr.FromJSON(string.rep('[', 100000)))"), "error 1:1001: nesting too deep");
+  EXPECT_EQ(script.eval("show(kr.FromJSON(string.rep('{\"a\":', 100000)))"), "error 1:5001: nesting too deep");
+  EXPECT_EQ(script.eval("select('#', kr.FromJSON(string.rep('[', 1000) .. string.rep(']', 1000)))"), "1");
+}
+
+TEST_F(JSON, ToJSONText) {
+  struct Case {
+    const char* expression;
+    const char* expected;
+  } cases[] = {
+      {"{}", "[]"},
+      {"{1, 2, 3}", "[1,2,3]"},
+      {"{a = 1}", "{\"a\":1}"},
+      {"1/3", "0.33333333333333"},
+      {"1e20", "1e+20"},
+      {"-2.5e-7", "-2.5e-07"},
+      {"123456789012", "123456789012"},
+      {"nil", "null"},
+      {"true", "true"},
+      {"false", "false"},
+      {"print", "null"},
+      {"'a\"b\\\\c\\n\\t\\b\\f\\r/\\1\\255'", "\"a\\\"b\\\\c\\n\\t\\b\\f\\r/\x01\xff\""},
+      {"'ab\\0cd'", "\"ab\""},
+      {"{nil, 2}", "[null,2]"},
+      {"{[1] = 1, [3] = 3}", "[1]"},
+      {"{print, 'x'}", "[null,\"x\"]"},
+      {"{a = {b = {1, {c = true}}}}", "{\"a\":{\"b\":[1,{\"c\":true}]}}"},
+      {"(function() local s = {x = 1} return {s, s} end)()", "[{\"x\":1},{\"x\":1}]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(script.eval(std::string("kr.ToJSON(") + c.expression + ")"), c.expected)
+      << c.expression;
+}
+
+TEST_F(JSON, ToJSONFirstKeyDecidesBetweenObjectAndArray) {
+  for (const char* build : {"{a = 1, b = 2, [1] = 3, [2] = 4}", "{[1] = 3, a = 1}", "{[10] = 1, a = 2, b = 3}",
+                            "{a = 1, [1] = 2}"}) {
+    ASSERT_EQ(script.run(std::string("t = ") + build), "");
+    std::string text = script.eval("kr.ToJSON(t)");
+    if (script.eval("type(next(t))") == "string") {
+      EXPECT_EQ(script.eval("show(kr.FromJSON(kr.ToJSON(t)))"),
+                script.eval("(function() local s = {} for k, v in pairs(t) do if type(k) == 'string' then s[k] = v "
+                            "end end return dump(s) end)()"))
+          << build;
+      EXPECT_EQ(text.find(",}"), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.front(), '[') << text;
+      EXPECT_EQ(script.eval("show(kr.FromJSON(kr.ToJSON(t)))"),
+                script.eval("(function() local s, i = {}, 1 s[1] = t[1] i = 2 while t[i] ~= nil do s[i] = t[i] "
+                            "i = i + 1 end return dump(s) end)()"))
+          << build;
+    }
+  }
+}
+
+TEST_F(JSON, ToJSONRefusesTablesThatContainThemselves) {
+  EXPECT_EQ(script.eval("(function() local t = {} t.self = t return kr.ToJSON(t) end)()"),
+            "error: test:1: kr.ToJSON: cannot write a table that contains itself");
+  EXPECT_EQ(script.eval("(function() local t = {} t[1] = {t} return kr.ToJSON(t) end)()"),
+            "error: test:1: kr.ToJSON: cannot write a table that contains itself");
+  EXPECT_EQ(script.eval("(function() local t = 1 for i = 1, 100000 do t = {t} end return kr.ToJSON(t) end)()"),
+            "error: test:1: kr.ToJSON: cannot write tables nested more than 1000 deep");
+  EXPECT_EQ(script.eval("kr.ToJSON()"), "error: test:1: Expecting at least 1 args, got 0.");
+}
+
+TEST_F(JSON, NestedTablesRoundTrip) {
+  ASSERT_EQ(script.run("v = {name = 'hero', stats = {hp = 12.5, tags = {'a', 'b', 'c\\n\"'}}, list = {{x = 1}, "
+                       "{y = {true, false}}}, deep = {{{{{{'bottom'}}}}}}}"),
+            "");
+  EXPECT_EQ(script.eval("show(kr.FromJSON(kr.ToJSON(v)))"), script.eval("dump(v)"));
+  EXPECT_EQ(script.eval("kr.ToJSON(kr.FromJSON(kr.ToJSON(v))) == kr.ToJSON(kr.FromJSON(kr.ToJSON(v)))"), "true");
+}

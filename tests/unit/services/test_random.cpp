@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "services/krrandom.h"
+
+static std::vector<int32_t> draws(KRRandomGenerator& generator, int count, int32_t n) {
+  std::vector<int32_t> values;
+  for (int i = 0; i < count; ++i) values.push_back(generator.nextInt(n));
+  return values;
+}
+
+TEST(Random, QuickCheckReproducesThePublishedValues) { EXPECT_TRUE(krRandomQuickCheck()); }
+
+TEST(Random, SameSeedSameStreamOtherSeedOtherStream) {
+  KRRandomGenerator a, b, c;
+  a.seed = b.seed = 42;
+  c.seed = 43;
+  a.init();
+  b.init();
+  c.init();
+  std::vector<int32_t> from_a = draws(a, 5000, 1 << 30), from_b = draws(b, 5000, 1 << 30);
+  EXPECT_EQ(from_a, from_b);
+  EXPECT_NE(draws(c, 5000, 1 << 30), from_a);
+}
+
+TEST(Random, FirstDrawRefillsTheBufferAndOnlyAHundredOfEachRefillAreUsed) {
+  KRRandomGenerator generator;
+  generator.seed = 7;
+  generator.init();
+  EXPECT_EQ(*generator.next, -1);
+  int32_t first = generator.nextInt(1 << 30);
+  EXPECT_EQ(first, generator.buffer[0]);
+  EXPECT_EQ(generator.next, generator.buffer + 1);
+  for (int i = 1; i < 100; ++i) EXPECT_EQ(generator.nextInt(1 << 30), generator.buffer[i]);
+  EXPECT_EQ(generator.buffer[100], -1);
+  int32_t from_refill = generator.nextInt(1 << 30);
+  EXPECT_EQ(from_refill, generator.buffer[0]);
+  EXPECT_EQ(generator.next, generator.buffer + 1);
+}
+
+TEST(Random, RawValuesFollowTheLaggedFibonacciRecurrence) {
+  KRRandomGenerator generator;
+  generator.init();
+  std::vector<int32_t> values(3000);
+  generator.ran_array(values.data(), 3000);
+  for (int n = 100; n < 3000; ++n) {
+    ASSERT_EQ(values[n], (values[n - 100] - values[n - 37]) & ((1 << 30) - 1)) << n;
+  }
+}
+
+TEST(Random, IntStaysInItsRangeAndCoversIt) {
+  KRRandomGenerator generator;
+  generator.seed = 99;
+  generator.init();
+  for (int32_t v : draws(generator, 1000, 1)) ASSERT_EQ(v, 0);
+  std::set<int32_t> faces;
+  for (int32_t v : draws(generator, 6000, 6)) {
+    ASSERT_GE(v, 0);
+    ASSERT_LT(v, 6);
+    faces.insert(v);
+  }
+  EXPECT_EQ(faces.size(), 6u);
+  // Bounds past 2^30 still reach their upper half.
+  int32_t big = 2000000000;
+  bool upper = false;
+  for (int32_t v : draws(generator, 200, big)) {
+    ASSERT_GE(v, 0);
+    ASSERT_LT(v, big);
+    upper = upper || v >= (1 << 30);
+  }
+  EXPECT_TRUE(upper);
+}
+
+TEST(Random, FractionsAndBools) {
+  KRRandomGenerator generator;
+  generator.seed = 5;
+  generator.init();
+  int trues = 0;
+  for (int i = 0; i < 10000; ++i) {
+    double d = generator.nextDouble();
+    float f = generator.nextFloat();
+    ASSERT_GE(d, 0.0);
+    ASSERT_LT(d, 1.0);
+    ASSERT_GE(f, 0.0f);
+    ASSERT_LT(f, 1.0f);
+    trues += generator.nextBool();
+  }
+  EXPECT_GT(trues, 4500);
+  EXPECT_LT(trues, 5500);
+}
+
+TEST(Random, SeedsAtTheEdgesOfTheRangeAreDefined) {
+  for (int32_t seed : {INT32_MIN, -1, 0, INT32_MAX}) {
+    KRRandomGenerator generator;
+    generator.seed = seed;
+    generator.init();
+    EXPECT_GE(generator.nextInt(10), 0) << seed;
+  }
+}
