@@ -9,14 +9,14 @@
 
 #include "persist/krpickle.h"
 #include "support/log_capture.h"
-#include "support/script_state.h"
+#include "support/lua_state.h"
 
 using Bytes = std::vector<uint8_t>;
 
 static Bytes bytes_of(const KRPickler& pickler) { return Bytes(pickler.data, pickler.data + pickler.size); }
 
 // Pickles the value of a Lua expression.
-static Bytes pickle_expression(ScriptState& script, const std::string& expression) {
+static Bytes pickle_expression(LuaState& script, const std::string& expression) {
   EXPECT_EQ(script.run("__value = " + expression), "");
   lua_getglobal(script.L, "__value");
   int top = lua_gettop(script.L);
@@ -28,7 +28,7 @@ static Bytes pickle_expression(ScriptState& script, const std::string& expressio
 }
 
 // Decodes bytes into the global "restored".
-static void unpickle_into_global(ScriptState& script, const Bytes& bytes) {
+static void unpickle_into_global(LuaState& script, const Bytes& bytes) {
   KRUnpickler unpickler(bytes.data(), static_cast<int32_t>(bytes.size()));
   int top = lua_gettop(script.L);
   unpickle_value(script.L, &unpickler);
@@ -129,13 +129,13 @@ TEST(Unpickler, StringLengthsThatDoNotFitAreRefused) {
 // --- script values ---
 
 TEST(PickleValue, TableWithOneEntryIsTheEighteenByteExample) {
-  ScriptState script;
+  LuaState script;
   EXPECT_EQ(pickle_expression(script, "{a = 1}"),
             (Bytes{4, 3, 2, 0, 0, 0, 'a', 0, 1, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0}));
 }
 
 TEST(PickleValue, ScalarsEncodeAsTagAndPayload) {
-  ScriptState script;
+  LuaState script;
   struct Case {
     const char* expression;
     Bytes bytes;
@@ -152,7 +152,7 @@ TEST(PickleValue, ScalarsEncodeAsTagAndPayload) {
 }
 
 TEST(PickleValue, UnsupportedValuesBecomeNilWithTheirTypeLogged) {
-  ScriptState script;
+  LuaState script;
   LogCapture log;
   EXPECT_EQ(pickle_expression(script, "{f = print}"), (Bytes{4, 3, 2, 0, 0, 0, 'f', 0, 0, 0}));
   EXPECT_EQ(pickle_expression(script, "coroutine.create(function() end)"), Bytes{0});
@@ -163,7 +163,7 @@ TEST(PickleValue, UnsupportedValuesBecomeNilWithTheirTypeLogged) {
 }
 
 TEST(PickleValue, PairWithUnsupportedKeyIsLeftOutSoTheRestStaysReadable) {
-  ScriptState script;
+  LuaState script;
   LogCapture log;
   Bytes bytes = pickle_expression(script, "{[print] = 1, a = 2, [coroutine.create(function() end)] = 3, b = {c = 4}}");
   unpickle_into_global(script, bytes);
@@ -174,7 +174,7 @@ TEST(PickleValue, PairWithUnsupportedKeyIsLeftOutSoTheRestStaysReadable) {
 }
 
 TEST(PickleValue, TablesContainingThemselvesStopWithAnError) {
-  ScriptState script;
+  LuaState script;
   for (const char* build : {"local t = {} t.self = t return t",
                             "local a = {b = {}} a.b.c = {a} return a",
                             "local k = {} local t = {} t[k] = 1 k.t = t return t"}) {
@@ -190,7 +190,7 @@ TEST(PickleValue, TablesContainingThemselvesStopWithAnError) {
 }
 
 TEST(PickleValue, NestingIsLimitedToTheDepthTheReaderAccepts) {
-  ScriptState script;
+  LuaState script;
   auto nested = [&](int depth) {
     script.run("__value = 'leaf' for i = 1, " + std::to_string(depth) + " do __value = {__value} end");
     lua_getglobal(script.L, "__value");
@@ -210,13 +210,13 @@ TEST(PickleValue, NestingIsLimitedToTheDepthTheReaderAccepts) {
 }
 
 TEST(PickleValue, SharedSubtableComesBackAsTwoEqualTables) {
-  ScriptState script;
+  LuaState script;
   unpickle_into_global(script, pickle_expression(script, "(function() local s = {x = 1} return {s, s} end)()"));
   EXPECT_EQ(script.eval("restored[1] ~= restored[2] and restored[1].x == 1 and restored[2].x == 1"), "true");
 }
 
 TEST(PickleValue, KeysKeepTheirTypes) {
-  ScriptState script;
+  LuaState script;
   unpickle_into_global(script, pickle_expression(script, "{'one', 'two', [2.5] = true, ['1'] = 's', [false] = 0}"));
   EXPECT_EQ(script.eval("restored[1] .. restored[2] .. restored['1']"), "onetwos");
   EXPECT_EQ(script.eval("restored[2.5] and restored[false] == 0"), "true");
@@ -224,13 +224,13 @@ TEST(PickleValue, KeysKeepTheirTypes) {
 }
 
 TEST(PickleValue, TableKeysAndNestedTablesRoundTrip) {
-  ScriptState script;
+  LuaState script;
   unpickle_into_global(script, pickle_expression(script, "{[{k = 'key'}] = {v = {w = 'deep'}}}"));
   EXPECT_EQ(script.eval("(function() local k, v = next(restored) return k.k .. v.v.w end)()"), "keydeep");
 }
 
 TEST(PickleValue, NumbersSurviveBitForBit) {
-  ScriptState script;
+  LuaState script;
   const double values[] = {0.0, -0.0, 1.0 / 3.0, 0.1, -1e-310, 1e308, 9007199254740993.0,
                            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                            std::numeric_limits<double>::denorm_min()};
@@ -250,7 +250,7 @@ TEST(PickleValue, NumbersSurviveBitForBit) {
 // --- damaged pickles ---
 
 TEST(UnpickleValue, UnknownTagGivesNilAndEndsAnEnclosingTable) {
-  ScriptState script;
+  LuaState script;
   LogCapture log;
   unpickle_into_global(script, Bytes{7});
   EXPECT_EQ(script.eval("restored"), "nil");
@@ -262,14 +262,14 @@ TEST(UnpickleValue, UnknownTagGivesNilAndEndsAnEnclosingTable) {
 }
 
 TEST(UnpickleValue, NaNKeysAreSkipped) {
-  ScriptState script;
+  LuaState script;
   Bytes bytes{4, 1, 0, 0, 0, 0, 0, 0, 0xF8, 0x7F, 1, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0};
   unpickle_into_global(script, bytes);
   EXPECT_EQ(script.eval("next(restored)"), "nil");
 }
 
 TEST(UnpickleValue, EndlessNestingIsAbandonedNotRecursedInto) {
-  ScriptState script;
+  LuaState script;
   LogCapture log;
   unpickle_into_global(script, Bytes(200000, 4));
   EXPECT_EQ(script.eval("type(restored)"), "table");
@@ -277,14 +277,14 @@ TEST(UnpickleValue, EndlessNestingIsAbandonedNotRecursedInto) {
   EXPECT_NE(log.captured()[0].find("nest too deep"), std::string::npos) << log.captured()[0];
 }
 
-static Bytes sample_pickle(ScriptState& script) {
+static Bytes sample_pickle(LuaState& script) {
   return pickle_expression(script,
                            "{level = 3, name = 'hero', flags = {true, false, 'x'}, [7] = {nested = {1.5, -2}}, "
                            "inventory = {sword = {damage = 12}, potions = 4}}");
 }
 
 TEST(UnpickleValue, EveryTruncationDecodesWithoutLeavingTheBuffer) {
-  ScriptState script;
+  LuaState script;
   Bytes full = sample_pickle(script);
   LogCapture log;
   for (size_t cut = 0; cut < full.size(); ++cut) {
@@ -301,7 +301,7 @@ TEST(UnpickleValue, EveryTruncationDecodesWithoutLeavingTheBuffer) {
 // Random and mutated pickles; run under AddressSanitizer (make asan) this
 // proves that no read leaves the unpickler's copy.
 TEST(UnpickleValue, RandomBytesDecodeWithoutLeavingTheBuffer) {
-  ScriptState script;
+  LuaState script;
   Bytes seed = sample_pickle(script);
   LogCapture log;
   std::mt19937 random(20240611);

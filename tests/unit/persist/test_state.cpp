@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,7 +18,7 @@
 #include "persist/krstate.h"
 #include "persist/krstore.h"
 #include "support/log_capture.h"
-#include "support/script_state.h"
+#include "support/lua_state.h"
 #include "support/temp_dir.h"
 
 static std::string read_file(const std::string& path) {
@@ -93,19 +94,20 @@ class SavedState : public testing::Test {
 
 TEST_F(SavedState, FirstRunRestoresAnEmptyTableAndSavesLevelThree) {
   in_child([&] {
-    ScriptState script;
-    EXPECT_EQ(script.run("kr.RestoreState() assert(next(kr.state) == nil) kr.state.level = 3 kr.SaveState()"), "");
-    EXPECT_EQ(hex(read_file(state_file())), kLevel3Hex);
-    EXPECT_EQ(count_files(data_dir()), 1);
-
-    ScriptState next_run;
+    {
+      LuaState script;
+      EXPECT_EQ(script.run("kr.RestoreState() assert(next(kr.state) == nil) kr.state.level = 3 kr.SaveState()"), "");
+      EXPECT_EQ(hex(read_file(state_file())), kLevel3Hex);
+      EXPECT_EQ(count_files(data_dir()), 1);
+    }
+    LuaState next_run;
     EXPECT_EQ(next_run.eval("(function() kr.RestoreState() return kr.state.level end)()"), "3");
   });
 }
 
 TEST_F(SavedState, SaveStateStoresNilAndRestoringNilGivesAnEmptyTable) {
   in_child([&] {
-    ScriptState script;
+    LuaState script;
     EXPECT_EQ(script.run("kr.SaveState()"), "");
     EXPECT_EQ(hex(read_file(state_file())), "0100000000");
     EXPECT_EQ(script.eval("(function() kr.RestoreState() return type(kr.state) .. tostring(next(kr.state)) end)()"),
@@ -115,7 +117,7 @@ TEST_F(SavedState, SaveStateStoresNilAndRestoringNilGivesAnEmptyTable) {
 
 TEST_F(SavedState, NonTableStateComesBackAsItWas) {
   in_child([&] {
-    ScriptState script;
+    LuaState script;
     EXPECT_EQ(script.run("kr.state = 'just text' kr.SaveState() kr.state = nil kr.RestoreState()"), "");
     EXPECT_EQ(script.eval("kr.state"), "just text");
   });
@@ -128,7 +130,7 @@ TEST_F(SavedState, ExtraBytesAfterTheStatedLengthAreIgnored) {
   }
   write_state_file(bytes + "trailing junk");
   in_child([&] {
-    ScriptState script;
+    LuaState script;
     EXPECT_EQ(script.eval("(function() kr.RestoreState() return kr.state.level end)()"), "3");
   });
 }
@@ -152,7 +154,7 @@ TEST_F(SavedState, ShortOrDamagedFilesStopTheProcess) {
     write_state_file(c.bytes);
     expect_abort(
         [] {
-          ScriptState script;
+          LuaState script;
           script.run("kr.RestoreState()");
         },
         c.message);
@@ -163,7 +165,7 @@ TEST_F(SavedState, AutomaticSaveKeepsAnExistingFileWhileStateIsNil) {
   write_state_file("\x01\x00\x00\x00\x00");
   std::string before = read_file(state_file());
   in_child([&] {
-    ScriptState script;
+    LuaState script;
     EXPECT_EQ(script.run("kr.state = {level = 9} kr.SaveState() kr.state = nil"), "");
     std::string saved = read_file(state_file());
     krSetSavedStateScript(script.L);
@@ -182,7 +184,7 @@ TEST_F(SavedState, AutomaticSaveKeepsAnExistingFileWhileStateIsNil) {
 
 TEST_F(SavedState, AutomaticSaveWritesNilWhenThereIsNoFileYet) {
   in_child([&] {
-    ScriptState script;
+    LuaState script;
     krSetSavedStateScript(script.L);
     krSaveState();
     EXPECT_EQ(hex(read_file(state_file())), "0100000000");
@@ -203,11 +205,10 @@ TEST_F(SavedState, NothingHappensWithoutAScriptState) {
 
 TEST_F(SavedState, StateThatContainsItselfIsRefusedAndTheFileKept) {
   in_child([&] {
-    ScriptState script;
+    LuaState script;
     EXPECT_EQ(script.run("kr.state = {level = 1} kr.SaveState()"), "");
     std::string saved = read_file(state_file());
-    EXPECT_EQ(script.run("kr.state.me = kr.state kr.SaveState()"),
-              "test:1: Cannot save a table that contains itself");
+    EXPECT_THAT(script.run("kr.state.me = kr.state kr.SaveState()"), testing::EndsWith("]:1: Cannot save a table that contains itself"));
     EXPECT_EQ(read_file(state_file()), saved);
 
     krSetSavedStateScript(script.L);
@@ -221,7 +222,7 @@ TEST_F(SavedState, StateThatContainsItselfIsRefusedAndTheFileKept) {
 
 TEST_F(SavedState, FailedWriteKeepsThePreviousFile) {
   in_child([&] {
-    ScriptState script;
+    LuaState script;
     EXPECT_EQ(script.run("kr.state = {level = 1} kr.SaveState()"), "");
     std::string saved = read_file(state_file());
 

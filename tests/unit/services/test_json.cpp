@@ -1,8 +1,9 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "support/script_state.h"
+#include "support/lua_state.h"
 
 // A canonical text of a script value: table entries sorted, keys typed.
 static const char kShow[] = R"lua(
@@ -32,7 +33,7 @@ class JSON : public testing::Test {
     lua_setglobal(script.L, "text");
     return script.eval("show(kr.FromJSON(text))");
   }
-  ScriptState script;
+  LuaState script;
 };
 
 TEST_F(JSON, FromJSONValuesAndErrors) {
@@ -115,8 +116,8 @@ TEST_F(JSON, FromJSONValuesAndErrors) {
 
 TEST_F(JSON, FromJSONArgument) {
   EXPECT_EQ(script.eval("show(kr.FromJSON(12))"), "12");
-  EXPECT_EQ(script.eval("kr.FromJSON({})"), "error: test:1: Argument 1 must be a string");
-  EXPECT_EQ(script.eval("kr.FromJSON()"), "error: test:1: Expecting at least 1 args, got 0.");
+  EXPECT_THAT(script.eval("kr.FromJSON({})"), testing::EndsWith("]:1: Argument 1 must be a string"));
+  EXPECT_THAT(script.eval("kr.FromJSON()"), testing::EndsWith("]:1: Expecting at least 1 args, got 0."));
 }
 
 TEST_F(JSON, DeepInputFailsCleanly) {
@@ -175,13 +176,10 @@ TEST_F(JSON, ToJSONFirstKeyDecidesBetweenObjectAndArray) {
 }
 
 TEST_F(JSON, ToJSONRefusesTablesThatContainThemselves) {
-  EXPECT_EQ(script.eval("(function() local t = {} t.self = t return kr.ToJSON(t) end)()"),
-            "error: test:1: kr.ToJSON: cannot write a table that contains itself");
-  EXPECT_EQ(script.eval("(function() local t = {} t[1] = {t} return kr.ToJSON(t) end)()"),
-            "error: test:1: kr.ToJSON: cannot write a table that contains itself");
-  EXPECT_EQ(script.eval("(function() local t = 1 for i = 1, 100000 do t = {t} end return kr.ToJSON(t) end)()"),
-            "error: test:1: kr.ToJSON: cannot write tables nested more than 1000 deep");
-  EXPECT_EQ(script.eval("kr.ToJSON()"), "error: test:1: Expecting at least 1 args, got 0.");
+  EXPECT_THAT(script.eval("(function() local t = {} t.self = t return kr.ToJSON(t) end)()"), testing::EndsWith("]:1: kr.ToJSON: cannot write a table that contains itself"));
+  EXPECT_THAT(script.eval("(function() local t = {} t[1] = {t} return kr.ToJSON(t) end)()"), testing::EndsWith("]:1: kr.ToJSON: cannot write a table that contains itself"));
+  EXPECT_THAT(script.eval("(function() local t = 1 for i = 1, 100000 do t = {t} end return kr.ToJSON(t) end)()"), testing::EndsWith("]:1: kr.ToJSON: cannot write tables nested more than 1000 deep"));
+  EXPECT_THAT(script.eval("kr.ToJSON()"), testing::EndsWith("]:1: Expecting at least 1 args, got 0."));
 }
 
 TEST_F(JSON, NestedTablesRoundTrip) {

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 #include "services/krverify.h"
 #include "services/krverifydata.h"
 #include "support/log_capture.h"
-#include "support/script_state.h"
+#include "support/lua_state.h"
 #include "support/temp_dir.h"
 
 static std::string sha1_hex(const std::string& data) {
@@ -92,7 +93,7 @@ class Verification : public testing::Test {
     krSHA1(&digest, text.data(), text.size());
     return digest;
   }
-  std::string secret_of(ScriptState& script, const char* expression) {
+  std::string secret_of(LuaState& script, const char* expression) {
     return script.eval(std::string("kr.Secret(") + expression + ")");
   }
   void mismatch() {
@@ -100,7 +101,7 @@ class Verification : public testing::Test {
     krVerifyModules(names, digest_of("not the text"));
   }
   TempDir game;
-  ScriptState script;
+  LuaState script;
   const char* previous_prefix = nullptr;
 };
 
@@ -140,9 +141,9 @@ TEST_F(Verification, UnreadableModuleIsLoggedAndLeftOutOfTheDigest) {
 }
 
 TEST_F(Verification, SecretArguments) {
-  EXPECT_EQ(secret_of(script, "{}"), "error: test:1: Expecting a string");
-  EXPECT_EQ(secret_of(script, "nil"), "error: test:1: Expecting a string");
-  EXPECT_EQ(secret_of(script, ""), "error: test:1: Expecting at least 1 args, got 0.");
+  EXPECT_THAT(secret_of(script, "{}"), testing::EndsWith("]:1: Expecting a string"));
+  EXPECT_THAT(secret_of(script, "nil"), testing::EndsWith("]:1: Expecting a string"));
+  EXPECT_THAT(secret_of(script, ""), testing::EndsWith("]:1: Expecting at least 1 args, got 0."));
   EXPECT_EQ(script.eval("#kr.Secret(string.rep('x', 100000))"), "40");
 }
 
