@@ -75,11 +75,7 @@ static bool holds_nil(const KRPickler* pickler) { return pickler->size == 1 && p
 void krSaveState() {
   KRPickler* pickler = krLuaPickleState();
   if (!pickler) return;
-  if (holds_nil(pickler) && krHasPickledData(kStateKey)) {
-    krLog("kr.state is nil; the saved state is left as it was");
-  } else {
-    krStorePickledData(kStateKey, pickler);
-  }
+  if (!holds_nil(pickler)) krStorePickledData(kStateKey, pickler);
   delete pickler;
 }
 

@@ -18,7 +18,7 @@ KRPickler* krLuaPickleState();
 void krLuaUnpickleState(KRUnpickler* unpickler);
 
 // The automatic save of shutdown, mode switch and reset. While kr.state is
-// nil an existing saved state is left alone: a game that never restored its
-// state must not overwrite it.
+// nil it writes nothing: a game that has not restored its state yet must not
+// overwrite the saved one.
 void krSaveState();
 void krRestoreState();

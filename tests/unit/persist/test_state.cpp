@@ -161,18 +161,14 @@ TEST_F(SavedState, ShortOrDamagedFilesStopTheProcess) {
   }
 }
 
-TEST_F(SavedState, AutomaticSaveKeepsAnExistingFileWhileStateIsNil) {
-  write_state_file("\x01\x00\x00\x00\x00");
-  std::string before = read_file(state_file());
+TEST_F(SavedState, AutomaticSaveLeavesTheFileAloneWhileStateIsNil) {
   in_child([&] {
     LuaState script;
     EXPECT_EQ(script.run("kr.state = {level = 9} kr.SaveState() kr.state = nil"), "");
     std::string saved = read_file(state_file());
     krSetSavedStateScript(script.L);
-    LogCapture log;
     krSaveState();
     EXPECT_EQ(read_file(state_file()), saved);
-    EXPECT_TRUE(has_line(log, "kr.state is nil; the saved state is left as it was"));
 
     script.run("kr.state = {level = 10}");
     krSaveState();
@@ -182,14 +178,17 @@ TEST_F(SavedState, AutomaticSaveKeepsAnExistingFileWhileStateIsNil) {
   });
 }
 
-TEST_F(SavedState, AutomaticSaveWritesNilWhenThereIsNoFileYet) {
-  in_child([&] {
-    LuaState script;
-    krSetSavedStateScript(script.L);
-    krSaveState();
-    EXPECT_EQ(hex(read_file(state_file())), "0100000000");
-    krSetSavedStateScript(nullptr);
-  });
+TEST_F(SavedState, AutomaticSaveOfNilNeedsNoDataDirectory) {
+  EXPECT_EXIT(
+      {
+        krClearAppShortName();
+        LuaState script;
+        krSetSavedStateScript(script.L);
+        krSaveState();
+        krSetSavedStateScript(nullptr);
+        exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SavedState, NothingHappensWithoutAScriptState) {
