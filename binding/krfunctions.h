@@ -22,6 +22,9 @@ class KRRegisterFunction {
 
 // Sets every registered function as a field of the table on top of the stack.
 void krLuaRegisterFunctions(lua_State* L);
+// Orders definitions by position; two that share a position or a name are a
+// programming error that stops the program, naming both.
+void krSortFunctionDefs(KRFunctionDef* defs, int count);
 
 #define KR_FUNCTION(position, Name)                                             \
   static int kr_function_##Name(lua_State* L);                                  \
