@@ -45,7 +45,8 @@ KR_CLASS(TestWrap, "test.Wrap", "test.Node",
 KR_CLASS(TestOffset, "test.Offset", "test.Wrap",
          KR_FIELD(x),
          KR_FIELD(y),
-         KR_FIELD(z));
+         KR_FIELD(z),
+         KR_PROPERTY_RO(speed, twice_speed));
 
 KR_CLASS(TestSample, "test.Sample", "test.Node",
          KR_FIELD(gain),
@@ -61,7 +62,8 @@ KR_CLASS(TestSample, "test.Sample", "test.Node",
          KR_FIELD_RO(init_count),
          KR_METHOD(Bump, test_bump));
 
-KR_CLASS(TestOther, "test.Other", "kr.Object");
+KR_CLASS(TestOther, "test.Other", "kr.Object",
+         KR_METHOD(type, test_self));
 
 KR_CLASS(TestFactory, "test.Factory", "kr.Object",
          KR_METHOD(new, test_factory_new));

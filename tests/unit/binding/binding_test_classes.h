@@ -26,6 +26,7 @@ KR_DECLARE_CLASS(TestWrap);
 
 class TestOffset : public TestWrap {
  public:
+  float twice_speed() const { return 2 * speed; }
   float x = 0;
   double y = 0;
   float z = 9;
@@ -57,7 +58,8 @@ class TestSample : public TestNode {
 };
 KR_DECLARE_CLASS(TestSample);
 
-// Not a test.Node: rejected by object fields that want one.
+// Not a test.Node: rejected by object fields that want one. Its method
+// named "type" never shadows the class name.
 class TestOther : public KRObject {};
 KR_DECLARE_CLASS(TestOther);
 
