@@ -12,10 +12,15 @@
 #include "script/krluacache.h"
 #include "services/krverifydata.h"
 
-static struct Verification {
+// File-local, so that no other Verification class in the program can stand in for it.
+namespace {
+struct Verification {
   Verification() { memcpy(secret, kr_build_secret, sizeof secret); }
   int32_t secret[8];
-} VERIFY;
+};
+}  // namespace
+
+static Verification VERIFY;
 
 KRSHA1Digest* krSHA1_lua_modules(KRSHA1Digest* result, const char* const* names, int count) {
   KRSHA1 sha;
