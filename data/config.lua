@@ -1,2 +1,2 @@
 -- The bundled demo game.
-kr.SetAppShortName("karveldemo")
+kr.config.short_name = "karveldemo"

@@ -1,0 +1,7 @@
+-- Drawing helpers.
+
+function kr.DoInNewMatrix(f)
+  kr.PushMatrix()
+  f()
+  kr.PopMatrix()
+end

@@ -1,0 +1,1 @@
+-- Image functions are engine functions; this module adds none of its own.

@@ -5,7 +5,7 @@ import unittest
 from karvel_e2e import Game, GameTestCase
 
 KEY_LOGGER = {
-    "config.lua": 'kr.SetAppShortName("e2ehost")\nlog("config fullscreen=" .. tostring(kr.IsFullScreen()))\n',
+    "config.lua": 'kr.config.short_name = "e2ehost"\nkr.config.fullscreen = kr.IsFullScreen()\nlog("config fullscreen=" .. tostring(kr.IsFullScreen()))\n',
     "main.lua": """
 log("main ran")
 function kr.HandleEvent(e)
@@ -73,7 +73,7 @@ class HostTest(GameTestCase):
 class ScriptFailureTest(GameTestCase):
     """A script error anywhere logs its text and a traceback, then aborts."""
 
-    CONFIG = 'kr.SetAppShortName("e2efail")\n'
+    CONFIG = 'kr.config.short_name = "e2efail"\n'
 
     def run_failing(self, files, message):
         with Game(self.game("fail", files)) as game:
@@ -116,13 +116,16 @@ class ScriptFailureTest(GameTestCase):
             self.assertRegex(lines[-1], r"ABORTING$")
 
     def test_missing_files_are_logged_and_running_continues(self):
-        game_dir = self.game("empty", {})
+        game_dir = self.game("nomain", {"config.lua": self.CONFIG})
         with Game(game_dir) as game:
             game.wait_window()
-            game.wait_line("^File %s/config.lua does not exist$" % game_dir)
             game.wait_line("^File %s/main.lua does not exist$" % game_dir)
             game.close()
             self.assertEqual(game.wait_exit(), 0)
+
+    def test_missing_config_leaves_the_short_name_unset(self):
+        lines = self.run_failing({}, "kr.config.short_name not set.  Please set it in config.lua.")
+        self.assertTrue(any(re.match(r"^File .*/fail/config\.lua does not exist$", l) for l in lines), lines)
 
 
 if __name__ == "__main__":

@@ -1,2 +1,2 @@
-kr.SetAppShortName("runtimetest")
+kr.config.short_name = "runtimetest"
 config_ran = true
