@@ -25,9 +25,14 @@ enum KRBlendMode {
 };
 
 inline constexpr KREnumName kr_blend_mode_names[] = {
-    {"normal", KR_BLEND_NORMAL}, {"invert", KR_BLEND_INVERT},     {"add", KR_BLEND_ADD},
-    {"subtract", KR_BLEND_SUBTRACT}, {"color", KR_BLEND_COLOR}, {"multiply", KR_BLEND_MULTIPLY},
-    {"off", KR_BLEND_OFF},       {nullptr, 0},
+    {"normal", KR_BLEND_NORMAL},
+    {"invert", KR_BLEND_INVERT},
+    {"add", KR_BLEND_ADD},
+    {"subtract", KR_BLEND_SUBTRACT},
+    {"color", KR_BLEND_COLOR},
+    {"multiply", KR_BLEND_MULTIPLY},
+    {"off", KR_BLEND_OFF},
+    {nullptr, 0},
 };
 
 enum KRTextureMode {
@@ -39,8 +44,12 @@ enum KRTextureMode {
 };
 
 inline constexpr KREnumName kr_texture_mode_names[] = {
-    {"modulate", KR_TEXTURE_MODULATE}, {"add", KR_TEXTURE_ADD},         {"decal", KR_TEXTURE_DECAL},
-    {"blend", KR_TEXTURE_BLEND},       {"replace", KR_TEXTURE_REPLACE}, {nullptr, 0},
+    {"modulate", KR_TEXTURE_MODULATE},
+    {"add", KR_TEXTURE_ADD},
+    {"decal", KR_TEXTURE_DECAL},
+    {"blend", KR_TEXTURE_BLEND},
+    {"replace", KR_TEXTURE_REPLACE},
+    {nullptr, 0},
 };
 
 enum KRTextureFilter {
@@ -49,7 +58,9 @@ enum KRTextureFilter {
 };
 
 inline constexpr KREnumName kr_texture_filter_names[] = {
-    {"linear", KR_FILTER_LINEAR}, {"nearest", KR_FILTER_NEAREST}, {nullptr, 0},
+    {"linear", KR_FILTER_LINEAR},
+    {"nearest", KR_FILTER_NEAREST},
+    {nullptr, 0},
 };
 
 enum KRDisplayOrientation {
@@ -67,9 +78,12 @@ enum KRDrawMode {
 };
 
 inline constexpr KREnumName kr_draw_mode_names[] = {
-    {"triangles", KR_DRAW_TRIANGLES}, {"triangle_strip", KR_DRAW_TRIANGLE_STRIP},
-    {"triangle_fan", KR_DRAW_TRIANGLE_FAN}, {"points", KR_DRAW_POINTS},
-    {"lines", KR_DRAW_LINES},         {"line_strip", KR_DRAW_LINE_STRIP},
+    {"triangles", KR_DRAW_TRIANGLES},
+    {"triangle_strip", KR_DRAW_TRIANGLE_STRIP},
+    {"triangle_fan", KR_DRAW_TRIANGLE_FAN},
+    {"points", KR_DRAW_POINTS},
+    {"lines", KR_DRAW_LINES},
+    {"line_strip", KR_DRAW_LINE_STRIP},
     {nullptr, 0},
 };
 
@@ -102,5 +116,8 @@ enum KRCullMode {
 };
 
 inline constexpr KREnumName kr_cull_mode_names[] = {
-    {"back", KR_CULL_BACK}, {"front", KR_CULL_FRONT}, {"off", KR_CULL_OFF}, {nullptr, 0},
+    {"back", KR_CULL_BACK},
+    {"front", KR_CULL_FRONT},
+    {"off", KR_CULL_OFF},
+    {nullptr, 0},
 };
