@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "binding/krfunctions.h"
 #include "host/krutil.h"
 
 static constexpr int KK = KRRandomGenerator::kLongLag;
@@ -17,7 +18,7 @@ static const int32_t ran_arr_started = -1;
 
 KRRandomGenerator::~KRRandomGenerator() { delete[] state; }
 
-void KRRandomGenerator::init() {
+void KRRandomGenerator::init(lua_State*) {
   delete[] state;
   state = new int32_t[KK + QUALITY];
   buffer = state + KK;
@@ -112,11 +113,41 @@ bool KRRandomGenerator::nextBool() { return (next_raw() >> 27) & 1; }
 bool krRandomQuickCheck() {
   KRRandomGenerator generator;
   generator.seed = 310952;
-  generator.init();
+  generator.init(nullptr);
   int32_t a[2009];
   for (int m = 0; m < 2010; m++) generator.ran_array(a, 1009);
   bool first = a[0] == 995235265;
   generator.ran_start(310952);
   for (int m = 0; m < 1010; m++) generator.ran_array(a, 2009);
   return first && a[0] == 995235265;
+}
+
+// --- script access ---
+
+KR_CLASS(KRRandomGenerator, "kr.Random", "kr.Object",
+         KR_FIELD(seed));
+
+// kr.NextRandomInt(rng, n): an integer from 0 to n - 1.
+KR_FUNCTION(100, NextRandomInt) {
+  krLuaCheckNArgs(L, 2);
+  KRRandomGenerator* generator = kr_expect_KRRandomGenerator(L, 1);
+  lua_Number n = luaL_checknumber(L, 2);
+  if (!(n >= 1 && n <= INT32_MAX)) {
+    return luaL_error(L, "kr.NextRandomInt needs n from 1 to 2147483647, got %f", n);
+  }
+  lua_pushinteger(L, generator->nextInt(static_cast<int32_t>(n)));
+  return 1;
+}
+
+// kr.NextRandomNumber(rng): a number in [0, 1).
+KR_FUNCTION(101, NextRandomNumber) {
+  krLuaCheckNArgs(L, 1);
+  lua_pushnumber(L, kr_expect_KRRandomGenerator(L, 1)->nextDouble());
+  return 1;
+}
+
+KR_FUNCTION(102, NextRandomBool) {
+  krLuaCheckNArgs(L, 1);
+  lua_pushboolean(L, kr_expect_KRRandomGenerator(L, 1)->nextBool());
+  return 1;
 }

@@ -4,19 +4,22 @@
 
 #include <cstdint>
 
-class KRRandomGenerator {
+#include "binding/krobject.h"
+
+// Script class "kr.Random"; its one field is "seed".
+class KRRandomGenerator : public KRObject {
  public:
   static constexpr int kLongLag = 100;
   static constexpr int kShortLag = 37;
   static constexpr int kBufferSize = 1009;
 
   KRRandomGenerator() = default;
-  virtual ~KRRandomGenerator();
+  ~KRRandomGenerator() override;
   KRRandomGenerator(const KRRandomGenerator&) = delete;
   KRRandomGenerator& operator=(const KRRandomGenerator&) = delete;
 
-  // Allocates the state and seeds it with seed.
-  void init();
+  // Allocates the state and seeds it with seed (the state is not used).
+  void init(lua_State* L) override;
 
   void ran_start(int32_t seed_value);
   void ran_array(int32_t* destination, int count);
@@ -37,6 +40,8 @@ class KRRandomGenerator {
  private:
   int32_t next_raw();
 };
+
+KR_DECLARE_CLASS(KRRandomGenerator);
 
 // True when ran_array reproduces the published check values.
 bool krRandomQuickCheck();
