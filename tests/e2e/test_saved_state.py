@@ -1,0 +1,208 @@
+"""The saved state file: restoring, saving, damaged files, and saves cut short
+by killing the real binary."""
+import os
+import random
+import shutil
+import struct
+import tempfile
+import time
+import unittest
+
+from karvel_e2e import Game, GameTestCase
+
+SHORT_NAME = "e2estate"
+CONFIG = 'kr.SetAppShortName("%s")\n' % SHORT_NAME
+
+
+def decode_pickle(data, pos=0):
+    """One value of the pickle format: (value, position after it)."""
+    tag = data[pos]
+    pos += 1
+    if tag == 0:
+        return None, pos
+    if tag == 1:
+        return struct.unpack_from("<d", data, pos)[0], pos + 8
+    if tag == 2:
+        return data[pos] != 0, pos + 1
+    if tag == 3:
+        (n,) = struct.unpack_from("<i", data, pos)
+        return data[pos + 4:pos + 3 + n].decode("latin-1"), pos + 4 + n
+    if tag == 4:
+        table = {}
+        while True:
+            key, pos = decode_pickle(data, pos)
+            if key is None:
+                return table, pos
+            value, pos = decode_pickle(data, pos)
+            if value is not None:
+                table[key] = value
+    raise AssertionError("unexpected tag %d" % tag)
+
+
+def state_path(home):
+    return os.path.join(home, "." + SHORT_NAME, "krstate")
+
+
+def read_state(test, home):
+    """The value in the state file, after checking that the file is whole."""
+    with open(state_path(home), "rb") as f:
+        data = f.read()
+    test.assertGreaterEqual(len(data), 4)
+    (length,) = struct.unpack_from("<i", data)
+    test.assertEqual(length, len(data) - 4, "file cut short")
+    value, end = decode_pickle(data, 4)
+    test.assertEqual(end, len(data))
+    return value
+
+
+def write_state(home, data):
+    os.makedirs(os.path.dirname(state_path(home)), exist_ok=True)
+    with open(state_path(home), "wb") as f:
+        f.write(data)
+
+
+LEVEL_GAME = {
+    "config.lua": CONFIG,
+    "main.lua": """
+kr.RestoreState()
+local entries = 0
+for _ in pairs(kr.state) do entries = entries + 1 end
+log("restored level=" .. tostring(kr.state.level) .. " entries=" .. entries)
+if not kr.state.level then
+  kr.state.level = 3
+  kr.SaveState()
+  log("saved")
+end
+kr.Quit()
+""",
+}
+
+LEVEL_3_FILE = bytes.fromhex("16000000" "04" "0306000000" "6c6576656c00" "01" "0000000000000840" "00")
+
+
+class SavedStateTest(GameTestCase):
+    def setUp(self):
+        super().setUp()
+        self.home = tempfile.mkdtemp(prefix="karvel-e2e-home.")
+
+    def tearDown(self):
+        shutil.rmtree(self.home, ignore_errors=True)
+        super().tearDown()
+
+    def run_game(self, files, name="game"):
+        with Game(self.game(name, files), home=self.home) as game:
+            status = game.wait_exit()
+            return status, game.lines()
+
+    def test_first_run_saves_and_a_new_process_restores(self):
+        status, lines = self.run_game(LEVEL_GAME)
+        self.assertEqual(status, 0, lines)
+        self.assertTrue(any(l.endswith(": restored level=nil entries=0") for l in lines), lines)
+        with open(state_path(self.home), "rb") as f:
+            self.assertEqual(f.read(), LEVEL_3_FILE)
+
+        status, lines = self.run_game(LEVEL_GAME)
+        self.assertEqual(status, 0, lines)
+        self.assertTrue(any(l.endswith(": restored level=3 entries=1") for l in lines), lines)
+        self.assertFalse(any(l.endswith(": saved") for l in lines), lines)
+
+    def test_extra_bytes_after_the_pickle_are_ignored(self):
+        write_state(self.home, LEVEL_3_FILE + b"\x04\x04\x04 trailing")
+        status, lines = self.run_game(LEVEL_GAME)
+        self.assertEqual(status, 0, lines)
+        self.assertTrue(any(l.endswith(": restored level=3 entries=1") for l in lines), lines)
+
+    def test_damaged_files_stop_the_game_with_their_message(self):
+        cases = [
+            (b"", "Error reading header from %s (only got 0 bytes, expecting 4)."),
+            (b"\x0a\x00\x00\x00", "Error reading data from %s (only got 0 bytes, expecting 10)."),
+            (b"\xfb\xff\xff\xff", "Error reading data from %s (the header announces -5 bytes)."),
+        ]
+        for data, message in cases:
+            with self.subTest(message):
+                write_state(self.home, data)
+                status, lines = self.run_game(LEVEL_GAME)
+                self.assertEqual(status, 1, lines)
+                self.assertIn(message % state_path(self.home), lines)
+                self.assertRegex(lines[-1], r"ABORTING$")
+
+    def test_shutdown_saves_the_restored_state(self):
+        files = {"config.lua": CONFIG,
+                 "main.lua": "kr.RestoreState()\nkr.state.level = (kr.state.level or 0) + 1\nlog('ready')\n"}
+        for expected in (1.0, 2.0):
+            with Game(self.game("shutdown", files), home=self.home) as game:
+                game.wait_window()
+                game.wait_line("ready")
+                game.close()
+                self.assertEqual(game.wait_exit(), 0)
+            self.assertEqual(read_state(self, self.home), {"level": expected})
+
+    def test_leaving_before_restoring_keeps_the_saved_state(self):
+        write_state(self.home, LEVEL_3_FILE)
+        files = {"config.lua": CONFIG, "main.lua": "log('ready')\n"}
+        with Game(self.game("early", files), home=self.home) as game:
+            game.wait_window()
+            game.wait_line("ready")
+            game.key("ctrl+f")
+            game.wait_line("ready", count=2)
+            game.wait_window()
+            game.close()
+            self.assertEqual(game.wait_exit(), 0)
+        with open(state_path(self.home), "rb") as f:
+            self.assertEqual(f.read(), LEVEL_3_FILE)
+
+    def test_script_save_of_nil_still_stores_nil(self):
+        write_state(self.home, LEVEL_3_FILE)
+        status, lines = self.run_game({"config.lua": CONFIG, "main.lua": "kr.SaveState()\nkr.Quit()\n"})
+        self.assertEqual(status, 0, lines)
+        with open(state_path(self.home), "rb") as f:
+            self.assertEqual(f.read(), b"\x01\x00\x00\x00\x00")
+
+
+# Saves a large state over and over; every save changes all of it.
+SAVE_LOOP_GAME = {
+    "config.lua": CONFIG,
+    "main.lua": """
+kr.RestoreState()
+local n = kr.state.n or 0
+log("start n=" .. n)
+function kr.Advance(dt)
+  for i = 1, 4 do
+    n = n + 1
+    kr.state.n = n
+    kr.state.payload = string.rep(string.char(65 + n % 26), 1000000)
+    kr.SaveState()
+  end
+  log("saved " .. n)
+end
+""",
+}
+
+
+class KilledWhileSavingTest(GameTestCase):
+    def test_kill_during_saves_always_leaves_the_old_or_the_new_state(self):
+        home = tempfile.mkdtemp(prefix="karvel-e2e-home.")
+        self.addCleanup(shutil.rmtree, home, True)
+        rng = random.Random(1789)
+        game_dir = self.game("saveloop", SAVE_LOOP_GAME)
+        last_n = 0
+        for round in range(25):
+            with Game(game_dir, home=home) as game:
+                start = game.wait_line(r": start n=\d+$")
+                self.assertEqual(int(start.rsplit("=", 1)[1]), last_n, "restored state is the last one saved")
+                game.wait_line(r": saved \d+$", count=rng.randint(1, 3))
+                time.sleep(rng.uniform(0, 0.03))
+                game.process.kill()
+                game.process.wait()
+            state = read_state(self, home)
+            n = int(state["n"])
+            self.assertGreater(n, last_n)
+            self.assertEqual(state["payload"], chr(65 + n % 26) * 1000000, "payload of save %d" % n)
+            last_n = n
+        with Game(game_dir, home=home) as game:
+            start = game.wait_line(r": start n=\d+$")
+            self.assertEqual(int(start.rsplit("=", 1)[1]), last_n)
+
+
+if __name__ == "__main__":
+    unittest.main()
