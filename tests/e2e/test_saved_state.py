@@ -11,7 +11,7 @@ import unittest
 from karvel_e2e import Game, GameTestCase
 
 SHORT_NAME = "e2estate"
-CONFIG = 'kr.SetAppShortName("%s")\n' % SHORT_NAME
+CONFIG = 'kr.config.short_name = "%s"\n' % SHORT_NAME
 
 
 def decode_pickle(data, pos=0):

@@ -7,7 +7,7 @@ import unittest
 
 from karvel_e2e import BINARY, Game, GameTestCase
 
-CONFIG = 'kr.SetAppShortName("e2eservices")\n'
+CONFIG = 'kr.config.short_name = "e2eservices"\n'
 
 
 def build_setting(name):
