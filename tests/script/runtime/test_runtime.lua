@@ -127,3 +127,14 @@ test("the game-service hook runs once it exists, and only once", function()
   runner.gamecenter_available()
   check_eq(calls, 1)
 end)
+
+test("snapshots show what the frame draws", function()
+  local w, h = runner.window_size()
+  kr.Render = function() kr.PushTint(1, 0, 0) kr.DrawRect(kr.left, kr.bottom, 0, kr.top) kr.PopTint() end
+  runner.snapshot()
+  kr.Render = nil
+  local r, g, b = runner.pixel(10, 10)
+  check_eq({r, g, b}, {255, 0, 0}, "left half red")
+  r, g, b = runner.pixel(w - 10, h - 10)
+  check_eq({r, g, b}, {0, 0, 0}, "right half clear")
+end)

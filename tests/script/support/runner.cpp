@@ -19,6 +19,8 @@ static struct {
   KRClient* client = nullptr;
   bool capturing = false;
   std::vector<std::string> log_lines;
+  std::vector<unsigned char> snapshot;
+  int snapshot_width = 0, snapshot_height = 0;
 } RUNNER;
 
 static void capture_line(const char* line) {
@@ -33,17 +35,31 @@ static int runner_frames(lua_State* L) {
   return 0;
 }
 
-// runner.pixel(x, y): the colour shown at window pixel (x, y), top-left origin.
+// runner.snapshot(): draws one frame, as the next frame would show it, and
+// keeps its pixels; runner.pixel(x, y) then reads them, top-left origin.
+// Reading the front buffer after a swap is unreliable on software drivers.
+static int runner_snapshot(lua_State*) {
+  krLuaRender();
+  glfwGetFramebufferSize(RUNNER.client->window(), &RUNNER.snapshot_width, &RUNNER.snapshot_height);
+  RUNNER.snapshot.assign(static_cast<size_t>(RUNNER.snapshot_width) * RUNNER.snapshot_height * 4, 0);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, RUNNER.snapshot_width, RUNNER.snapshot_height, GL_RGBA, GL_UNSIGNED_BYTE,
+               RUNNER.snapshot.data());
+  return 0;
+}
+
 static int runner_pixel(lua_State* L) {
   int x = static_cast<int>(luaL_checkinteger(L, 1));
   int y = static_cast<int>(luaL_checkinteger(L, 2));
-  int width, height;
-  glfwGetFramebufferSize(RUNNER.client->window(), &width, &height);
-  unsigned char rgba[4] = {0, 0, 0, 0};
-  glReadBuffer(GL_FRONT);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  for (unsigned char c : rgba) lua_pushinteger(L, c);
+  if (RUNNER.snapshot.empty()) return luaL_error(L, "runner.pixel needs runner.snapshot() first");
+  if (x < 0 || y < 0 || x >= RUNNER.snapshot_width || y >= RUNNER.snapshot_height) {
+    return luaL_error(L, "pixel (%d, %d) is outside the %dx%d window", x, y, RUNNER.snapshot_width,
+                      RUNNER.snapshot_height);
+  }
+  size_t row = static_cast<size_t>(RUNNER.snapshot_height - 1 - y);
+  const unsigned char* rgba = &RUNNER.snapshot[(row * RUNNER.snapshot_width + x) * 4];
+  for (int i = 0; i < 4; ++i) lua_pushinteger(L, rgba[i]);
   return 4;
 }
 
@@ -89,7 +105,8 @@ static int runner_resume(lua_State*) { krLuaResume(); return 0; }
 static int runner_gamecenter(lua_State*) { krLuaGameCenterBecameAvailable(); return 0; }
 
 static const luaL_Reg runner_functions[] = {
-    {"frames", runner_frames},         {"pixel", runner_pixel},
+    {"frames", runner_frames},         {"snapshot", runner_snapshot},
+    {"pixel", runner_pixel},
     {"window_size", runner_window_size}, {"capture_log", runner_capture_log},
     {"log", runner_log},               {"mouse_down", runner_mouse_down},
     {"mouse_up", runner_mouse_up},     {"mouse_move", runner_mouse_move},
