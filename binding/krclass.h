@@ -1,16 +1,22 @@
 // Declaring a script-visible class. Every engine class that scripts can see
 // follows this pattern; nothing else needs to know the class exists.
 //
-// In the header, after the class (KRObject must be its first or only base;
-// the binding reaches fields through a KRObject* at the start of the object):
+// In the header, after the class (KRObject must be its first or only base:
+// the binding reaches an object through the KRObject* at its start):
 //
 //   class KRTranslateNode : public KRWrapNode {
 //    public:
 //     float x = 0, y = 0, z = 0;
 //   };
-//   KR_DECLARE_CLASS(KRTranslateNode);  // kr_is_/kr_expect_/kr_alloc_KRTranslateNode
+//   KR_DECLARE_CLASS(KRTranslateNode);
 //
-// In the source file, one line per field or method, in script order:
+// That declares kr_is_KRTranslateNode(L, index), kr_expect_KRTranslateNode(L,
+// index) (the object, or the Lua error naming the class and position) and
+// kr_alloc_KRTranslateNode(L); krLuaPushNew<KRTranslateNode>(L, args...)
+// (binding/krobject.h) allocates and constructs in one go.
+//
+// In the source file, at global scope, one line per field or method in
+// script order (the order is the constructor's positional order):
 //
 //   KR_CLASS(KRTranslateNode, "kr.Translate", "kr.Wrap",
 //            KR_FIELD(x),
@@ -19,18 +25,23 @@
 //
 // The kind comes from the member's type: float or double, int (any integer
 // type), bool, std::string, or a pointer to a declared class (an object field
-// accepting that class and its subclasses). Field macros, inside KR_CLASS:
+// accepting that class and its subclasses). Members must be public; anything
+// else goes through accessor functions. Field macros, inside KR_CLASS:
 //
 //   KR_FIELD(member)                  data member, read-write
 //   KR_FIELD_RO(member)               data member, read-only
-//   KR_ENUM(member, values)           enum (or int) member named by a KREnumName list
+//   KR_ENUM(member, names)            enum (or int) member; names: a KREnumName list
 //   KR_PROPERTY(name, getter, setter) member functions: R getter() const, void setter(V)
 //   KR_PROPERTY_RO(name, getter)      read-only through a member function
-//   KR_ENUM_PROPERTY(name, values, getter, setter)
+//   KR_ENUM_PROPERTY(name, names, getter, setter)
 //   KR_METHOD(Name, function)         a lua_CFunction; KR_METHOD(new, f) replaces the constructor
 //
 // Append .no_ctor_arg() to a field that must not be a positional constructor
-// argument. Property getters may also return const char* (null reads as nil).
+// argument. Property getters may also return const char* (null reads as nil);
+// string setters get null for values that are neither strings nor numbers.
+// An object field keeps its Lua value in the object's environment table, so
+// the engine pointer stays valid while it is set. Other Lua values an object
+// needs are kept with krLuaAddRef / krLuaAddNamedRef (binding/krobject.h).
 // A class without fields: KR_CLASS(KRHiddenNode, "kr.Hidden", "kr.Wrap");
 #pragma once
 

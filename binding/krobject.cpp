@@ -194,8 +194,9 @@ static bool enum_value(lua_State* L, int mt, int value, const KRFieldInfo* info,
 }
 
 // The engine object a script value gives an object field, after the checks.
-static KRObject* object_value(lua_State* L, int value, const char* name, const KRTypeDef* value_type) {
+static KRObject* object_value(lua_State* L, int value, int key, const KRTypeDef* value_type) {
   if (lua_isnil(L, value)) return nullptr;
+  const char* name = lua_tostring(L, key);
   if (lua_type(L, value) != LUA_TUSERDATA) {
     luaL_error(L, "Attempt to assign non-userdata value to field '%s'", name);
   }
@@ -211,45 +212,44 @@ static KRObject* object_value(lua_State* L, int value, const char* name, const K
   return object_at(L, value);
 }
 
-static void require_setter(lua_State* L, bool present, const char* name) {
-  if (!present) luaL_error(L, "Attempt to set readonly field '%s'", name);
+static void require_setter(lua_State* L, bool present, int key) {
+  if (!present) luaL_error(L, "Attempt to set readonly field '%s'", lua_tostring(L, key));
 }
 
 // Writes the value at value into the field of the object at obj, whose
 // metatable is at mt; key holds the field's name.
 static void write_field(lua_State* L, int obj, int mt, int key, int value, const KRFieldInfo* info) {
   KRObject* object = object_at(L, obj);
-  const char* name = lua_tostring(L, key);
   const KRFieldSetter& setter = info->setter;
   switch (info->kind) {
     case KR_FIELD_FLOAT:
-      require_setter(L, setter.as_float, name);
+      require_setter(L, setter.as_float, key);
       setter.as_float(object, static_cast<float>(luaL_checknumber(L, value)));
       return;
     case KR_FIELD_INT:
-      require_setter(L, setter.as_int, name);
+      require_setter(L, setter.as_int, key);
       setter.as_int(object, static_cast<int>(luaL_checkinteger(L, value)));
       return;
     case KR_FIELD_BOOL:
-      require_setter(L, setter.as_bool, name);
+      require_setter(L, setter.as_bool, key);
       setter.as_bool(object, lua_toboolean(L, value));
       return;
     case KR_FIELD_ENUM: {
-      require_setter(L, setter.as_int, name);
+      require_setter(L, setter.as_int, key);
       int number = 0;
       if (!enum_value(L, mt, value, info, &number)) {
-        luaL_error(L, "Invalid value for field '%s': '%s'", name, value_text(L, value));
+        luaL_error(L, "Invalid value for field '%s': '%s'", lua_tostring(L, key), value_text(L, value));
       }
       setter.as_int(object, number);
       return;
     }
     case KR_FIELD_STRING:
-      require_setter(L, setter.as_string, name);
+      require_setter(L, setter.as_string, key);
       setter.as_string(object, lua_isstring(L, value) ? lua_tostring(L, value) : nullptr);
       return;
     case KR_FIELD_OBJECT:
-      require_setter(L, setter.as_object, name);
-      setter.as_object(object, object_value(L, value, name, info->value_type));
+      require_setter(L, setter.as_object, key);
+      setter.as_object(object, object_value(L, value, key, info->value_type));
       lua_getfenv(L, obj);
       lua_pushvalue(L, key);
       lua_pushvalue(L, value);
@@ -257,7 +257,7 @@ static void write_field(lua_State* L, int obj, int mt, int key, int value, const
       lua_pop(L, 1);
       return;
     case KR_FIELD_METHOD:
-      luaL_error(L, "Attempt to set method field '%s'", name);
+      luaL_error(L, "Attempt to set method field '%s'", lua_tostring(L, key));
       return;
   }
 }
