@@ -38,7 +38,9 @@ static bool step_into_child(lua_State* L, int slot, int* depth) {
   lua_getfenv(L, slot);
   lua_pushliteral(L, "child");
   lua_rawget(L, -2);
-  if (lua_type(L, -1) != LUA_TUSERDATA) {
+  // An object destroyed through a script's own call of __gc has lost its
+  // metatable and ends the chain like nil.
+  if (lua_type(L, -1) != LUA_TUSERDATA || !kr_is_KRObject(L, -1)) {
     lua_pop(L, 2);
     return false;
   }
@@ -68,7 +70,11 @@ static void push_field_val(lua_State* L, int obj, int mt, int key, const KRField
       int value = info->getter.as_int(object);
       lua_pushlightuserdata(L, const_cast<KRFieldInfo*>(info));
       lua_rawget(L, mt);
-      lua_rawgeti(L, -1, value + 1);
+      if (value < INT_MAX) {
+        lua_rawgeti(L, -1, value + 1);
+      } else {
+        lua_pushnil(L);
+      }
       lua_remove(L, -2);
       return;
     }

@@ -259,6 +259,11 @@ TEST_F(LifetimeTest, CollectorCallsTheDestructorOnce) {
   EXPECT_EQ(lua.run("n = nil"), "");
   lua.collect();
   EXPECT_EQ(test_nodes_destroyed, destroyed + 1);
+  // A wrapper around a node destroyed that way wraps nothing.
+  EXPECT_EQ(lua.run("s = test.Sample(); w = test.Wrap(s); m.__gc(s)"), "");
+  EXPECT_EQ(lua.eval("w.gain"), "nil");
+  EXPECT_EQ(lua.run("w.gain = 1"), "");
+  EXPECT_EQ(lua.eval("rawget(debug.getfenv(w), 'gain')"), "1");
 }
 
 TEST(LifetimeCloseTest, ClosingTheStateDestroysEveryObject) {
