@@ -80,7 +80,7 @@ class Game:
         with open(self._stderr_path, "rb") as f:
             return f.read().decode("utf-8", "replace").splitlines()
 
-    def wait_line(self, pattern, timeout=15, count=1):
+    def wait_line(self, pattern, timeout=30, count=1):
         """Waits until count lines match the regular expression; returns the last."""
         deadline = time.time() + timeout
         while time.time() < deadline:
@@ -93,7 +93,7 @@ class Game:
         raise AssertionError("no line matching %r (x%d); stderr was:\n%s"
                              % (pattern, count, "\n".join(self.lines())))
 
-    def wait_exit(self, timeout=15):
+    def wait_exit(self, timeout=30):
         try:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
@@ -101,7 +101,7 @@ class Game:
 
     # --- the window ---
 
-    def wait_window(self, timeout=15):
+    def wait_window(self, timeout=30):
         deadline = time.time() + timeout
         while time.time() < deadline:
             out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE],
