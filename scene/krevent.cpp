@@ -1,3 +1,4 @@
+// The event class and the script names of its codes and keys.
 #include "scene/krevent.h"
 
 #include <iterator>
@@ -27,32 +28,14 @@ const KREnumName kr_key_names[] = {
 };
 static_assert(std::size(kr_key_names) == 59, "every key has a script name");
 
-static void push_name(lua_State* L, const KREnumName* names, int value) {
-  for (const KREnumName* n = names; n->name; ++n) {
-    if (n->value == value) {
-      lua_pushstring(L, n->name);
-      return;
-    }
-  }
-  lua_pushnil(L);
-}
+KR_CLASS(KREvent, "kr.Event", "kr.Object",
+         KR_FIELD(x),
+         KR_FIELD(y),
+         KR_FIELD(orig_x),
+         KR_FIELD(orig_y),
+         KR_FIELD(button),
+         KR_FIELD(touch),
+         KR_ENUM(key, kr_key_names),
+         KR_ENUM_PROPERTY(event, kr_event_code_names, get_code, set_code));
 
-static void set_number(lua_State* L, const char* field, lua_Number value) {
-  lua_pushnumber(L, value);
-  lua_setfield(L, -2, field);
-}
-
-// Until kr.Event is a registered class, scripts get the fields in a table.
-void krLuaPushEvent(lua_State* L, const KREvent& event) {
-  lua_createtable(L, 0, 8);
-  push_name(L, kr_event_code_names, event.code);
-  lua_setfield(L, -2, "event");
-  push_name(L, kr_key_names, event.key);
-  lua_setfield(L, -2, "key");
-  set_number(L, "x", event.x);
-  set_number(L, "y", event.y);
-  set_number(L, "orig_x", event.orig_x);
-  set_number(L, "orig_y", event.orig_y);
-  set_number(L, "button", event.button);
-  set_number(L, "touch", event.touch);
-}
+void krLuaPushEvent(lua_State* L, const KREvent& event) { new (kr_alloc_KREvent(L)) KREvent(event); }

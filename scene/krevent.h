@@ -1,8 +1,14 @@
-// Input events as the engine builds them and scripts receive them.
+// Input events, the handlers that nodes attach to them, and propagation:
+// the event walks the graph from a node, its position mapped into each
+// node's space, the matching handlers are queued and then called in order
+// until one consumes the event.
 #pragma once
+
+#include <optional>
 
 #include <lua.hpp>
 
+#include "binding/krobject.h"
 #include "render/krtypes.h"
 #include "scene/krkey.h"
 
@@ -30,21 +36,78 @@ enum KREventCode {
   KR_EVENT_KEY_UP = 0x802,
 };
 
-struct KREvent {
-  int code = 0;
-  float orig_x = 0, orig_y = 0;
-  float x = 0, y = 0;
-  float prev_x = 0, prev_y = 0;
+class KREvent : public KRObject {
+ public:
+  int get_code() const { return code; }
+  void set_code(int value) { code = value; }
+
+  int code = 0;  // KREventCode bits
+  float orig_x = 0, orig_y = 0;  // world position, never changed by propagation
+  float x = 0, y = 0;            // in the space of the node being examined
+  float prev_x = 0, prev_y = 0;  // mapped along with x, y
   int touch = 0;
   int button = 0;
-  int key = 0;
+  int key = 0;  // KRKey
+  // Set in the copies handed to handlers.
   KRSceneNode* node = nullptr;
   KREventHandler* handler = nullptr;
 };
+KR_DECLARE_CLASS(KREvent);
 
 // Script names of the event codes and keys, ended by a null name.
 extern const KREnumName kr_event_code_names[];
 extern const KREnumName kr_key_names[];
 
-// Pushes a new script-visible copy of the event.
+// Pushes a new script-visible copy of the event, every field included.
 void krLuaPushEvent(lua_State* L, const KREvent& event);
+
+struct KREventBox {
+  float x1, y1, x2, y2;  // edges included
+};
+
+class KREventHandler {
+ public:
+  KREventHandler(int filter, std::optional<KREventBox> box) : box(box), filter(filter) {}
+  virtual ~KREventHandler() = default;
+  KREventHandler(const KREventHandler&) = delete;
+  KREventHandler& operator=(const KREventHandler&) = delete;
+
+  // Whether the event matches; may add the enter or exit bits to its code.
+  bool hit(KREvent* event) const;
+  // Handles the event; true when it is used up. Runs in protected mode: a
+  // script error raised here reaches the caller of the propagation.
+  virtual bool consume(lua_State* L, KRSceneNode* node, KREvent* event) = 0;
+
+  std::optional<KREventBox> box;
+  int filter;  // every bit must be in the event's code
+  // Copies of this handler queued by propagations and not yet dispatched;
+  // while there are any, the handler outlives its node.
+  int running = 0;
+  bool delete_pending = false;  // its node died while it was running
+  unsigned queued_by = 0;       // the propagation that last queued it
+};
+
+// Calls a script function kept by the node: function(event, node).
+class KRLuaEventHandler : public KREventHandler {
+ public:
+  KRLuaEventHandler(int filter, std::optional<KREventBox> box, int function_ref, int node_wref)
+      : KREventHandler(filter, box), function_ref(function_ref), node_wref(node_wref) {}
+  bool consume(lua_State* L, KRSceneNode* node, KREvent* event) override;
+
+  int function_ref;  // in the node's reference table
+  int node_wref;     // in kr.wrefs, so the handler does not keep its node alive
+};
+
+// For a node being destroyed: deletes the handler, or leaves it to the
+// dispatch that has it queued.
+void krReleaseEventHandler(KREventHandler* handler);
+
+// Walks the graph from node and dispatches to the handlers that match. The
+// event is unchanged afterwards. A handler's script error is raised again
+// once the dispatch has cleaned up.
+void krPropagateEvent(lua_State* L, KRSceneNode* node, KREvent* event);
+
+// Nodes with a bounding box of their own (meshes) give it to the handler
+// functions here: true, with the box brought up to date, when the object at
+// the stack index has one. Null until such a class supplies it.
+extern bool (*kr_node_event_bounds)(lua_State* L, int index, KREventBox* box);

@@ -1,3 +1,270 @@
+// Scene nodes and counted activation; the wrapper and hidden nodes; the
+// node methods and kr functions that activate, pause and draw.
 #include "scene/krscene.h"
 
-void krDeactivateAllScenes(lua_State*) {}
+#include "binding/krfunctions.h"
+#include "host/krutil.h"
+#include "scene/kraction.h"
+#include "scene/krevent.h"
+
+KRSceneNode* kr_exclusive_receiver = nullptr;
+lua_CFunction kr_draw_scene_node_into_target = nullptr;
+
+static struct {
+  char roots_key = 0;  // its address keys the roots table in the registry
+  int depth = 0;       // of the scene recursion in progress
+} SCENE;
+
+// Far below what overflows the stack, far above any real scene.
+static const int kMaxSceneDepth = 10000;
+
+KRSceneDepthGuard::KRSceneDepthGuard() {
+  if (++SCENE.depth > kMaxSceneDepth) {
+    krLog("Scene graph nested more than %d deep (does a node contain itself?)", kMaxSceneDepth);
+    krAbort();
+  }
+}
+
+KRSceneDepthGuard::~KRSceneDepthGuard() { --SCENE.depth; }
+
+// --- the node's actions ---
+// Actions run only while their node is active: they are scheduled when the
+// node's count leaves 0 and unscheduled when it returns there.
+
+static void schedule_actions(KRSceneNode* node) {
+  if (!node->actions) return;
+  for (KRAction* action : *node->actions) action->schedule();
+}
+
+static void unschedule_actions(KRSceneNode* node) {
+  if (!node->actions) return;
+  for (KRAction* action : *node->actions) action->unschedule();
+}
+
+void KRSceneNode::add_action(KRAction* action) {
+  if (!actions) actions = new KRActionList();
+  if (action->node != this) {
+    krLog("KRSceneNode::add_action: invalid node");
+    krAbort();
+  }
+  if (action->exclusive) {
+    for (KRAction* other : *actions) {
+      if (other->key == action->key) other->cancel();
+    }
+  }
+  actions->push_back(action);
+  if (active) action->schedule();
+}
+
+// --- visitors ---
+
+namespace {
+
+class EnterVisitor : public KRSceneNodeVisitor {
+ public:
+  explicit EnterVisitor(int count) : count_(count) {}
+  void visit(KRSceneNode* node) override {
+    KRSceneDepthGuard guard;
+    if (node->active == 0) {
+      node->on_activate();
+      schedule_actions(node);
+    }
+    node->active += count_;
+    node->visit_children(this, false);
+  }
+
+ private:
+  int count_;
+};
+
+class ExitVisitor : public KRSceneNodeVisitor {
+ public:
+  explicit ExitVisitor(int count) : count_(count) {}
+  void visit(KRSceneNode* node) override {
+    KRSceneDepthGuard guard;
+    node->visit_children(this, false);
+    node->active -= count_;
+    if (node->active == 0) {
+      unschedule_actions(node);
+      node->on_deactivate();
+      if (kr_exclusive_receiver == node) kr_exclusive_receiver = nullptr;
+    }
+  }
+
+ private:
+  int count_;
+};
+
+class SpeedVisitor : public KRSceneNodeVisitor {
+ public:
+  explicit SpeedVisitor(float speed) : speed_(speed) {}
+  void visit(KRSceneNode* node) override {
+    KRSceneDepthGuard guard;
+    node->action_speed = speed_;
+    node->visit_children(this, false);
+  }
+
+ private:
+  float speed_;
+};
+
+}  // namespace
+
+// --- nodes ---
+
+KRSceneNode::~KRSceneNode() {
+  if (event_handlers) {
+    for (KREventHandler* handler : *event_handlers) krReleaseEventHandler(handler);
+    delete event_handlers;
+  }
+  krDeleteNodeActions(actions);
+  if (kr_exclusive_receiver == this) kr_exclusive_receiver = nullptr;
+}
+
+void KRSceneNode::draw() {}
+void KRSceneNode::visit_children(KRSceneNodeVisitor*, bool) {}
+bool KRSceneNode::inverse_transform(float*, float*) { return true; }
+void KRSceneNode::on_activate() {}
+void KRSceneNode::on_deactivate() {}
+bool KRSceneNode::containsPoint(float, float) { return false; }
+
+void KRSceneNode::enter(KRSceneNode* parent) {
+  if (parent && !parent->active) return;
+  EnterVisitor visitor(parent ? parent->active : 1);
+  visitor.visit(this);
+}
+
+void KRSceneNode::exit(KRSceneNode* parent) {
+  if (parent && !parent->active) return;
+  ExitVisitor visitor(parent ? parent->active : 1);
+  visitor.visit(this);
+}
+
+void KRSceneNode::relink(KRSceneNode** slot, KRSceneNode* child) {
+  if (*slot) (*slot)->exit(this);
+  *slot = child;
+  if (child) child->enter(this);
+}
+
+void KRSceneNode::add_event_handler(KREventHandler* handler) {
+  if (!event_handlers) event_handlers = new std::vector<KREventHandler*>();
+  event_handlers->push_back(handler);
+}
+
+void KRSceneNode::set_action_speed(float speed) {
+  SpeedVisitor visitor(speed);
+  visitor.visit(this);
+}
+
+void KRWrapNode::draw() {
+  if (!child) return;
+  KRSceneDepthGuard guard;
+  child->draw();
+}
+
+void KRWrapNode::visit_children(KRSceneNodeVisitor* visitor, bool) {
+  if (child) visitor->visit(child);
+}
+
+void KRHiddenNode::draw() {}
+
+// --- roots ---
+
+// Pushes the registry table whose keys are the explicitly activated roots.
+static void push_scene_roots_table(lua_State* L) {
+  lua_pushlightuserdata(L, &SCENE.roots_key);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  lua_newtable(L);
+  lua_pushlightuserdata(L, &SCENE.roots_key);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Whether the node at index 1 is a root; leaves the roots table on top.
+static bool is_root(lua_State* L) {
+  push_scene_roots_table(L);
+  lua_pushvalue(L, 1);
+  lua_rawget(L, -2);
+  bool root = !lua_isnil(L, -1);
+  lua_pop(L, 1);
+  return root;
+}
+
+static int node_activate(lua_State* L) {
+  KRSceneNode* node = kr_expect_KRSceneNode(L, 1);
+  if (is_root(L)) return luaL_error(L, "Scene node already active");
+  lua_pushvalue(L, 1);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, -3);
+  node->enter(nullptr);
+  return 0;
+}
+
+static int node_deactivate(lua_State* L) {
+  KRSceneNode* node = kr_expect_KRSceneNode(L, 1);
+  if (!is_root(L)) return luaL_error(L, "Scene node not active");
+  lua_pushvalue(L, 1);
+  lua_pushnil(L);
+  lua_rawset(L, -3);
+  node->exit(nullptr);
+  return 0;
+}
+
+static int node_pause(lua_State* L) {
+  kr_expect_KRSceneNode(L, 1)->set_action_speed(0);
+  return 0;
+}
+
+static int node_resume(lua_State* L) {
+  kr_expect_KRSceneNode(L, 1)->set_action_speed(1);
+  return 0;
+}
+
+void krDeactivateAllScenes(lua_State* L) {
+  push_scene_roots_table(L);
+  lua_pushnil(L);
+  while (lua_next(L, -2)) {
+    lua_pop(L, 1);
+    static_cast<KRSceneNode*>(lua_touserdata(L, -1))->exit(nullptr);
+  }
+  lua_pop(L, 1);
+  kr_exclusive_receiver = nullptr;
+}
+
+KR_CLASS(KRSceneNode, "kr.SceneNode", "kr.Object",
+         KR_PROPERTY(action_speed, get_action_speed, set_action_speed).no_ctor_arg(),
+         KR_METHOD(Activate, node_activate),
+         KR_METHOD(Deactivate, node_deactivate),
+         KR_METHOD(Pause, node_pause),
+         KR_METHOD(Resume, node_resume));
+
+KR_CLASS(KRWrapNode, "kr.Wrap", "kr.SceneNode",
+         KR_PROPERTY(child, get_child, set_child));
+
+KR_CLASS(KRHiddenNode, "kr.Hidden", "kr.Wrap");
+
+// --- kr functions ---
+
+KR_FUNCTION(20, DrawSceneNode) {
+  KRSceneNode* node = kr_expect_KRSceneNode(L, 1);
+  if (lua_gettop(L) >= 2 && !lua_isnil(L, 2)) {
+    if (kr_draw_scene_node_into_target) return kr_draw_scene_node_into_target(L);
+    return luaL_error(L, "Expecting a value of type %s at position %d", "kr.RenderTarget", 2);
+  }
+  node->draw();
+  return 0;
+}
+
+KR_FUNCTION(50, MakeSceneNodeExclusive) {
+  krLuaCheckNArgs(L, 1);
+  KRSceneNode* node = kr_expect_KRSceneNode(L, 1);
+  if (lua_isnoneornil(L, 2) || lua_toboolean(L, 2)) {
+    if (!node->active) return luaL_error(L, "scene node not active");
+    kr_exclusive_receiver = node;
+  } else if (kr_exclusive_receiver == node) {
+    kr_exclusive_receiver = nullptr;
+  }
+  return 0;
+}

@@ -1,6 +1,103 @@
-// Scene nodes, activation and layers.
+// Scene nodes: the base class with its virtual interface, counted activation,
+// the one-child wrapper and the hidden node. Layers are in scene/krlayer.h.
+//
+// A node's `active` counts the active paths that reach it. Entering runs the
+// node before its children, exiting its children before the node; the hooks
+// and the scheduling of the node's actions happen only at the 0 boundary.
 #pragma once
+
+#include <vector>
 
 #include <lua.hpp>
 
+#include "binding/krobject.h"
+#include "scene/kraction.h"
+
+class KRSceneNode;
+class KREventHandler;
+
+class KRSceneNodeVisitor {
+ public:
+  virtual void visit(KRSceneNode* node) = 0;
+
+ protected:
+  ~KRSceneNodeVisitor() = default;
+};
+
+class KRSceneNode : public KRObject {
+ public:
+  ~KRSceneNode() override;
+  virtual void draw();
+  // Passes each child to visitor.visit, front-most first when reverse.
+  virtual void visit_children(KRSceneNodeVisitor* visitor, bool reverse);
+  // Maps a point from this node's space into its children's; false when it
+  // cannot.
+  virtual bool inverse_transform(float* x, float* y);
+  virtual void on_activate();
+  virtual void on_deactivate();
+  virtual bool containsPoint(float x, float y);
+
+  // Adds or removes the paths through parent (a root when null) to this node
+  // and everything below it. Nothing happens below an inactive parent.
+  void enter(KRSceneNode* parent);
+  void exit(KRSceneNode* parent);
+  // The pattern of every child-like field: moves the link in slot from its
+  // old node to child, keeping both subtrees' counts right.
+  void relink(KRSceneNode** slot, KRSceneNode* child);
+
+  // The newest handler is consulted first.
+  void add_event_handler(KREventHandler* handler);
+  void add_action(KRAction* action);
+
+  float get_action_speed() const { return action_speed; }
+  // Sets the speed here and on every node currently below.
+  void set_action_speed(float speed);
+
+  std::vector<KREventHandler*>* event_handlers = nullptr;  // oldest first
+  KRActionList* actions = nullptr;
+  int active = 0;
+  float action_speed = 1.0f;
+};
+KR_DECLARE_CLASS(KRSceneNode);
+
+class KRWrapNode : public KRSceneNode {
+ public:
+  void draw() override;
+  void visit_children(KRSceneNodeVisitor* visitor, bool reverse) override;
+
+  KRSceneNode* get_child() const { return child; }
+  void set_child(KRSceneNode* node) { relink(&child, node); }
+
+  KRSceneNode* child = nullptr;
+};
+KR_DECLARE_CLASS(KRWrapNode);
+
+// Draws nothing; its child is still activated and still sees events.
+class KRHiddenNode : public KRWrapNode {
+ public:
+  void draw() override;
+};
+KR_DECLARE_CLASS(KRHiddenNode);
+
+// The node that receives events exclusively, or null. Cleared when it
+// becomes inactive.
+extern KRSceneNode* kr_exclusive_receiver;
+
+// Counts one level of scene recursion for as long as it lives. A graph that
+// contains itself would recurse without end; past a depth no real scene
+// reaches, the program stops with a message instead of overflowing the stack.
+class KRSceneDepthGuard {
+ public:
+  KRSceneDepthGuard();
+  ~KRSceneDepthGuard();
+  KRSceneDepthGuard(const KRSceneDepthGuard&) = delete;
+  KRSceneDepthGuard& operator=(const KRSceneDepthGuard&) = delete;
+};
+
+// Render targets supply the form of kr.DrawSceneNode that draws into one
+// (node, target, ...); null until they do.
+extern lua_CFunction kr_draw_scene_node_into_target;
+
+// Before the script state is reset or closed: every explicitly activated root
+// is exited once.
 void krDeactivateAllScenes(lua_State* L);

@@ -1,0 +1,81 @@
+// The kr functions that attach script event handlers to nodes:
+// kr.AddMouseDownHandler(node, function [, x1 [, y1 [, x2 [, y2]]]]) and
+// its siblings, which differ only in the event bits they accept.
+#include "binding/krfunctions.h"
+#include "binding/krluacall.h"
+#include "scene/krevent.h"
+#include "scene/krscene.h"
+
+bool (*kr_node_event_bounds)(lua_State* L, int index, KREventBox* box) = nullptr;
+
+// Handlers that look for a press or a crossing on a node with bounds of its
+// own use those bounds when no box is given.
+static bool wants_own_bounds(int filter) {
+  const int down = KR_EVENT_POINTER | KR_EVENT_DOWN;
+  const int enter = KR_EVENT_POINTER | KR_EVENT_ENTER | KR_EVENT_MOVE;
+  const int exit = KR_EVENT_POINTER | KR_EVENT_EXIT | KR_EVENT_MOVE;
+  return (filter & down) == down || (filter & enter) == enter || (filter & exit) == exit;
+}
+
+static std::optional<KREventBox> handler_box(lua_State* L, int nargs, int filter) {
+  KREventBox box;
+  bool own_bounds = kr_node_event_bounds && (nargs == 3 || (nargs == 2 && wants_own_bounds(filter)));
+  if (own_bounds && kr_node_event_bounds(L, 1, &box)) {
+    if (nargs == 3) {
+      float margin = static_cast<float>(luaL_checknumber(L, 3));
+      box = {box.x1 - margin, box.y1 - margin, box.x2 + margin, box.y2 + margin};
+    }
+    return box;
+  }
+  if (nargs == 2) return std::nullopt;
+  return KREventBox{static_cast<float>(luaL_checknumber(L, 3)),
+                    static_cast<float>(luaL_optnumber(L, 4, -1000000)),
+                    static_cast<float>(luaL_optnumber(L, 5, 1000000)),
+                    static_cast<float>(luaL_optnumber(L, 6, 1000000))};
+}
+
+// Pushes a new reference to the value at index in kr.wrefs and returns it.
+static int add_weak_ref(lua_State* L, int index) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, g_wrefs_ref);
+  if (!lua_istable(L, -1)) luaL_error(L, "kr.wrefs is missing");
+  lua_pushvalue(L, index);
+  int ref = luaL_ref(L, -2);
+  lua_pop(L, 1);
+  return ref;
+}
+
+static int add_handler(lua_State* L, int filter) {
+  int nargs = krLuaCheckNArgs(L, 2);
+  KRSceneNode* node = kr_expect_KRSceneNode(L, 1);
+  if (!lua_isfunction(L, 2)) return luaL_error(L, "argument not a function");
+  std::optional<KREventBox> box = handler_box(L, nargs, filter);
+  int node_wref = add_weak_ref(L, 1);
+  int function_ref = krLuaAddRef(L, 1, 2);
+  node->add_event_handler(new KRLuaEventHandler(filter, box, function_ref, node_wref));
+  lua_pushvalue(L, 1);
+  return 1;
+}
+
+// The event bits each one accepts (KREventCode).
+KR_FUNCTION(27, AddEventHandler) { return add_handler(L, 0); }
+KR_FUNCTION(28, AddMouseHandler) { return add_handler(L, 0x500); }
+KR_FUNCTION(29, AddMouseDownHandler) { return add_handler(L, 0x501); }
+KR_FUNCTION(30, AddMouseUpHandler) { return add_handler(L, 0x502); }
+KR_FUNCTION(31, AddMouseMoveHandler) { return add_handler(L, 0x504); }
+KR_FUNCTION(32, AddMouseEnterHandler) { return add_handler(L, 0x514); }
+KR_FUNCTION(33, AddMouseExitHandler) { return add_handler(L, 0x524); }
+KR_FUNCTION(34, AddTouchHandler) { return add_handler(L, 0x300); }
+KR_FUNCTION(35, AddTouchDownHandler) { return add_handler(L, 0x301); }
+KR_FUNCTION(36, AddTouchUpHandler) { return add_handler(L, 0x302); }
+KR_FUNCTION(37, AddTouchMoveHandler) { return add_handler(L, 0x304); }
+KR_FUNCTION(38, AddTouchEnterHandler) { return add_handler(L, 0x314); }
+KR_FUNCTION(39, AddTouchExitHandler) { return add_handler(L, 0x324); }
+KR_FUNCTION(40, AddPointerHandler) { return add_handler(L, 0x100); }
+KR_FUNCTION(41, AddPointerDownHandler) { return add_handler(L, 0x101); }
+KR_FUNCTION(42, AddPointerUpHandler) { return add_handler(L, 0x102); }
+KR_FUNCTION(43, AddPointerMoveHandler) { return add_handler(L, 0x104); }
+KR_FUNCTION(44, AddPointerEnterHandler) { return add_handler(L, 0x114); }
+KR_FUNCTION(45, AddPointerExitHandler) { return add_handler(L, 0x124); }
+KR_FUNCTION(46, AddKeyHandler) { return add_handler(L, 0x800); }
+KR_FUNCTION(47, AddKeyUpHandler) { return add_handler(L, 0x802); }
+KR_FUNCTION(48, AddKeyDownHandler) { return add_handler(L, 0x801); }

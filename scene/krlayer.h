@@ -1,0 +1,34 @@
+// Layers: an ordered list of nodes, drawn first to last (the last on top).
+// A node may occur several times; an index by node finds every occurrence
+// without scanning the list.
+#pragma once
+
+#include <list>
+#include <map>
+
+#include "scene/krscene.h"
+
+struct KRLayerNodeRefPair {
+  KRSceneNode* node;
+  int ref;  // the layer object's reference that keeps the node alive
+};
+
+class KRLayer : public KRSceneNode {
+ public:
+  using Entry = std::list<KRLayerNodeRefPair>::iterator;
+
+  void draw() override;
+  void visit_children(KRSceneNodeVisitor* visitor, bool reverse) override;
+
+  // The layer object is at stack index layer, the node at index node; the
+  // new entry goes before `before`.
+  void insert(lua_State* L, int layer, int node, Entry before);
+  // Removes every occurrence of the node at stack index node.
+  void remove(lua_State* L, int layer, int node);
+  // The earliest-inserted occurrence of the node, or nodes.end().
+  Entry find(KRSceneNode* node);
+
+  std::list<KRLayerNodeRefPair> nodes;
+  std::multimap<KRSceneNode*, Entry> index;  // equal keys in insertion order
+};
+KR_DECLARE_CLASS(KRLayer);
