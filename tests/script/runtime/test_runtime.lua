@@ -64,6 +64,24 @@ test("input events are built from window pixels", function()
   check_eq({events[4].event, events[4].key}, {"key_up", "0"})
 end)
 
+test("mouse previous positions are kept when no hook exists", function()
+  local w, h = runner.window_size()
+  kr.HandleEvent = nil
+  runner.mouse_move(10, 10)
+  runner.mouse_down(1, w, h)
+  local events = {}
+  kr.HandleEvent = function(e) events[#events + 1] = e end
+  runner.mouse_move(0, 0)
+  runner.mouse_up(2, w / 2, 0)
+  kr.HandleEvent = nil
+  local px, py = runner.event_prev(events[1])
+  check_near(px, kr.right, 1e-5, "last raw position, in world units")
+  check_near(py, kr.bottom, 1e-5)
+  px, py = runner.event_prev(events[2])
+  check_near(px, kr.left, 1e-5)
+  check_near(py, kr.top, 1e-5)
+end)
+
 test("touch slots", function()
   local events = {}
   kr.HandleEvent = function(e) events[#events + 1] = {e.event, e.touch} end

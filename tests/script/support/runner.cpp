@@ -13,6 +13,7 @@
 
 #include "host/krclient.h"
 #include "host/krutil.h"
+#include "scene/krevent.h"
 #include "script/krlua.h"
 
 static struct {
@@ -104,6 +105,15 @@ static int runner_suspend(lua_State*) { krLuaSuspend(); return 0; }
 static int runner_resume(lua_State*) { krLuaResume(); return 0; }
 static int runner_gamecenter(lua_State*) { krLuaGameCenterBecameAvailable(); return 0; }
 
+// runner.event_prev(event): the previous position an event carries, which
+// scripts cannot see.
+static int runner_event_prev(lua_State* L) {
+  KREvent* event = kr_expect_KREvent(L, 1);
+  lua_pushnumber(L, event->prev_x);
+  lua_pushnumber(L, event->prev_y);
+  return 2;
+}
+
 static const luaL_Reg runner_functions[] = {
     {"frames", runner_frames},         {"snapshot", runner_snapshot},
     {"pixel", runner_pixel},
@@ -114,7 +124,7 @@ static const luaL_Reg runner_functions[] = {
     {"touch_move", runner_touch_move}, {"key_down", runner_key_down},
     {"key_up", runner_key_up},         {"advance", runner_advance},
     {"suspend", runner_suspend},       {"resume", runner_resume},
-    {"gamecenter_available", runner_gamecenter},
+    {"gamecenter_available", runner_gamecenter}, {"event_prev", runner_event_prev},
     {nullptr, nullptr},
 };
 
