@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <unordered_set>
+#include <algorithm>
+#include <vector>
 
 #include "host/krutil.h"
 
@@ -150,16 +151,23 @@ void KRUnpickler::readData(void* destination, int32_t length) {
   }
 }
 
-char* KRUnpickler::readString() {
-  int32_t length = readInt();
-  if (length < 1 || length > size - position) {
+const char* KRUnpickler::readStringInPlace(size_t* length) {
+  int32_t stored = readInt();
+  if (stored < 1 || stored > size - position) {
     if (!eof()) abandon("a string length does not fit the pickle");
-    char* empty = new char[1];
-    empty[0] = '\0';
-    return empty;
+    *length = 0;
+    return "";
   }
-  char* text = new char[static_cast<size_t>(length) + 1];
-  memcpy(text, take(length), static_cast<size_t>(length));
+  const char* chars = reinterpret_cast<const char*>(take(stored));
+  *length = strnlen(chars, static_cast<size_t>(stored));
+  return chars;
+}
+
+char* KRUnpickler::readString() {
+  size_t length;
+  const char* chars = readStringInPlace(&length);
+  char* text = new char[length + 1];
+  memcpy(text, chars, length);
   text[length] = '\0';
   return text;
 }
@@ -170,8 +178,9 @@ namespace {
 struct ValueWriter {
   lua_State* L;
   KRPickler* pickler;
-  // Tables being written, from the outermost one inwards.
-  std::unordered_set<const void*> open;
+  // Tables being written, from the outermost one inwards. Paths are short,
+  // so a scan beats hashing.
+  std::vector<const void*> open;
 };
 }  // namespace
 
@@ -185,11 +194,13 @@ static const char* write_value(ValueWriter& w, int index);
 static const char* write_table(ValueWriter& w, int index) {
   lua_State* L = w.L;
   const void* identity = lua_topointer(L, index);
-  if (w.open.count(identity)) return "Cannot save a table that contains itself";
+  if (std::find(w.open.begin(), w.open.end(), identity) != w.open.end()) {
+    return "Cannot save a table that contains itself";
+  }
   if (static_cast<int>(w.open.size()) >= kKRPickleMaxDepth || !lua_checkstack(L, 3)) {
     return kTooDeep;
   }
-  w.open.insert(identity);
+  w.open.push_back(identity);
   w.pickler->writeByte(KR_PICKLE_TABLE);
   lua_pushnil(L);
   while (lua_next(L, index)) {
@@ -206,7 +217,7 @@ static const char* write_table(ValueWriter& w, int index) {
     if (error) return error;  // pickle_value restores the stack
   }
   w.pickler->writeByte(KR_PICKLE_NIL);
-  w.open.erase(identity);
+  w.open.pop_back();
   return nullptr;
 }
 
@@ -284,9 +295,9 @@ static void read_value(lua_State* L, KRUnpickler* u, int depth) {
       lua_pushboolean(L, u->readBool());
       return;
     case KR_PICKLE_STRING: {
-      char* text = u->readString();
-      lua_pushstring(L, text);
-      delete[] text;
+      size_t length;
+      const char* chars = u->readStringInPlace(&length);
+      lua_pushlstring(L, chars, length);
       return;
     }
     case KR_PICKLE_TABLE:

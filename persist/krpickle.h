@@ -57,6 +57,9 @@ class KRUnpickler {
   double readDouble();
   // A new zero-terminated string owned by the caller (delete[]).
   char* readString();
+  // The same characters (up to the first zero byte) where they lie in the
+  // copy, valid while the unpickler lives.
+  const char* readStringInPlace(size_t* length);
   void readData(void* destination, int32_t length);
   // Treats everything not yet read as missing.
   void abandon(const char* why);

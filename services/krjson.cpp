@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_set>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "binding/krfunctions.h"
 #include "binding/krobject.h"
@@ -239,8 +241,9 @@ namespace {
 struct Writer {
   lua_State* L;
   std::string out;
-  // Tables being written, from the outermost one inwards.
-  std::unordered_set<const void*> open;
+  // Tables being written, from the outermost one inwards. Paths are short,
+  // so a scan beats hashing.
+  std::vector<const void*> open;
 };
 }  // namespace
 
@@ -265,6 +268,27 @@ static void write_string(Writer& w, const char* text) {
   }
   w.out += run;
   w.out += '"';
+}
+
+// "%.14g"; integers of up to 14 digits, which it prints as plain digits,
+// take a faster path.
+static void write_number(Writer& w, double value) {
+  char number[32];
+  if (value == std::floor(value) && std::fabs(value) < 1e14 && (value != 0 || !std::signbit(value))) {
+    char* end = number + sizeof number;
+    char* digits = end;
+    long long n = static_cast<long long>(value);
+    unsigned long long magnitude = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : n;
+    do {
+      *--digits = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude);
+    if (n < 0) *--digits = '-';
+    w.out.append(digits, static_cast<size_t>(end - digits));
+    return;
+  }
+  snprintf(number, sizeof number, "%.14g", value);
+  w.out += number;
 }
 
 static const char* write_value(Writer& w, int index);
@@ -302,7 +326,9 @@ static const char* write_array(Writer& w, int index) {
 
 static const char* write_table(Writer& w, int index) {
   const void* identity = lua_topointer(w.L, index);
-  if (w.open.count(identity)) return "kr.ToJSON: cannot write a table that contains itself";
+  if (std::find(w.open.begin(), w.open.end(), identity) != w.open.end()) {
+    return "kr.ToJSON: cannot write a table that contains itself";
+  }
   if (static_cast<int>(w.open.size()) >= kMaxDepth || !lua_checkstack(w.L, 3)) {
     return "kr.ToJSON: cannot write tables nested more than 1000 deep";
   }
@@ -311,7 +337,7 @@ static const char* write_table(Writer& w, int index) {
     w.out += "[]";
     return nullptr;
   }
-  w.open.insert(identity);
+  w.open.push_back(identity);
   const char* error;
   if (lua_type(w.L, -2) == LUA_TSTRING) {
     error = write_object(w, index);
@@ -319,7 +345,7 @@ static const char* write_table(Writer& w, int index) {
     lua_pop(w.L, 2);
     error = write_array(w, index);
   }
-  w.open.erase(identity);
+  w.open.pop_back();
   return error;
 }
 
@@ -328,12 +354,9 @@ static const char* write_value(Writer& w, int index) {
     case LUA_TBOOLEAN:
       w.out += lua_toboolean(w.L, index) ? "true" : "false";
       return nullptr;
-    case LUA_TNUMBER: {
-      char number[32];
-      snprintf(number, sizeof number, "%.14g", lua_tonumber(w.L, index));
-      w.out += number;
+    case LUA_TNUMBER:
+      write_number(w, lua_tonumber(w.L, index));
       return nullptr;
-    }
     case LUA_TSTRING:
       write_string(w, lua_tostring(w.L, index));
       return nullptr;

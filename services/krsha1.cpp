@@ -12,39 +12,42 @@ static inline uint32_t load_be32(const uint8_t* p) {
 
 KRSHA1::KRSHA1() : h_{0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u} {}
 
+// One round of the compression; the schedule is a ring of 16 words. The
+// rounds are unrolled so that the ring indices become constants.
+#define KR_SHA1_ROUND(i, f, k)                                                      \
+  do {                                                                              \
+    uint32_t& word = w[(i) & 15];                                                   \
+    if ((i) >= 16) {                                                                \
+      word = rotl(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ word, 1); \
+    }                                                                               \
+    uint32_t t = rotl(a, 5) + (f) + e + (k) + word;                                 \
+    e = d;                                                                          \
+    d = c;                                                                          \
+    c = rotl(b, 30);                                                                \
+    b = a;                                                                          \
+    a = t;                                                                          \
+  } while (0)
+
 void KRSHA1::block(const uint8_t* chunk) {
   uint32_t w[16];
   for (int i = 0; i < 16; ++i) w[i] = load_be32(chunk + 4 * i);
   uint32_t a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4];
-  for (int i = 0; i < 80; ++i) {
-    if (i >= 16) w[i & 15] = rotl(w[(i + 13) & 15] ^ w[(i + 8) & 15] ^ w[(i + 2) & 15] ^ w[i & 15], 1);
-    uint32_t f, k;
-    if (i < 20) {
-      f = d ^ (b & (c ^ d));
-      k = 0x5A827999u;
-    } else if (i < 40) {
-      f = b ^ c ^ d;
-      k = 0x6ED9EBA1u;
-    } else if (i < 60) {
-      f = (b & c) | (d & (b | c));
-      k = 0x8F1BBCDCu;
-    } else {
-      f = b ^ c ^ d;
-      k = 0xCA62C1D6u;
-    }
-    uint32_t t = rotl(a, 5) + f + e + k + w[i & 15];
-    e = d;
-    d = c;
-    c = rotl(b, 30);
-    b = a;
-    a = t;
-  }
+#pragma GCC unroll 20
+  for (int i = 0; i < 20; ++i) KR_SHA1_ROUND(i, d ^ (b & (c ^ d)), 0x5A827999u);
+#pragma GCC unroll 20
+  for (int i = 20; i < 40; ++i) KR_SHA1_ROUND(i, b ^ c ^ d, 0x6ED9EBA1u);
+#pragma GCC unroll 20
+  for (int i = 40; i < 60; ++i) KR_SHA1_ROUND(i, (b & c) | (d & (b | c)), 0x8F1BBCDCu);
+#pragma GCC unroll 20
+  for (int i = 60; i < 80; ++i) KR_SHA1_ROUND(i, b ^ c ^ d, 0xCA62C1D6u);
   h_[0] += a;
   h_[1] += b;
   h_[2] += c;
   h_[3] += d;
   h_[4] += e;
 }
+
+#undef KR_SHA1_ROUND
 
 void KRSHA1::update(const void* data, size_t length) {
   const uint8_t* in = static_cast<const uint8_t*>(data);
