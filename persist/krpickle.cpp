@@ -1,10 +1,10 @@
 #include "persist/krpickle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <algorithm>
 #include <vector>
 
 #include "host/krutil.h"

@@ -1,11 +1,11 @@
 // kr.FromJSON and kr.ToJSON: JSON text to script values and back, in one
 // pass on the script stack.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "binding/krfunctions.h"
