@@ -1,13 +1,21 @@
 #include "scene/kraction.h"
 
+#include "binding/krfunctions.h"
+#include "binding/krluacall.h"
+#include "binding/krobject.h"
 #include "host/krutil.h"
+#include "scene/krscene.h"
 
 static struct {
   std::list<KRAction*> action_list;
   // The position the running pass visits next; end() outside a pass.
   std::list<KRAction*>::iterator next_action = action_list.end();
   std::vector<KRAction*> cancelled_actions;
+  bool running = false;
+  lua_State* script_state = nullptr;
 } ACTIONS;
+
+// --- the global list ---
 
 KRAction::KRAction(KRSceneNode* node) : node(node) {}
 
@@ -51,4 +59,165 @@ void krDeleteNodeActions(KRActionList* actions) {
     if (!action->cancelled) delete action;
   }
   delete actions;
+}
+
+// --- the execution pass ---
+
+static void delete_cancelled_actions() {
+  std::vector<KRAction*> cancelled;
+  cancelled.swap(ACTIONS.cancelled_actions);
+  for (KRAction* action : cancelled) {
+    if (action->scheduled) action->unschedule();
+    if (KRSceneNode* node = action->node) {
+      KRActionList& list = *node->actions;
+      for (size_t i = list.size(); i-- > 0;) {
+        if (list[i] == action) list.erase(list.begin() + static_cast<long>(i));
+      }
+    }
+    delete action;
+  }
+}
+
+void krExecuteActions(float dt) {
+  if (ACTIONS.running) {
+    krLog("krExecuteActions: a pass is already running");
+    krAbort();
+  }
+  ACTIONS.running = true;
+  ACTIONS.next_action = ACTIONS.action_list.begin();
+  while (ACTIONS.next_action != ACTIONS.action_list.end()) {
+    KRAction* action = *ACTIONS.next_action;
+    ++ACTIONS.next_action;
+    if (action->cancelled) continue;
+    float speed = action->node->action_speed;
+    if (speed == 0) continue;
+    if (action->doAction(speed * dt) && !action->cancelled) action->cancel();
+  }
+  ACTIONS.next_action = ACTIONS.action_list.end();
+  delete_cancelled_actions();
+  ACTIONS.running = false;
+}
+
+// A script error leaves the pass half done: the next pass starts afresh,
+// and actions cancelled so far are deleted at its end.
+static void abandon_pass() {
+  ACTIONS.next_action = ACTIONS.action_list.end();
+  ACTIONS.running = false;
+}
+
+// --- script state ---
+
+lua_State* krActionScriptState() { return ACTIONS.script_state; }
+
+lua_State* krActionScriptBegin(lua_State* L) {
+  lua_State* previous = ACTIONS.script_state;
+  ACTIONS.script_state = L;
+  return previous;
+}
+
+void krActionScriptEnd(lua_State* previous) { ACTIONS.script_state = previous; }
+
+int krActionAddWeakRef(lua_State* L, int index) {
+  if (index < 0) index = lua_gettop(L) + index + 1;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, g_wrefs_ref);
+  lua_pushvalue(L, index);
+  int ref = luaL_ref(L, -2);
+  lua_pop(L, 1);
+  return ref;
+}
+
+void krActionPushWeakRef(lua_State* L, int ref) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, g_wrefs_ref);
+  lua_rawgeti(L, -1, ref);
+  lua_remove(L, -2);
+}
+
+void krActionDelWeakRef(lua_State* L, int ref) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, g_wrefs_ref);
+  luaL_unref(L, -1, ref);
+  lua_pop(L, 1);
+}
+
+// --- script actions ---
+
+KRNodeFunction::KRNodeFunction(lua_State* L, int node_index, int function_index)
+    : node_wref(krActionAddWeakRef(L, node_index)), function_ref(krLuaAddRef(L, node_index, function_index)) {}
+
+bool KRNodeFunction::push(lua_State* L) const {
+  krActionPushWeakRef(L, node_wref);
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+    return false;
+  }
+  krLuaGetRef(L, -1, function_ref);
+  return true;
+}
+
+void KRNodeFunction::release() {
+  lua_State* L = krActionScriptState();
+  if (!L || released) return;
+  krActionPushWeakRef(L, node_wref);
+  if (!lua_isnil(L, -1)) krLuaDelRef(L, -1, function_ref);
+  lua_pop(L, 1);
+  krActionDelWeakRef(L, node_wref);
+  released = true;
+}
+
+KRLuaAction::KRLuaAction(lua_State* L, KRSceneNode* node, int node_index, int function_index)
+    : KRAction(node), function(L, node_index, function_index) {}
+
+void KRLuaAction::on_cancel() { function.release(); }
+
+bool KRLuaAction::doAction(float dt) {
+  lua_State* L = krActionScriptState();
+  accumulated += dt;
+  bool finished = false;
+  while (accumulated > 0) {
+    if (!function.push(L)) return false;
+    lua_pushnumber(L, dt);
+    lua_pushvalue(L, -3);
+    lua_call(L, 2, 1);
+    if (lua_type(L, -1) == LUA_TNUMBER) {
+      double wait = lua_tonumber(L, -1);
+      lua_pop(L, 2);
+      // A wait of zero or less would call it again without end.
+      if (wait > 0) {
+        accumulated -= wait;
+        continue;
+      }
+    } else {
+      finished = lua_toboolean(L, -1);
+      lua_pop(L, 2);
+    }
+    accumulated = 0;
+  }
+  return finished;
+}
+
+// --- script functions ---
+
+static int run_pass(lua_State* L) {
+  krExecuteActions(*static_cast<float*>(lua_touserdata(L, 1)));
+  return 0;
+}
+
+KR_FUNCTION(58, ExecuteActions) {
+  float dt = static_cast<float>(luaL_checknumber(L, 1));
+  if (ACTIONS.running) return luaL_error(L, "kr.ExecuteActions called while actions are running");
+  lua_State* previous = krActionScriptBegin(L);
+  int status = lua_cpcall(L, run_pass, &dt);
+  krActionScriptEnd(previous);
+  if (status != 0) {
+    abandon_pass();
+    return lua_error(L);
+  }
+  return 0;
+}
+
+KR_FUNCTION(57, AddAction) {
+  KRSceneNode* node = kr_expect_KRSceneNode(L, 1);
+  if (!lua_isfunction(L, 2)) return luaL_error(L, "argument not a function");
+  node->add_action(new KRLuaAction(L, node, 1, 2));
+  lua_settop(L, 1);
+  return 1;
 }

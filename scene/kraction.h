@@ -9,6 +9,8 @@
 #include <list>
 #include <vector>
 
+#include <lua.hpp>
+
 class KRSceneNode;
 class KRAction;
 
@@ -49,3 +51,52 @@ void krExecuteActions(float dt);
 // cancelled, which forget the node and are deleted by the next pass; then
 // deletes the list itself.
 void krDeleteNodeActions(KRActionList* actions);
+
+// --- script-side actions ---
+
+// The script state of the script call under way (an execution pass run by
+// kr.ExecuteActions, or a kr function adding actions), or null. Script
+// actions call into it and release their references through it.
+lua_State* krActionScriptState();
+
+// Makes L the state at hand until the matching end; scopes nest.
+lua_State* krActionScriptBegin(lua_State* L);
+void krActionScriptEnd(lua_State* previous);
+
+// References in kr.wrefs, by which engine structures find their node again
+// without keeping it alive.
+int krActionAddWeakRef(lua_State* L, int index);
+// Pushes the referenced object, or nil once it has been collected.
+void krActionPushWeakRef(lua_State* L, int ref);
+void krActionDelWeakRef(lua_State* L, int ref);
+
+// A script function kept in its node's reference table, with a weak
+// reference to the node so that the engine side does not keep it alive.
+struct KRNodeFunction {
+  // The node and the function are at the given stack indices of L.
+  KRNodeFunction(lua_State* L, int node_index, int function_index);
+  // Pushes the node and then the function; pushes nothing and returns false
+  // once the node has left kr.wrefs (collected, or waiting for its finalizer).
+  bool push(lua_State* L) const;
+  // Gives both references back, through the script state at hand; without
+  // one they stay until the node dies.
+  void release();
+
+  int node_wref;
+  int function_ref;
+  bool released = false;
+};
+
+// A script function owned by a node and called every step as
+// function(dt, node), until it returns true. A number n returned asks to be
+// called again once n more seconds have passed, within the same step if
+// enough time has accumulated.
+class KRLuaAction : public KRAction {
+ public:
+  KRLuaAction(lua_State* L, KRSceneNode* node, int node_index, int function_index);
+  void on_cancel() override;
+  bool doAction(float dt) override;
+
+  KRNodeFunction function;
+  double accumulated = 0;
+};

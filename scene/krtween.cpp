@@ -1,7 +1,13 @@
+// Tween actions, tween records and sets, and kr.AddTween. Builds on the
+// actions of scene/kraction and the field lookups of the binding.
 #include "scene/krtween.h"
 
 #include <cmath>
 #include <cstring>
+
+#include "binding/krfunctions.h"
+#include "host/krutil.h"
+#include "scene/krscene.h"
 
 // --- easing curves, in single precision ---
 
@@ -79,4 +85,251 @@ KREaseFunc krEaseByName(const char* name) {
     if (strcmp(entry.name, name) == 0) return entry.func;
   }
   return nullptr;
+}
+
+// --- tween actions ---
+
+void KRTweenOnDone::on_cancel() {}
+
+KRLuaTweenOnDone::KRLuaTweenOnDone(lua_State* L, KRSceneNode* node, int node_index, int function_index)
+    : node(node), function(L, node_index, function_index) {}
+
+void KRLuaTweenOnDone::done(KRAction*) {
+  lua_State* L = krActionScriptState();
+  if (!function.push(L)) return;
+  lua_insert(L, -2);
+  lua_call(L, 1, 0);
+  was_done = true;
+}
+
+void KRLuaTweenOnDone::on_cancel() {
+  function.release();
+  cancelled = true;
+}
+
+KRTweenBase::KRTweenBase(KRSceneNode* node, uintptr_t key, float start, float target, float duration,
+                         float delay, KREaseFunc ease, KRTweenOnDone* on_done)
+    : KRAction(node),
+      start(start),
+      target(target),
+      delta(target - start),
+      duration(duration),
+      delay(delay),
+      ease(ease),
+      on_done(on_done) {
+  this->key = key;
+  exclusive = true;
+}
+
+KRTweenBase::~KRTweenBase() { delete on_done; }
+
+void KRTweenBase::on_cancel() {
+  if (on_done) on_done->on_cancel();
+}
+
+bool KRTweenBase::doAction(float dt) {
+  if (delay > 0) {
+    delay -= dt;
+    return false;
+  }
+  // A duration of zero or less reaches the target at once.
+  float step = duration > 0 ? dt / duration : INFINITY;
+  t += step;
+  if (t < 1 - step) {
+    write(start + delta * ease(t));
+    return false;
+  }
+  write_target();
+  if (on_done) on_done->done(this);
+  return true;
+}
+
+template <class Getter>
+static uintptr_t getter_key(Getter getter) {
+  return reinterpret_cast<uintptr_t>(getter);
+}
+
+KRTweenAction::KRTweenAction(KRSceneNode* node, KRFloatGetter getter, KRFloatSetter setter, float target,
+                             float duration, float delay, KREaseFunc ease, KRTweenOnDone* on_done)
+    : KRTweenBase(node, getter_key(getter), getter(node), target, duration, delay, ease, on_done),
+      getter(getter),
+      setter(setter) {}
+
+void KRTweenAction::write(float value) { setter(node, value); }
+void KRTweenAction::write_target() { setter(node, target); }
+
+KRIntTweenAction::KRIntTweenAction(KRSceneNode* node, KRIntGetter getter, KRIntSetter setter, float target,
+                                   float duration, float delay, KREaseFunc ease, KRTweenOnDone* on_done)
+    : KRTweenBase(node, getter_key(getter), static_cast<float>(getter(node)), target, duration, delay, ease,
+                  on_done),
+      getter(getter),
+      setter(setter) {}
+
+void KRIntTweenAction::write(float value) { setter(node, static_cast<int>(roundf(value))); }
+void KRIntTweenAction::write_target() { setter(node, static_cast<int>(target)); }
+
+// --- tween records and sets ---
+
+void krInitTween(KRTween* tween, KRObject* object, KRFloatGetter getter, KRFloatSetter setter, float target,
+                 float duration, float delay, KREaseFunc ease) {
+  *tween = {object, getter, setter, 0, getter(object), target, duration, delay, ease};
+}
+
+bool krAdvanceTween(KRTween* tween, float dt) {
+  if (tween->delay > 0) {
+    tween->delay -= dt;
+    return false;
+  }
+  if (tween->t >= 1) {
+    tween->setter(tween->object, tween->target);
+    return true;
+  }
+  tween->setter(tween->object, tween->start + (tween->target - tween->start) * tween->ease(tween->t));
+  // A duration of zero or less finishes on the next call.
+  tween->t += tween->duration > 0 ? dt / tween->duration : 1;
+  return false;
+}
+
+KRTweenSet::KRTweenSet() : tweens(new KRTween[capacity]), object_refs(new int[capacity]) {}
+
+KRTweenSet::~KRTweenSet() {
+  delete[] tweens;
+  delete[] object_refs;
+}
+
+int KRTweenSet::add(KRObject* object, KRFloatGetter getter, KRFloatSetter setter, float target,
+                    float duration, float delay, KREaseFunc ease, int index) {
+  if (index >= count) {
+    krLog("KRTweenSet::add: no record %d", index);
+    krAbort();
+  }
+  if (index < 0) {
+    if (count == capacity) {
+      capacity *= 2;
+      KRTween* grown = new KRTween[capacity];
+      int* grown_refs = new int[capacity];
+      std::copy(tweens, tweens + count, grown);
+      std::copy(object_refs, object_refs + count, grown_refs);
+      delete[] tweens;
+      delete[] object_refs;
+      tweens = grown;
+      object_refs = grown_refs;
+    }
+    index = count++;
+    object_refs[index] = LUA_NOREF;
+  }
+  krInitTween(&tweens[index], object, getter, setter, target, duration, delay, ease);
+  return index;
+}
+
+void KRTweenSet::remove(int index) {
+  std::copy(tweens + index + 1, tweens + count, tweens + index);
+  std::copy(object_refs + index + 1, object_refs + count, object_refs + index);
+  --count;
+}
+
+// set:Advance(dt): advances every record; finished ones leave the set.
+static int tween_set_advance(lua_State* L) {
+  KRTweenSet* set = kr_expect_KRTweenSet(L, 1);
+  float dt = static_cast<float>(luaL_checknumber(L, 2));
+  for (int i = 0; i < set->count;) {
+    if (krAdvanceTween(&set->tweens[i], dt)) {
+      krLuaDelRef(L, 1, set->object_refs[i]);
+      set->remove(i);
+    } else {
+      ++i;
+    }
+  }
+  return 0;
+}
+
+KR_CLASS(KRTweenSet, "kr.TweenSet", "kr.Object",
+         KR_METHOD(Advance, tween_set_advance));
+
+// --- kr.AddTween ---
+
+// The argument as text for messages, whatever its type.
+static const char* name_at(lua_State* L, int index) {
+  return lua_isstring(L, index) ? lua_tostring(L, index) : luaL_typename(L, index);
+}
+
+static KREaseFunc ease_at(lua_State* L, int index) {
+  if (lua_isnoneornil(L, index)) return krEase_linear;
+  if (lua_type(L, index) != LUA_TSTRING) luaL_error(L, "Ease func argument (%d) not nil or a string", index);
+  KREaseFunc ease = krEaseByName(lua_tostring(L, index));
+  if (!ease) luaL_error(L, "Invalid easing function: %s", lua_tostring(L, index));
+  return ease;
+}
+
+static float number_at(lua_State* L, int index) { return static_cast<float>(luaL_checknumber(L, index)); }
+
+// Whether the object's own class has a data field named by the key.
+static bool has_data_field(lua_State* L, int object, int key) {
+  if (!lua_getmetatable(L, object)) return false;
+  lua_pushvalue(L, key);
+  lua_rawget(L, -2);
+  bool found = lua_islightuserdata(L, -1);
+  lua_pop(L, 2);
+  return found;
+}
+
+// set form: kr.AddTween(set, object, field, target, time [, easing]) adds a
+// record and returns true, or returns false when the object's own class has
+// no such field.
+static int add_tween_to_set(lua_State* L) {
+  krLuaCheckNArgs(L, 5);
+  KRTweenSet* set = kr_expect_KRTweenSet(L, 1);
+  if (!kr_is_KRObject(L, 2) || !has_data_field(L, 2, 3)) {
+    lua_pushboolean(L, false);
+    return 1;
+  }
+  KRFloatGetter getter;
+  KRFloatSetter setter;
+  krLuaGetFloatGetterAndSetter(L, 2, 3, &getter, &setter);
+  if (!getter) return luaL_error(L, "Field %s is not a float", name_at(L, 3));
+  if (!setter) return luaL_error(L, "Field %s is read-only", name_at(L, 3));
+  float target = number_at(L, 4);
+  float duration = number_at(L, 5);
+  KREaseFunc ease = ease_at(L, 6);
+  KRObject* object = static_cast<KRObject*>(lua_touserdata(L, 2));
+  int index = set->add(object, getter, setter, target, duration, 0, ease, -1);
+  set->object_refs[index] = krLuaAddRef(L, 1, 2);
+  lua_pushboolean(L, true);
+  return 1;
+}
+
+KR_FUNCTION(56, AddTween) {
+  if (kr_is_KRTweenSet(L, 1)) return add_tween_to_set(L);
+  krLuaCheckNArgs(L, 7);
+  krLuaFindFieldOwner(L, 1, 2);
+  if (lua_isnil(L, -1)) return luaL_error(L, "Field %s does not exist, or object not a scene node", name_at(L, 2));
+  const int owner = lua_gettop(L);
+  KRFloatGetter float_getter;
+  KRFloatSetter float_setter;
+  KRIntGetter int_getter;
+  KRIntSetter int_setter;
+  krLuaGetFloatGetterAndSetter(L, owner, 2, &float_getter, &float_setter);
+  krLuaGetIntGetterAndSetter(L, owner, 2, &int_getter, &int_setter);
+  if (!float_getter && !int_getter) return luaL_error(L, "Field %s is not a number", name_at(L, 2));
+  if (!float_setter && !int_setter) return luaL_error(L, "Field %s is read-only", name_at(L, 2));
+  float target = number_at(L, 3);
+  float duration = number_at(L, 4);
+  float delay = number_at(L, 5);
+  KREaseFunc ease = ease_at(L, 6);
+  if (!lua_isnil(L, 7) && !lua_isfunction(L, 7)) return luaL_error(L, "Argument 7 not a function or nil");
+
+  KRSceneNode* node = kr_expect_KRSceneNode(L, owner);
+  KRTweenOnDone* on_done = lua_isfunction(L, 7) ? new KRLuaTweenOnDone(L, node, owner, 7) : nullptr;
+  KRAction* tween;
+  if (float_getter) {
+    tween = new KRTweenAction(node, float_getter, float_setter, target, duration, delay, ease, on_done);
+  } else {
+    tween = new KRIntTweenAction(node, int_getter, int_setter, target, duration, delay, ease, on_done);
+  }
+  // Replacing an earlier tween of the field cancels it, which releases its
+  // script references.
+  lua_State* previous = krActionScriptBegin(L);
+  node->add_action(tween);
+  krActionScriptEnd(previous);
+  return 0;
 }

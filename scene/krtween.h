@@ -1,6 +1,10 @@
-// Easing curves, and the tween record that moves one float field of an
-// object over time.
+// Tweens: an action that moves one numeric field of a node towards a target
+// along an easing curve, the easing curves themselves, and the plain tween
+// record with the set of records that script animators drive.
 #pragma once
+
+#include "binding/krobject.h"
+#include "scene/kraction.h"
 
 using KREaseFunc = float (*)(float t);
 
@@ -20,3 +24,120 @@ float krEase_revolve(float t);
 
 // The curve scripts select by name ("linear", "in", ...), or null.
 KREaseFunc krEaseByName(const char* name);
+
+// --- tween actions ---
+
+// Told when its tween reaches the target; owned by the tween.
+class KRTweenOnDone {
+ public:
+  virtual ~KRTweenOnDone() = default;
+  virtual void done(KRAction* action) = 0;
+  virtual void on_cancel();
+};
+
+// Calls a script function(node) when the tween is done.
+class KRLuaTweenOnDone : public KRTweenOnDone {
+ public:
+  KRLuaTweenOnDone(lua_State* L, KRSceneNode* node, int node_index, int function_index);
+  void done(KRAction* action) override;
+  void on_cancel() override;
+
+  KRSceneNode* node;
+  KRNodeFunction function;
+  bool was_done = false;
+  bool cancelled = false;
+};
+
+// What both tween kinds share: progress, delay, curve and completion. The
+// tween finishes as soon as no more than one further step remains.
+class KRTweenBase : public KRAction {
+ public:
+  KRTweenBase(KRSceneNode* node, uintptr_t key, float start, float target, float duration, float delay,
+              KREaseFunc ease, KRTweenOnDone* on_done);
+  ~KRTweenBase() override;
+  void on_cancel() override;
+  bool doAction(float dt) override;
+
+  float t = 0;
+  float start;
+  float target;
+  float delta;
+  float duration;
+  float delay;
+  KREaseFunc ease;
+  KRTweenOnDone* on_done;
+
+ private:
+  virtual void write(float value) = 0;
+  virtual void write_target() = 0;
+};
+
+class KRTweenAction : public KRTweenBase {
+ public:
+  KRTweenAction(KRSceneNode* node, KRFloatGetter getter, KRFloatSetter setter, float target, float duration,
+                float delay, KREaseFunc ease, KRTweenOnDone* on_done);
+
+  KRFloatGetter getter;
+  KRFloatSetter setter;
+
+ private:
+  void write(float value) override;
+  void write_target() override;
+};
+
+// Writes rounded values while running and the target truncated toward zero.
+class KRIntTweenAction : public KRTweenBase {
+ public:
+  KRIntTweenAction(KRSceneNode* node, KRIntGetter getter, KRIntSetter setter, float target, float duration,
+                   float delay, KREaseFunc ease, KRTweenOnDone* on_done);
+
+  KRIntGetter getter;
+  KRIntSetter setter;
+
+ private:
+  void write(float value) override;
+  void write_target() override;
+};
+
+// --- tween records ---
+
+// Unlike the action, a record writes the eased value before advancing and
+// finishes on the call after its progress reaches 1.
+struct KRTween {
+  KRObject* object;
+  KRFloatGetter getter;
+  KRFloatSetter setter;
+  float t;
+  float start;
+  float target;
+  float duration;
+  float delay;
+  KREaseFunc ease;
+};
+
+void krInitTween(KRTween* tween, KRObject* object, KRFloatGetter getter, KRFloatSetter setter, float target,
+                 float duration, float delay, KREaseFunc ease);
+// True when finished.
+bool krAdvanceTween(KRTween* tween, float dt);
+
+// Script class "kr.TweenSet": tween records advanced together by its Advance
+// method. Each record's object is kept alive by the set.
+class KRTweenSet : public KRObject {
+ public:
+  KRTweenSet();
+  ~KRTweenSet() override;
+  KRTweenSet(const KRTweenSet&) = delete;
+  KRTweenSet& operator=(const KRTweenSet&) = delete;
+
+  // Fills record index, or appends one for a negative index; returns the
+  // index used.
+  int add(KRObject* object, KRFloatGetter getter, KRFloatSetter setter, float target, float duration,
+          float delay, KREaseFunc ease, int index);
+  void remove(int index);
+
+  int capacity = 4;
+  int count = 0;
+  KRTween* tweens;
+  int* object_refs;  // the records' objects in the set's reference table
+};
+KR_DECLARE_CLASS(KRTweenSet);
