@@ -1,0 +1,52 @@
+-- Loads the generated images, then draws growing crowds of one sprite, each
+-- under its own translate node in one layer. Every phase is bracketed by
+-- "bench" lines on standard error; the driver times them as they arrive.
+
+local NUM_LOAD_IMAGES = 200
+local CROWDS = {{nodes = 1000, frames = 300}, {nodes = 10000, frames = 100}, {nodes = 50000, frames = 30}}
+local WARM_UP_FRAMES = 10
+
+local names = {}
+for i = 1, NUM_LOAD_IMAGES do names[i] = string.format("load%03d", i) end
+log("bench load begin")
+local loaded = kr.LoadImages(names)
+log("bench load end")
+local count = 0
+for _ in pairs(loaded) do count = count + 1 end
+if count ~= NUM_LOAD_IMAGES then error("loaded " .. count .. " of " .. NUM_LOAD_IMAGES .. " images") end
+loaded = nil
+
+local sprite = kr.LoadImages({"sprite"}).sprite
+
+local function crowd(n)
+  local layer = kr.Layer()
+  math.randomseed(7)
+  for _ = 1, n do
+    local x = kr.config.world_left + math.random() * kr.config.world_width
+    local y = kr.config.world_bottom + math.random() * kr.config.world_height
+    kr.InsertLayerFront(layer, kr.Translate(sprite, x, y))
+  end
+  return layer
+end
+
+-- One phase per crowd: build, warm up, then the measured frames.
+local phase, frame, scene = 1, 0, nil
+function kr.Render()
+  local c = CROWDS[phase]
+  if not c then
+    log("bench done")
+    kr.Quit()
+    return
+  end
+  if frame == 0 then
+    scene = crowd(c.nodes)
+    collectgarbage()
+  elseif frame == WARM_UP_FRAMES then
+    log("bench frames " .. c.nodes .. " begin")
+  elseif frame == WARM_UP_FRAMES + c.frames then
+    log("bench frames " .. c.nodes .. " end " .. c.frames)
+    phase, frame = phase + 1, -1
+  end
+  frame = frame + 1
+  kr.DrawSceneNode(scene)
+end

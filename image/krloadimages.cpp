@@ -1,0 +1,162 @@
+// kr.LoadImages: reads images and fonts, packs them into as few atlases as
+// it can and returns a table of image nodes.
+//
+// The call's packer and the buffers not yet uploaded live in a userdata
+// with a collector, so a script error raised halfway loses nothing.
+#include <cstring>
+#include <new>
+
+#include "binding/krfunctions.h"
+#include "binding/krobject.h"
+#include "host/krutil.h"
+#include "image/kratlas.h"
+#include "image/krimagenode.h"
+#include "image/krtext.h"
+
+namespace {
+
+const int kFirstAtlasSide = 64;
+const int kMaxAtlasSide = 2048;
+const char kLoadMetatable[] = "kr.LoadImages.state";
+
+struct ImageLoad {
+  KRImagePacker packer{0, 0, kFirstAtlasSide, kFirstAtlasSide, kMaxAtlasSide};
+  KRGlyphList unplaced;  // glyphs of the current font not packed yet
+  KRTextureFilter min_filter = KR_FILTER_LINEAR;
+  KRTextureFilter mag_filter = KR_FILTER_LINEAR;
+  int result = 0;  // stack index of the result table
+
+  ~ImageLoad() { packer.deleteOccupants(); }
+};
+
+int collect_load(lua_State* L) {
+  static_cast<ImageLoad*>(lua_touserdata(L, 1))->~ImageLoad();
+  return 0;
+}
+
+// Pushes the guard userdata and returns the state it holds.
+ImageLoad* push_load(lua_State* L) {
+  void* memory = lua_newuserdata(L, sizeof(ImageLoad));
+  ImageLoad* load = new (memory) ImageLoad;
+  if (luaL_newmetatable(L, kLoadMetatable)) {
+    lua_pushcfunction(L, collect_load);
+    lua_setfield(L, -2, "__gc");
+  }
+  lua_setmetatable(L, -2);
+  return load;
+}
+
+KRTextureFilter check_filter(lua_State* L, int position, int nargs) {
+  if (position > nargs) return KR_FILTER_LINEAR;
+  if (!lua_isstring(L, position)) luaL_error(L, "Expecting a string in argument %d", position);
+  const char* name = lua_tostring(L, position);
+  for (const KREnumName* filter = kr_texture_filter_names; filter->name; ++filter) {
+    if (strcmp(name, filter->name) == 0) return static_cast<KRTextureFilter>(filter->value);
+  }
+  return static_cast<KRTextureFilter>(luaL_error(L, "Unrecognised texture filter: %s", name));
+}
+
+// Stores one image node of a finished atlas under its name; a glyph goes
+// into its font's table under its character.
+void store_image(lua_State* L, int result, const KRImageBuffer& buffer) {
+  if (!buffer.is_glyph) {
+    lua_setfield(L, result, buffer.name.c_str());
+    return;
+  }
+  lua_getfield(L, result, buffer.name.c_str());
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, result, buffer.name.c_str());
+  }
+  char key[2] = {static_cast<char>(buffer.glyph_char), 0};
+  lua_pushlstring(L, key, 1);
+  lua_pushvalue(L, -3);
+  lua_settable(L, -3);
+  lua_pop(L, 2);
+}
+
+void add_packer_images_to_lua_table(lua_State* L, int result, int atlas_width, int atlas_height,
+                                    const KRImagePacker& packer, KRAtlas* atlas) {
+  packer.visitOccupied([&](const KRImagePacker& node) {
+    krLuaPushNew<KRImage>(L, atlas, atlas_width, atlas_height, node);
+    store_image(L, result, *node.occupant);
+  });
+}
+
+// Uploads what the packer holds as one atlas and starts an empty one.
+void flush_atlas(lua_State* L, ImageLoad* load) {
+  KRImagePacker& packer = load->packer;
+  KRAtlas* atlas = new KRAtlas(&packer, load->min_filter, load->mag_filter);
+  add_packer_images_to_lua_table(L, load->result, packer.width, packer.height, packer, atlas);
+  packer.deleteOccupants();
+  packer.width = packer.height = kFirstAtlasSide;
+}
+
+// Takes the buffer; a full atlas is flushed first, and a buffer that does
+// not fit even an empty one is a script error.
+void pack_image(lua_State* L, ImageLoad* load, KRImageBuffer* buffer) {
+  if (krPackImage(&load->packer, buffer)) return;
+  if (load->packer.size() > 0) flush_atlas(L, load);
+  if (krPackImage(&load->packer, buffer)) return;
+  lua_pushfstring(L, "Image %s is too large (%dx%d).", buffer->name.c_str(), buffer->bb_width(),
+                  buffer->bb_height());
+  delete buffer;
+  luaL_error(L, "%s", lua_tostring(L, -1));
+}
+
+KRImageBuffer* read_named_image(const char* name) {
+  char* path = image_path(name);
+  KRImageBuffer* buffer = krReadImage(path, name);
+  delete[] path;
+  return buffer;
+}
+
+void load_font(lua_State* L, ImageLoad* load, int entry) {
+  lua_getfield(L, entry, "font");
+  if (!lua_isstring(L, -1)) luaL_error(L, "Expecting a font field in table entry.");
+  lua_getfield(L, entry, "glyphs");
+  if (!lua_isstring(L, -1)) luaL_error(L, "Expecting a glyphs field in table entry.");
+  if (KRImageBuffer* font = read_named_image(lua_tostring(L, -2))) {
+    load->unplaced = krImageBufferToGlyphs(font, lua_tostring(L, -1));
+    delete font;
+  }
+  lua_pop(L, 2);
+  for (auto& glyph : load->unplaced) pack_image(L, load, glyph.release());
+  load->unplaced.clear();
+}
+
+}  // namespace
+
+KR_FUNCTION(51, LoadImages) {
+  int nargs = krLuaCheckNArgs(L, 1);
+  luaL_checktype(L, 1, LUA_TTABLE);
+  KRTextureFilter min_filter = check_filter(L, 2, nargs);
+  KRTextureFilter mag_filter = check_filter(L, 3, nargs);
+  lua_settop(L, 1);
+  lua_newtable(L);
+  ImageLoad* load = push_load(L);
+  load->min_filter = min_filter;
+  load->mag_filter = mag_filter;
+  load->result = 2;
+
+  for (int i = 1;; ++i) {
+    lua_rawgeti(L, 1, i);
+    int entry = lua_gettop(L);
+    int type = lua_type(L, entry);
+    if (type == LUA_TNIL) break;
+    if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+      const char* name = lua_tostring(L, entry);
+      if (KRImageBuffer* buffer = read_named_image(name)) pack_image(L, load, buffer);
+    } else if (type == LUA_TTABLE) {
+      load_font(L, load, entry);
+    } else {
+      luaL_error(L, "Entries must be strings or tables");
+    }
+    lua_settop(L, 3);
+  }
+  if (load->packer.size() > 0) flush_atlas(L, load);
+  lua_settop(L, 2);
+  return 1;
+}

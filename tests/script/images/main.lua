@@ -1,0 +1,1 @@
+images = kr.LoadImages({"red8", "offset", "blue", "white16", {font = "testfont", glyphs = "Abm"}})
