@@ -1,0 +1,156 @@
+// Scene graph costs: drawing a large layer, activating a large tree and
+// propagating one mouse move through it. Each case also reports the C++
+// heap allocations made per iteration (cpp_allocs): the scene makes none on
+// these paths, and script handlers allocate only their Lua event object.
+// Drawing counts those of the software OpenGL driver, which allocates inside
+// glDrawArrays.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "binding/krluacall.h"
+#include "scene/krevent.h"
+#include "scene/krscene.h"
+#include "support/bench_lua.h"
+#include "support/bench_window.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+// Counting replacements of the global allocation functions. GCC cannot see
+// that new and delete here pair malloc with free, and warns.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+// Runs a chunk in the state and aborts on error: a benchmark that cannot
+// build its scene measures nothing.
+void run(lua_State* L, const std::string& chunk) {
+  if (luaL_dostring(L, chunk.c_str()) != 0) {
+    krLog("%s", lua_tostring(L, -1));
+    krAbort();
+  }
+}
+
+KRSceneNode* global_node(lua_State* L, const char* name) {
+  lua_getglobal(L, name);
+  auto* node = static_cast<KRSceneNode*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  return node;
+}
+
+// kr.wrefs, as the core library makes it, for script handlers.
+void make_weak_refs(lua_State* L) {
+  run(L, "kr.wrefs = setmetatable({}, {__mode = 'kv'})");
+  lua_getglobal(L, "kr");
+  lua_getfield(L, -1, "wrefs");
+  g_wrefs_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pop(L, 1);
+}
+
+void report_allocations(benchmark::State& state, long before) {
+  state.counters["cpp_allocs"] =
+      benchmark::Counter(static_cast<double>(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+}
+
+// A layer of 10,000 small squares in a 100 x 100 grid, each under its own
+// translate node; one frame drawn, swapped and finished per iteration.
+void BM_DrawLayerOfTranslatedRects(benchmark::State& state) {
+  BenchWindow window(960, 640);
+  if (!window.ok()) {
+    state.SkipWithError("no OpenGL window");
+    return;
+  }
+  BenchLuaState lua;
+  run(lua.L,
+      "layer = kr.Layer()\n"
+      "for i = 0, 9999 do\n"
+      "  local x, y = (i % 100) * 0.03 - 1.5, math.floor(i / 100) * 0.02 - 1\n"
+      "  kr.InsertLayerFront(layer, kr.Translate(kr.Rect(0, 0, 0.02, 0.015), x, y))\n"
+      "end");
+  KRSceneNode* layer = global_node(lua.L, "layer");
+  long engine_allocations = 0;
+  for (auto _ : state) {
+    krInitGraphics();
+    krClear(true, false);
+    long before = g_allocations.load();
+    layer->draw();
+    engine_allocations += g_allocations.load() - before;
+    window.swap();
+  }
+  // The swap is left out: the driver allocates there too.
+  state.counters["cpp_allocs"] =
+      benchmark::Counter(static_cast<double>(engine_allocations), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_DrawLayerOfTranslatedRects)->Unit(benchmark::kMillisecond);
+
+// 10,000 nodes: a layer of 4,999 translate nodes, each wrapping a square;
+// one handler with its square's box on each of 1,000 squares.
+const char* const kTree =
+    "root = kr.Layer()\n"
+    "calls = 0\n"
+    "local function handler(e, node) calls = calls + 1; return pass_on end\n"
+    "for i = 1, 4999 do\n"
+    "  local x, y = (i % 100) * 0.03 - 1.5, math.floor(i / 100) * 0.04 - 1\n"
+    "  local square = kr.Rect(0, 0, 0.02, 0.02)\n"
+    "  kr.InsertLayerFront(root, kr.Translate(square, x, y))\n"
+    "  if i % 5 == 1 then kr.AddMouseMoveHandler(square, handler, lo, lo, hi, hi) end\n"
+    "end\n";
+
+void BM_ActivateTree(benchmark::State& state) {
+  BenchLuaState lua;
+  make_weak_refs(lua.L);
+  run(lua.L, std::string("lo, hi = 0, 0.02\n") + kTree);
+  KRSceneNode* root = global_node(lua.L, "root");
+  long before = g_allocations.load();
+  for (auto _ : state) {
+    root->enter(nullptr);
+    state.PauseTiming();
+    root->exit(nullptr);
+    state.ResumeTiming();
+  }
+  report_allocations(state, before);
+  state.counters["nodes"] = 10000;
+}
+BENCHMARK(BM_ActivateTree)->Unit(benchmark::kMicrosecond);
+
+// One mouse move through the active tree. With range 0 the point is inside
+// one handler's box; with range 1 every box covers the whole world and every
+// handler passes the event on, so all 1,000 are called.
+void BM_MouseMovePropagation(benchmark::State& state) {
+  bool all = state.range(0) == 1;
+  BenchLuaState lua;
+  make_weak_refs(lua.L);
+  run(lua.L, std::string(all ? "lo, hi = -1e6, 1e6; pass_on = false\n" : "lo, hi = 0, 0.02\n") + kTree);
+  KRSceneNode* root = global_node(lua.L, "root");
+  root->enter(nullptr);
+  KREvent event;
+  event.code = KR_EVENT_MOUSE_MOVE;
+  // Inside the square of i = 506: x = 6 * 0.03 - 1.5, y = 5 * 0.04 - 1.
+  event.x = event.orig_x = event.prev_x = -1.32f + 0.01f;
+  event.y = event.orig_y = event.prev_y = -0.8f + 0.01f;
+  long before = g_allocations.load();
+  for (auto _ : state) krPropagateEvent(lua.L, root, &event);
+  report_allocations(state, before);
+  lua_getglobal(lua.L, "calls");
+  state.counters["handler_calls"] =
+      benchmark::Counter(lua_tonumber(lua.L, -1), benchmark::Counter::kAvgIterations);
+  lua_pop(lua.L, 1);
+  root->exit(nullptr);
+}
+BENCHMARK(BM_MouseMovePropagation)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
