@@ -16,7 +16,7 @@ static struct {
 } SCENE;
 
 // Far below what overflows the stack, far above any real scene.
-static const int kMaxSceneDepth = 10000;
+static const int kMaxSceneDepth = 5000;
 
 KRSceneDepthGuard::KRSceneDepthGuard() {
   if (++SCENE.depth > kMaxSceneDepth) {

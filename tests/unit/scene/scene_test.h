@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "binding/krluacall.h"
 #include "scene/kraction.h"
 #include "scene/krscene.h"
 #include "support/lua_state.h"
@@ -60,6 +61,8 @@ class SceneTest : public testing::Test {
   }
   TestProbe* probe(const std::string& expression) { return static_cast<TestProbe*>(node(expression)); }
   int active(const std::string& expression) { return node(expression)->active; }
+  // kr.wrefs, as the core library makes it, for script handlers.
+  void make_weak_refs();
 
   LuaState lua;
 };

@@ -189,3 +189,56 @@ TEST_F(PropagationTest, PushedEventsCarryEveryField) {
   EXPECT_EQ(copy->code, KR_EVENT_TOUCH_MOVE);
   lua_pop(lua.L, 1);
 }
+
+// --- handler boxes on nodes with bounds of their own ---
+
+namespace {
+// Probes with id 1 stand in for nodes with bounds (meshes): 1..2 on both axes.
+bool probe_bounds(lua_State* L, int index, KREventBox* box) {
+  if (!kr_is_TestProbe(L, index)) return false;
+  auto* probe = static_cast<TestProbe*>(lua_touserdata(L, index));
+  if (probe->id != 1) return false;
+  *box = {1, 1, 2, 2};
+  return true;
+}
+
+class HandlerBoxTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    make_weak_refs();
+    kr_node_event_bounds = probe_bounds;
+  }
+  void TearDown() override { kr_node_event_bounds = nullptr; }
+  // The box of the handler that the call adds to the node named target:
+  // n has bounds, m has none.
+  std::optional<KREventBox> box_of(const char* target, const std::string& call) {
+    EXPECT_EQ(lua.run("n = test.Probe{id = 1}; m = kr.SceneNode(); " + call), "") << call;
+    KRSceneNode* added_to = node(target);
+    EXPECT_EQ(added_to->event_handlers->size(), 1u) << call;
+    return added_to->event_handlers->back()->box;
+  }
+};
+
+bool same_box(const std::optional<KREventBox>& box, float x1, float y1, float x2, float y2) {
+  return box && box->x1 == x1 && box->y1 == y1 && box->x2 == x2 && box->y2 == y2;
+}
+}  // namespace
+
+TEST_F(HandlerBoxTest, NodesWithBoundsLendThemToPressesAndCrossings) {
+  const char* with_bounds[] = {"kr.AddMouseDownHandler(n, print)", "kr.AddPointerDownHandler(n, print)",
+                               "kr.AddTouchDownHandler(n, print)", "kr.AddMouseEnterHandler(n, print)",
+                               "kr.AddPointerExitHandler(n, print)", "kr.AddTouchExitHandler(n, print)"};
+  for (const char* call : with_bounds) EXPECT_TRUE(same_box(box_of("n", call), 1, 1, 2, 2)) << call;
+  const char* without[] = {"kr.AddMouseMoveHandler(n, print)", "kr.AddMouseUpHandler(n, print)",
+                           "kr.AddEventHandler(n, print)", "kr.AddKeyDownHandler(n, print)"};
+  for (const char* call : without) EXPECT_FALSE(box_of("n", call)) << call;
+  EXPECT_FALSE(box_of("m", "kr.AddMouseDownHandler(m, print)"));
+}
+
+TEST_F(HandlerBoxTest, AThirdArgumentEnlargesTheBoundsOrIsALeftEdge) {
+  EXPECT_TRUE(same_box(box_of("n", "kr.AddMouseMoveHandler(n, print, 0.5)"), 0.5f, 0.5f, 2.5f, 2.5f));
+  EXPECT_TRUE(same_box(box_of("m", "kr.AddMouseDownHandler(m, print, 0.5)"), 0.5f, -1000000, 1000000, 1000000));
+  EXPECT_TRUE(same_box(box_of("n", "kr.AddMouseDownHandler(n, print, 3, 4)"), 3, 4, 1000000, 1000000));
+  EXPECT_TRUE(same_box(box_of("n", "kr.AddMouseDownHandler(n, print, 3, 4, 5, 6)"), 3, 4, 5, 6));
+}

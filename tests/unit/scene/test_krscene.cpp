@@ -193,3 +193,21 @@ TEST_F(NodeActionsTest, ADestroyedNodeDeletesItsActionsButLeavesCancelledOnesToT
   EXPECT_EQ(probe_actions_destroyed, 1);
   EXPECT_EQ(cancelled->node, nullptr);
 }
+
+// --- graphs that contain themselves ---
+
+TEST_F(ActivationTest, DeepChainsActivateAndDraw) {
+  ASSERT_EQ(lua.run("deep = test.Probe{id = 7}; for i = 1, 4990 do deep = kr.Wrap(deep) end; deep:Activate()"), "");
+  ASSERT_EQ(lua.run("kr.DrawSceneNode(deep); kr.PropagateEvent(deep, kr.Event{event = 'mouse_move'})"), "");
+  ASSERT_EQ(lua.run("deep.action_speed = 0.5; deep:Deactivate()"), "");
+  EXPECT_EQ(probe_draw_log(), std::vector<int>{7});
+}
+
+using SceneCycleDeathTest = SceneTest;
+
+TEST_F(SceneCycleDeathTest, AGraphThatContainsItselfStopsWithAMessage) {
+  for (const char* cycle : {"w = kr.Wrap(); w.child = w; w:Activate()",
+                            "l = kr.Layer(); w = kr.Wrap(l); kr.InsertLayerFront(l, w); kr.DrawSceneNode(l)"}) {
+    EXPECT_EXIT(lua.run(cycle), testing::ExitedWithCode(1), "Scene graph nested more than 5000 deep") << cycle;
+  }
+}
