@@ -1,7 +1,54 @@
--- Press Q or Esc to quit.
-function kr.HandleEvent(event)
-  if event.code == 0x801 and (event.key == 56 or event.key == 27) then
+-- The bundled demo game. Click the green button to send the red box across
+-- the screen; press Q or Esc to quit.
+
+local function box(r, g, b, x1, y1, x2, y2)
+  return kr.Tint(kr.Rect(x1, y1, x2, y2), r, g, b, 1)
+end
+
+local background = box(0.1, 0.1, 0.3, kr.config.world_left, kr.config.world_bottom,
+                       kr.config.world_right, kr.config.world_top)
+
+-- The box moves between two stops on the upper half of the screen.
+local stops = {left = -1, right = 1}
+local mover = kr.Translate(box(0.9, 0.2, 0.2, -0.15, -0.15, 0.15, 0.15), stops.left, 0.3)
+local side = "left"
+
+local function send_box()
+  side = side == "left" and "right" or "left"
+  log("box to the " .. side)
+  mover:Tween({x = stops[side], time = 0.6, easing = "inout",
+               action = function() log("box at the " .. side) end})
+end
+
+local clicked = false
+local button = box(0.2, 0.7, 0.3, -0.4, -0.8, 0.4, -0.5):Button(
+  {left = -0.4, bottom = -0.8, right = 0.4, top = -0.5},
+  function() clicked = true end,
+  send_box)
+
+-- A small light cycling through three colours.
+local blink = kr.Sprite({box(1, 1, 0, -0.05, -0.05, 0.05, 0.05),
+                         box(0, 1, 1, -0.05, -0.05, 0.05, 0.05),
+                         box(1, 0, 1, -0.05, -0.05, 0.05, 0.05)}, 2)
+
+local scene = kr.Layer(button, mover, blink:Translate(1.3, 0.85), background)
+
+scene:KeyDown(function(event)
+  if event.key == "Q" or event.key == "esc" then
     log("bye")
     kr.Quit()
   end
-end
+end)
+
+-- Timers and sprites advance with the scene's actions.
+scene:Action(function(dt)
+  kr.AdvanceGlobalTimers(dt)
+  kr.AdvanceGlobalSprites(dt)
+end)
+
+kr.Timer(3, function()
+  if not clicked then log("click the green button to move the box") end
+end)
+
+kr.root.child = scene
+log("demo ready")

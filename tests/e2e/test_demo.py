@@ -1,0 +1,49 @@
+"""The bundled demo game: the stock library's root, hooks, tweens and buttons."""
+import os
+import unittest
+
+from karvel_e2e import Game, GameTestCase
+
+DEMO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data")
+
+RED_BOX = (229, 51, 51)
+BACKGROUND = (26, 26, 77)
+# Window pixels of the box's two stops and of the button, in a 960 x 640
+# window showing the stock world of -1.5..1.5 by -1..1.
+LEFT_STOP, RIGHT_STOP, BUTTON = (160, 224), (800, 224), (480, 528)
+
+
+class DemoTest(GameTestCase):
+    def test_a_click_on_the_button_moves_the_box(self):
+        with Game(DEMO) as game:
+            game.wait_window()
+            game.wait_line(r"main\.lua:\d+: demo ready$")
+            shot = game.screenshot()
+            self.assertColor(shot.pixel(*LEFT_STOP), RED_BOX)
+            self.assertColor(shot.pixel(*RIGHT_STOP), BACKGROUND)
+
+            game.click(*BUTTON)
+            game.wait_line(r": box to the right$")
+            game.wait_line(r": box at the right$")
+            shot = game.screenshot()
+            self.assertColor(shot.pixel(*LEFT_STOP), BACKGROUND)
+            self.assertColor(shot.pixel(*RIGHT_STOP), RED_BOX)
+
+            game.click(*BUTTON)
+            game.wait_line(r": box at the left$")
+            self.assertColor(game.screenshot().pixel(*LEFT_STOP), RED_BOX)
+
+            game.key("q")
+            game.wait_line(r": bye$")
+            self.assertEqual(game.wait_exit(), 0)
+
+    def test_the_hint_comes_from_a_timer(self):
+        with Game(DEMO) as game:
+            game.wait_window()
+            game.wait_line(r": click the green button to move the box$", timeout=20)
+            game.close()
+            self.assertEqual(game.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

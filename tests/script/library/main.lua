@@ -1,0 +1,1 @@
+-- The library tests build their scenes inside the tests.
