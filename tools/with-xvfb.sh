@@ -14,8 +14,10 @@ display=""
 for _ in $(seq 1 20); do
   n=$((1000 + RANDOM % 30000))
   [ -e "/tmp/.X$n-lock" ] && continue
-  # Xvfb writes the display number to the pipe once it accepts clients.
-  Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp +extension GLX 3>"$fifo" >/dev/null 2>&1 &
+  # Xvfb writes the display number to the pipe once it accepts clients;
+  # -noreset keeps it from restarting, and refusing connections, whenever the
+  # last client of the moment leaves.
+  Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset +extension GLX 3>"$fifo" >/dev/null 2>&1 &
   xvfb_pid=$!
   if read -r display <"$fifo" && [ -n "$display" ]; then break; fi
   wait $xvfb_pid 2>/dev/null
