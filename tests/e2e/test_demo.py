@@ -1,5 +1,6 @@
 """The bundled demo game: the stock library's root, hooks, tweens and buttons."""
 import os
+import time
 import unittest
 
 from karvel_e2e import Game, GameTestCase
@@ -14,24 +15,35 @@ LEFT_STOP, RIGHT_STOP, BUTTON = (160, 224), (800, 224), (480, 528)
 
 
 class DemoTest(GameTestCase):
+    def wait_colors(self, game, expected, timeout=10):
+        """Screenshots until every {pixel: colour} is shown; frames may lag the log."""
+        deadline = time.time() + timeout
+        while True:
+            shot = game.screenshot()
+            if all(self.close(shot.pixel(*p), c) for p, c in expected.items()) or time.time() > deadline:
+                break
+            time.sleep(0.05)
+        for p, c in expected.items():
+            self.assertColor(shot.pixel(*p), c, msg="pixel %r is %r, not %r" % (p, shot.pixel(*p), c))
+
+    @staticmethod
+    def close(actual, expected, tolerance=3):
+        return all(abs(a - e) <= tolerance for a, e in zip(actual, expected))
+
     def test_a_click_on_the_button_moves_the_box(self):
         with Game(DEMO) as game:
             game.wait_window()
             game.wait_line(r"main\.lua:\d+: demo ready$")
-            shot = game.screenshot()
-            self.assertColor(shot.pixel(*LEFT_STOP), RED_BOX)
-            self.assertColor(shot.pixel(*RIGHT_STOP), BACKGROUND)
+            self.wait_colors(game, {LEFT_STOP: RED_BOX, RIGHT_STOP: BACKGROUND})
 
             game.click(*BUTTON)
             game.wait_line(r": box to the right$")
             game.wait_line(r": box at the right$")
-            shot = game.screenshot()
-            self.assertColor(shot.pixel(*LEFT_STOP), BACKGROUND)
-            self.assertColor(shot.pixel(*RIGHT_STOP), RED_BOX)
+            self.wait_colors(game, {LEFT_STOP: BACKGROUND, RIGHT_STOP: RED_BOX})
 
             game.click(*BUTTON)
             game.wait_line(r": box at the left$")
-            self.assertColor(game.screenshot().pixel(*LEFT_STOP), RED_BOX)
+            self.wait_colors(game, {LEFT_STOP: RED_BOX, RIGHT_STOP: BACKGROUND})
 
             game.key("q")
             game.wait_line(r": bye$")
