@@ -1,6 +1,7 @@
 -- A scene built from wrappers, a layer and rectangles, moved and scaled as a
--- whole; its handlers log where the input landed in their own coordinates.
--- The window shows x -1.5..1.5 and y -1..1 at 320 pixels per unit.
+-- whole, under the stock root node and hooks; its handlers log where the
+-- input landed in their own coordinates. The window shows x -1.5..1.5 and
+-- y -1..1 at 320 pixels per unit.
 
 local function report(what)
   return function(e)
@@ -14,8 +15,7 @@ local green = kr.Tint(kr.Rect(-0.25, -0.25, 0, 0), 0, 1, 0, 1)
 local layer = kr.Layer(red, green)
 local scene = kr.Translate(kr.Scale(layer, 2), 0.5, -0.25)
 local background = kr.SceneNode()
-local root = kr.Layer(scene, background)
-root:Activate()
+kr.root.child = kr.Layer(scene, background)
 
 kr.AddMouseDownHandler(red, report("down red"), 0, 0, 0.25, 0.25)
 kr.AddMouseDownHandler(green, report("down green"), -0.25, -0.25, 0, 0)
@@ -26,15 +26,12 @@ kr.AddMouseDownHandler(background, report("down background"))
 kr.AddKeyDownHandler(scene, function(e) log("key " .. e.key) end)
 
 local frames = 0
+local stock_render = kr.Render
 function kr.Render()
-  kr.DrawSceneNode(root)
+  stock_render()
   frames = frames + 1
   -- Frame 3 starts only after frame 2 was swapped to the window.
   if frames == 3 then log("frames drawn") end
-end
-
-function kr.HandleEvent(event)
-  kr.PropagateEvent(root, event)
 end
 
 log("scene ready")
