@@ -180,6 +180,8 @@ TEST_F(NodeActionsTest, AnExclusiveActionCancelsTheNodesActionsWithItsKey) {
   EXPECT_FALSE(other_key->cancelled);
   EXPECT_FALSE(replacement->cancelled);
   EXPECT_EQ(*n->actions, (std::vector<KRAction*>{same_key, other_key, replacement}));
+  krExecuteActions(0);
+  EXPECT_EQ(*n->actions, (std::vector<KRAction*>{other_key, replacement})) << "the pass deleted the cancelled one";
 }
 
 TEST_F(NodeActionsTest, ADestroyedNodeDeletesItsActionsButLeavesCancelledOnesToThePass) {
@@ -192,6 +194,8 @@ TEST_F(NodeActionsTest, ADestroyedNodeDeletesItsActionsButLeavesCancelledOnesToT
   lua.collect();
   EXPECT_EQ(probe_actions_destroyed, 1);
   EXPECT_EQ(cancelled->node, nullptr);
+  krExecuteActions(0);
+  EXPECT_EQ(probe_actions_destroyed, 2);
 }
 
 // --- graphs that contain themselves ---
