@@ -117,7 +117,9 @@ lua_State* krActionScriptBegin(lua_State* L) {
 
 void krActionScriptEnd(lua_State* previous) { ACTIONS.script_state = previous; }
 
-int krActionAddWeakRef(lua_State* L, int index) {
+// References in kr.wrefs, by which engine structures find their node again
+// without keeping it alive.
+static int add_weak_ref(lua_State* L, int index) {
   if (index < 0) index = lua_gettop(L) + index + 1;
   lua_rawgeti(L, LUA_REGISTRYINDEX, g_wrefs_ref);
   lua_pushvalue(L, index);
@@ -126,13 +128,14 @@ int krActionAddWeakRef(lua_State* L, int index) {
   return ref;
 }
 
-void krActionPushWeakRef(lua_State* L, int ref) {
+// Pushes the referenced object, or nil once it has been collected.
+static void push_weak_ref(lua_State* L, int ref) {
   lua_rawgeti(L, LUA_REGISTRYINDEX, g_wrefs_ref);
   lua_rawgeti(L, -1, ref);
   lua_remove(L, -2);
 }
 
-void krActionDelWeakRef(lua_State* L, int ref) {
+static void del_weak_ref(lua_State* L, int ref) {
   lua_rawgeti(L, LUA_REGISTRYINDEX, g_wrefs_ref);
   luaL_unref(L, -1, ref);
   lua_pop(L, 1);
@@ -141,10 +144,14 @@ void krActionDelWeakRef(lua_State* L, int ref) {
 // --- script actions ---
 
 KRNodeFunction::KRNodeFunction(lua_State* L, int node_index, int function_index)
-    : node_wref(krActionAddWeakRef(L, node_index)), function_ref(krLuaAddRef(L, node_index, function_index)) {}
+    : node_wref(add_weak_ref(L, node_index)), function_ref(krLuaAddRef(L, node_index, function_index)) {}
 
 bool KRNodeFunction::push(lua_State* L) const {
-  krActionPushWeakRef(L, node_wref);
+  if (!L) {
+    krLog("KRNodeFunction::push: no script state; script actions run only through kr.ExecuteActions");
+    krAbort();
+  }
+  push_weak_ref(L, node_wref);
   if (lua_isnil(L, -1)) {
     lua_pop(L, 1);
     return false;
@@ -156,10 +163,10 @@ bool KRNodeFunction::push(lua_State* L) const {
 void KRNodeFunction::release() {
   lua_State* L = krActionScriptState();
   if (!L || released) return;
-  krActionPushWeakRef(L, node_wref);
+  push_weak_ref(L, node_wref);
   if (!lua_isnil(L, -1)) krLuaDelRef(L, -1, function_ref);
   lua_pop(L, 1);
-  krActionDelWeakRef(L, node_wref);
+  del_weak_ref(L, node_wref);
   released = true;
 }
 

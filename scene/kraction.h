@@ -63,13 +63,6 @@ lua_State* krActionScriptState();
 lua_State* krActionScriptBegin(lua_State* L);
 void krActionScriptEnd(lua_State* previous);
 
-// References in kr.wrefs, by which engine structures find their node again
-// without keeping it alive.
-int krActionAddWeakRef(lua_State* L, int index);
-// Pushes the referenced object, or nil once it has been collected.
-void krActionPushWeakRef(lua_State* L, int ref);
-void krActionDelWeakRef(lua_State* L, int ref);
-
 // A script function kept in its node's reference table, with a weak
 // reference to the node so that the engine side does not keep it alive.
 struct KRNodeFunction {
