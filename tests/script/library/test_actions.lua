@@ -266,3 +266,39 @@ test("every easing name is accepted", function()
     end
   end)
 end)
+
+-- --- kr.Tween ---
+
+test("kr.Tween adds one tween per field with the given time and curve", function()
+  with_roots(1, function(a)
+    check(kr.Tween(a, {x = 10, time = 0.5, easing = "out"}) == a)
+    kr.ExecuteActions(0.1)
+    check_near(a.x, 10 * ((0.2 - 1) ^ 3 + 1), 1e-5)
+    check_eq(a.y, 0, "options are no fields")
+  end)
+end)
+
+test("kr.Tween without a time reaches the target at the next pass", function()
+  with_roots(1, function(a)
+    a:Tween({x = 3, y = 4})
+    check_eq({a.x, a.y}, {0, 0})
+    kr.ExecuteActions(0.01)
+    check_eq({a.x, a.y}, {3, 4})
+  end)
+end)
+
+test("kr.Tween gives its action to exactly one of the fields, and waits its delay", function()
+  with_roots(1, function(a)
+    local done = 0
+    kr.Tween(a, {x = 1, y = 1, z = 1, time = 0.25, delay = 0.25, action = function() done = done + 1 end})
+    kr.ExecuteActions(0.25)
+    check_eq({a.x, done}, {0, 0})
+    steps(3, 0.25)
+    check_eq({a.x, a.y, a.z, done}, {1, 1, 1, 1})
+  end)
+end)
+
+test("kr.Tween treats any other key as a field", function()
+  check_error(function() kr.Tween(kr.Translate(kr.SceneNode()), {x = 1, reverse = true}) end,
+              "Field reverse does not exist, or object not a scene node")
+end)
