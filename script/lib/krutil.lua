@@ -119,7 +119,9 @@ kr.config = {
   vsync = true,
   fixed_update_time = 1 / 60,
   show_mouse_cursor = true,
-  fullscreen = false,
+  -- The mode asked for by -fullscreen or Ctrl+F, so both work without a
+  -- config line; a game that sets it explicitly still decides.
+  fullscreen = kr.IsFullScreen(),
   letterbox = false,
 }
 

@@ -5,7 +5,7 @@ import unittest
 from karvel_e2e import Game, GameTestCase
 
 KEY_LOGGER = {
-    "config.lua": 'kr.config.short_name = "e2ehost"\nkr.config.fullscreen = kr.IsFullScreen()\nlog("config fullscreen=" .. tostring(kr.IsFullScreen()))\n',
+    "config.lua": 'kr.config.short_name = "e2ehost"\nlog("config fullscreen=" .. tostring(kr.IsFullScreen()))\n',
     "main.lua": """
 log("main ran")
 function kr.HandleEvent(e)
