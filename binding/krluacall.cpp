@@ -5,8 +5,6 @@
 
 #include "host/krutil.h"
 
-int g_wrefs_ref = LUA_NOREF;
-
 // Filled by the message handler while the failing stack still exists.
 static std::vector<std::string> error_traceback;
 

@@ -9,6 +9,3 @@
 void krLuaCallProtectedImpl(lua_State* L, int nargs, int nresults, const char* file, int line);
 #define krLuaCallProtected(L, nargs, nresults) \
   krLuaCallProtectedImpl(L, nargs, nresults, __FILE__, __LINE__)
-
-// Registry reference to the weak table kr.wrefs.
-extern int g_wrefs_ref;

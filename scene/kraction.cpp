@@ -1,7 +1,7 @@
 #include "scene/kraction.h"
 
 #include "binding/krfunctions.h"
-#include "binding/krluacall.h"
+#include "binding/krweakref.h"
 #include "binding/krobject.h"
 #include "host/krutil.h"
 #include "scene/krscene.h"
@@ -117,41 +117,17 @@ lua_State* krActionScriptBegin(lua_State* L) {
 
 void krActionScriptEnd(lua_State* previous) { ACTIONS.script_state = previous; }
 
-// References in kr.wrefs, by which engine structures find their node again
-// without keeping it alive.
-static int add_weak_ref(lua_State* L, int index) {
-  if (index < 0) index = lua_gettop(L) + index + 1;
-  lua_rawgeti(L, LUA_REGISTRYINDEX, g_wrefs_ref);
-  lua_pushvalue(L, index);
-  int ref = luaL_ref(L, -2);
-  lua_pop(L, 1);
-  return ref;
-}
-
-// Pushes the referenced object, or nil once it has been collected.
-static void push_weak_ref(lua_State* L, int ref) {
-  lua_rawgeti(L, LUA_REGISTRYINDEX, g_wrefs_ref);
-  lua_rawgeti(L, -1, ref);
-  lua_remove(L, -2);
-}
-
-static void del_weak_ref(lua_State* L, int ref) {
-  lua_rawgeti(L, LUA_REGISTRYINDEX, g_wrefs_ref);
-  luaL_unref(L, -1, ref);
-  lua_pop(L, 1);
-}
-
 // --- script actions ---
 
 KRNodeFunction::KRNodeFunction(lua_State* L, int node_index, int function_index)
-    : node_wref(add_weak_ref(L, node_index)), function_ref(krLuaAddRef(L, node_index, function_index)) {}
+    : node_wref(krLuaAddWeakRef(L, node_index)), function_ref(krLuaAddRef(L, node_index, function_index)) {}
 
 bool KRNodeFunction::push(lua_State* L) const {
   if (!L) {
     krLog("KRNodeFunction::push: no script state; script actions run only through kr.ExecuteActions");
     krAbort();
   }
-  push_weak_ref(L, node_wref);
+  krLuaPushWeakRef(L, node_wref);
   if (lua_isnil(L, -1)) {
     lua_pop(L, 1);
     return false;
@@ -163,10 +139,10 @@ bool KRNodeFunction::push(lua_State* L) const {
 void KRNodeFunction::release() {
   lua_State* L = krActionScriptState();
   if (!L || released) return;
-  push_weak_ref(L, node_wref);
+  krLuaPushWeakRef(L, node_wref);
   if (!lua_isnil(L, -1)) krLuaDelRef(L, -1, function_ref);
   lua_pop(L, 1);
-  del_weak_ref(L, node_wref);
+  krLuaDelWeakRef(L, node_wref);
   released = true;
 }
 

@@ -2,7 +2,7 @@
 // kr.AddMouseDownHandler(node, function [, x1 [, y1 [, x2 [, y2]]]]) and
 // its siblings, which differ only in the event bits they accept.
 #include "binding/krfunctions.h"
-#include "binding/krluacall.h"
+#include "binding/krweakref.h"
 #include "scene/krevent.h"
 #include "scene/krscene.h"
 
@@ -34,22 +34,12 @@ static std::optional<KREventBox> handler_box(lua_State* L, int nargs, int filter
                     static_cast<float>(luaL_optnumber(L, 6, 1000000))};
 }
 
-// Pushes a new reference to the value at index in kr.wrefs and returns it.
-static int add_weak_ref(lua_State* L, int index) {
-  lua_rawgeti(L, LUA_REGISTRYINDEX, g_wrefs_ref);
-  if (!lua_istable(L, -1)) luaL_error(L, "kr.wrefs is missing");
-  lua_pushvalue(L, index);
-  int ref = luaL_ref(L, -2);
-  lua_pop(L, 1);
-  return ref;
-}
-
 static int add_handler(lua_State* L, int filter) {
   int nargs = krLuaCheckNArgs(L, 2);
   KRSceneNode* node = kr_expect_KRSceneNode(L, 1);
   if (!lua_isfunction(L, 2)) return luaL_error(L, "argument not a function");
   std::optional<KREventBox> box = handler_box(L, nargs, filter);
-  int node_wref = add_weak_ref(L, 1);
+  int node_wref = krLuaAddWeakRef(L, 1);
   int function_ref = krLuaAddRef(L, 1, 2);
   node->add_event_handler(new KRLuaEventHandler(filter, box, function_ref, node_wref));
   lua_pushvalue(L, 1);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "binding/krfunctions.h"
-#include "binding/krluacall.h"
+#include "binding/krweakref.h"
 #include "scene/krscene.h"
 
 static struct {
@@ -165,12 +165,11 @@ void krPropagateEvent(lua_State* L, KRSceneNode* node, KREvent* event) {
 // --- script handlers ---
 
 bool KRLuaEventHandler::consume(lua_State* L, KRSceneNode* node, KREvent* event) {
-  lua_rawgeti(L, LUA_REGISTRYINDEX, g_wrefs_ref);
-  lua_rawgeti(L, -1, node_wref);
+  krLuaPushWeakRef(L, node_wref);
   // The weak entry goes when the collector takes the node, which may be a
   // moment before the node's destructor marks this handler.
   if (lua_touserdata(L, -1) != node) {
-    lua_pop(L, 2);
+    lua_pop(L, 1);
     return false;
   }
   int node_index = lua_gettop(L);
@@ -179,7 +178,7 @@ bool KRLuaEventHandler::consume(lua_State* L, KRSceneNode* node, KREvent* event)
   lua_pushvalue(L, node_index);
   lua_call(L, 2, 1);
   bool passed_on = lua_isboolean(L, -1) && !lua_toboolean(L, -1);
-  lua_pop(L, 3);
+  lua_pop(L, 2);
   return !passed_on;
 }
 

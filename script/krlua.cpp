@@ -8,6 +8,7 @@
 #include "binding/krffi.h"
 #include "binding/krfunctions.h"
 #include "binding/krluacall.h"
+#include "binding/krweakref.h"
 #include "host/krhost.h"
 #include "host/krutil.h"
 #include "persist/krstate.h"

@@ -11,7 +11,7 @@
 #include <new>
 #include <string>
 
-#include "binding/krluacall.h"
+#include "binding/krweakref.h"
 #include "scene/krevent.h"
 #include "scene/krscene.h"
 #include "support/bench_lua.h"

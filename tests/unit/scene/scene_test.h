@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "binding/krluacall.h"
+#include "binding/krweakref.h"
 #include "scene/kraction.h"
 #include "scene/krscene.h"
 #include "support/lua_state.h"

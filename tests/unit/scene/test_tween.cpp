@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "binding/krluacall.h"
+#include "binding/krweakref.h"
 #include "scene/krscene.h"
 #include "scene/krtween.h"
 #include "support/lua_state.h"
