@@ -1,5 +1,7 @@
 #include "image/krimagenode.h"
 
+#include <cstring>
+
 #include "host/krutil.h"
 #include "render/krgraphics.h"
 #include "render/kropengl.h"
@@ -26,7 +28,7 @@ KR_CLASS(KRImage, "kr.Image", "kr.TexturedNode",
 
 KRTexturedNode::~KRTexturedNode() {
   if (vertbuf) krDeleteVertBuffer(vertbuf);
-  if (texbuf) krDeleteVertBuffer(texbuf);
+  if (texbuf && texbuf != vertbuf) krDeleteVertBuffer(texbuf);
 }
 
 void KRTexturedNode::draw() {
@@ -35,7 +37,7 @@ void KRTexturedNode::draw() {
   krBindVertBuffer(vertbuf);
   krVertexPointer(2, KR_VERT_FLOAT, 0, nullptr);
   krBindVertBuffer(texbuf);
-  krTexCoordPointer(2, KR_VERT_SHORT, 0, nullptr);
+  krTexCoordPointer(2, KR_VERT_SHORT, 0, reinterpret_cast<const void*>(texbuf_offset));
   krDrawArrays(KR_DRAW_TRIANGLE_FAN, 0, 4);
 }
 
@@ -45,12 +47,17 @@ void KRTexturedNode::setQuad(unsigned texture, const KRQuad& quad) {
     world_vertices[i] = quad.world_vertices[i];
     tex_coords[i] = quad.tex_coords[i];
   }
-  vertbuf = krGenVertBuffer();
+  // Both arrays in one buffer: drawing the same image again binds nothing.
+  struct {
+    float vertices[8];
+    int16_t coords[8];
+  } arrays;
+  memcpy(arrays.vertices, world_vertices, sizeof world_vertices);
+  memcpy(arrays.coords, tex_coords, sizeof tex_coords);
+  vertbuf = texbuf = krGenVertBuffer();
+  texbuf_offset = sizeof arrays.vertices;
   krBindVertBuffer(vertbuf);
-  krStaticVertBufferData(sizeof world_vertices, world_vertices);
-  texbuf = krGenVertBuffer();
-  krBindVertBuffer(texbuf);
-  krStaticVertBufferData(sizeof tex_coords, tex_coords);
+  krStaticVertBufferData(sizeof arrays, &arrays);
 }
 
 KRImage::KRImage(KRAtlas* image_atlas, int atlas_width, int atlas_height, const KRImagePacker& node)

@@ -2,6 +2,7 @@
 // targets, and the image node cut from an atlas.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "binding/krobject.h"
@@ -30,6 +31,7 @@ class KRTexturedNode : public KRSceneNode {
   unsigned texture_id = 0;
   unsigned vertbuf = 0;
   unsigned texbuf = 0;
+  size_t texbuf_offset = 0;  // where tex_coords start in texbuf
   int16_t tex_coords[8] = {};
   float world_vertices[8] = {};
 

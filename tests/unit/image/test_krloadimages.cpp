@@ -254,3 +254,33 @@ TEST(ImageConstructor, ScriptsCannotMakeImages) {
       },
       testing::ExitedWithCode(1), "Don't create an image directly. Use kr.LoadImages instead.");
 }
+
+TEST_F(LoadImagesTest, DrawingTheSameImageAgainBindsNothing) {
+  opaque("a.png", 4, 4);
+  ASSERT_EQ(lua.run("r = kr.LoadImages({'a'})"), "");
+  KRImage* a = image("r.a");
+  a->draw();
+  GLTrace trace;
+  a->draw();
+  EXPECT_EQ(trace.count("glBindBuffer"), 0);
+  EXPECT_EQ(trace.count("glBindTexture"), 0);
+  EXPECT_EQ(trace.count("glEnable"), 0);
+  EXPECT_EQ(trace.count("glDrawArrays"), 1);
+}
+
+TEST_F(LoadImagesTest, ImageDrawsItsQuadFromTheAtlas) {
+  std::vector<uint32_t> pixels(8 * 8, 0xFFFF0000);
+  for (int i = 0; i < 8 * 4; ++i) pixels[i] = 0xFF0000FF;  // top half blue
+  ASSERT_TRUE(PngFixture::rgba(8, 8, pixels).write(dir.file("split.png")));
+  ASSERT_EQ(lua.run("r = kr.LoadImages({'split'}, 'nearest', 'nearest')"), "");
+  // The 64 x 64 window shows world x and y from -32 to 32.
+  krResizeScreen(64, 64);
+  krSetDesignScreenSize(64, 64);
+  krSetViewPort(-32, -32, 32, 32);
+  krInitGraphics();
+  image("r.split")->draw();
+  EXPECT_TRUE(near(window.pixel(32, 35), Pixel{0, 0, 255})) << window.pixel(32, 35);
+  EXPECT_TRUE(near(window.pixel(28, 28), Pixel{255, 0, 0})) << window.pixel(28, 28);
+  EXPECT_TRUE(near(window.pixel(27, 32), Pixel{0, 0, 0})) << window.pixel(27, 32);
+  EXPECT_TRUE(near(window.pixel(36, 32), Pixel{0, 0, 0})) << window.pixel(36, 32);
+}
