@@ -1,5 +1,12 @@
 -- The bundled demo game. Click the green button to send the red box across
--- the screen; press Q or Esc to quit.
+-- the screen; press Q or Esc to quit. Pictures and a line of bitmap-font text
+-- show the image loader.
+
+-- Pictures, and a bitmap font drawing these characters left to right; the
+-- font's pixels stay sharp at the fractional positions text puts them.
+local FONT_GLYPHS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,!?:-'"
+local images = kr.LoadImages({"ship", "ball"})
+local font = kr.LoadImages({{font = "font", glyphs = FONT_GLYPHS}}, "nearest", "nearest").font
 
 local function box(r, g, b, x1, y1, x2, y2)
   return kr.Tint(kr.Rect(x1, y1, x2, y2), r, g, b, 1)
@@ -31,7 +38,10 @@ local blink = kr.Sprite({box(1, 1, 0, -0.05, -0.05, 0.05, 0.05),
                          box(0, 1, 1, -0.05, -0.05, 0.05, 0.05),
                          box(1, 0, 1, -0.05, -0.05, 0.05, 0.05)}, 2)
 
-local scene = kr.Layer(button, mover, blink:Translate(1.3, 0.85), background)
+local title = kr.Text("Karvel demo: click the button!", font, "left", "top")
+
+local scene = kr.Layer(button, mover, blink:Translate(1.3, 0.85), title:Translate(-1.45, 0.95),
+                       images.ship:Translate(0, -0.2), images.ball:Translate(-1, -0.2), background)
 
 scene:KeyDown(function(event)
   if event.key == "Q" or event.key == "esc" then
