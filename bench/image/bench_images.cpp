@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "../../tests/unit/support/png_fixture.h"
 #include "../../tests/unit/support/temp_dir.h"
 
@@ -38,8 +40,12 @@ void copy_file(const std::string& from, const std::string& to) {
 
 struct Phase {
   Clock::time_point begin, end;
+  long cpu_begin = 0, cpu_end = 0;  // main-thread clock ticks
   int frames = 1;
   double seconds() const { return std::chrono::duration<double>(end - begin).count() / frames; }
+  double cpu_seconds() const {
+    return double(cpu_end - cpu_begin) / sysconf(_SC_CLK_TCK) / frames;
+  }
 };
 
 // Runs the game; the phases by name ("load", "frames 1000", ...).
@@ -64,7 +70,7 @@ std::map<std::string, Phase> run_game() {
     std::istringstream words(line);
     std::vector<std::string> tokens;
     for (std::string word; words >> word;) tokens.push_back(word);
-    // "<file>:<line>: bench <name...> begin" or "... bench <name...> end [frames]"
+    // "<file>:<line>: bench <name...> begin <cpu>" or "... bench <name...> end <cpu> <frames>"
     size_t first = 0;
     while (first < tokens.size() && tokens[first] != "bench") ++first;
     if (first + 2 >= tokens.size()) {
@@ -76,11 +82,14 @@ std::map<std::string, Phase> run_game() {
       std::string name = tokens[first + 1];
       for (size_t k = first + 2; k < i; ++k) name += " " + tokens[k];
       Phase& phase = phases[name];
+      long cpu = i + 1 < tokens.size() ? std::atol(tokens[i + 1].c_str()) : 0;
       if (tokens[i] == "begin") {
         phase.begin = now;
+        phase.cpu_begin = cpu;
       } else {
         phase.end = now;
-        if (i + 1 < tokens.size()) phase.frames = std::atoi(tokens[i + 1].c_str());
+        phase.cpu_end = cpu;
+        if (i + 2 < tokens.size()) phase.frames = std::atoi(tokens[i + 2].c_str());
       }
       break;
     }
@@ -101,12 +110,14 @@ void report(benchmark::State& state, const std::string& name) {
     return;
   }
   for (auto _ : state) state.SetIterationTime(it->second.seconds());
+  state.counters["main_thread_cpu_ms"] = it->second.cpu_seconds() * 1000;
 }
 
 void BM_LoadImages200Files(benchmark::State& state) { report(state, "load"); }
 BENCHMARK(BM_LoadImages200Files)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Mean time of a whole frame, swap included.
+// Mean time of a whole frame, swap included; the counter is the part the
+// main thread spent computing (engine plus the driver's command processing).
 void BM_FrameWithImageNodes(benchmark::State& state) {
   report(state, "frames " + std::to_string(state.range(0)));
 }

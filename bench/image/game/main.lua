@@ -1,16 +1,29 @@
 -- Loads the generated images, then draws growing crowds of one sprite, each
 -- under its own translate node in one layer. Every phase is bracketed by
--- "bench" lines on standard error; the driver times them as they arrive.
+-- "bench <phase> begin <cpu>" and "bench <phase> end <cpu> <frames>" lines on
+-- standard error; the driver times them as they arrive. <cpu> is the main
+-- thread's processor time so far, in clock ticks: what the engine and the
+-- driver's command processing cost, without the waits for the rasterizer.
 
 local NUM_LOAD_IMAGES = 200
 local CROWDS = {{nodes = 1000, frames = 300}, {nodes = 10000, frames = 100}, {nodes = 50000, frames = 30}}
 local WARM_UP_FRAMES = 10
 
+local function cpu_ticks()
+  local f = io.open("/proc/thread-self/stat")
+  if not f then return 0 end
+  local stat = f:read("*a")
+  f:close()
+  local fields = {}
+  for field in string.gmatch(string.match(stat, "%) (.*)"), "%S+") do fields[#fields + 1] = field end
+  return tonumber(fields[12]) + tonumber(fields[13])  -- user and system time
+end
+
 local names = {}
 for i = 1, NUM_LOAD_IMAGES do names[i] = string.format("load%03d", i) end
-log("bench load begin")
+log("bench load begin " .. cpu_ticks())
 local loaded = kr.LoadImages(names)
-log("bench load end")
+log("bench load end " .. cpu_ticks() .. " 1")
 local count = 0
 for _ in pairs(loaded) do count = count + 1 end
 if count ~= NUM_LOAD_IMAGES then error("loaded " .. count .. " of " .. NUM_LOAD_IMAGES .. " images") end
@@ -42,9 +55,9 @@ function kr.Render()
     scene = crowd(c.nodes)
     collectgarbage()
   elseif frame == WARM_UP_FRAMES then
-    log("bench frames " .. c.nodes .. " begin")
+    log("bench frames " .. c.nodes .. " begin " .. cpu_ticks())
   elseif frame == WARM_UP_FRAMES + c.frames then
-    log("bench frames " .. c.nodes .. " end " .. c.frames)
+    log("bench frames " .. c.nodes .. " end " .. cpu_ticks() .. " " .. c.frames)
     phase, frame = phase + 1, -1
   end
   frame = frame + 1
