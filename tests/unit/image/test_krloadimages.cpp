@@ -160,6 +160,18 @@ TEST_F(LoadImagesTest, TooLargeAfterOthersFlushesThemFirst) {
   EXPECT_EQ(trace.count("glGenTextures"), 1);
 }
 
+TEST_F(LoadImagesTest, TooLargeGlyphStopsTheLoadAndItsLeftoversAreCollected) {
+  // Glyphs "a" (2 columns), "b" (2048 columns after its empty one) and "c" (1).
+  const int width = 2 + 1 + 2047 + 1 + 1;
+  std::vector<uint32_t> pixels(width, 0xFFFFFFFF);
+  pixels[2] = pixels[width - 2] = 0;
+  ASSERT_TRUE(PngFixture::rgba(width, 1, pixels).write(dir.file("font.png")));
+  EXPECT_THAT(lua.run("kr.LoadImages({{font = 'font', glyphs = 'abc'}})"),
+              ends_with_error("Image font is too large (2048x1)."));
+  // The unplaced "c" and the packed "a" go with the call's state.
+  EXPECT_EQ(lua.run("collectgarbage() collectgarbage()"), "");
+}
+
 TEST_F(LoadImagesTest, FiltersBecomeTheAtlasParameters) {
   opaque("a.png", 4, 4);
   struct Case {
