@@ -1,0 +1,1 @@
+-- The lighting tests build their scenes inside the tests.
