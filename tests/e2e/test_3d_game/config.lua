@@ -1,0 +1,1 @@
+kr.config.short_name = "e2e3d"
