@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
-#include "render/kr3d.h"
 #include "support/gl_trace.h"
 #include "support/log_capture.h"
 #include "test_3d_frame.h"
@@ -10,19 +11,25 @@
 // `r` is the white square 0..0.5 on both axes, 80 pixels on a side.
 
 namespace {
+struct ShapeCase {
+  const char* node;
+  std::vector<WorldPoint> inside;   // drawn white
+  std::vector<WorldPoint> outside;  // left black
+};
+
 class ThreeDTest : public Frame3DTest {
  protected:
   void SetUp() override {
     Frame3DTest::SetUp();
     ASSERT_EQ(lua.run("r = kr.Rect(0, 0, 0.5, 0.5)"), "");
   }
+  void draw_shape(const ShapeCase& c) {
+    draw(c.node);
+    for (const WorldPoint& p : c.inside) EXPECT_TRUE(at_is(p.x, p.y, kWhite)) << c.node << " at " << p.x << "," << p.y;
+    for (const WorldPoint& p : c.outside) EXPECT_TRUE(at_is(p.x, p.y, kBlack)) << c.node << " at " << p.x << "," << p.y;
+  }
 };
 
-struct ShapeCase {
-  const char* node;
-  std::vector<WorldPoint> inside;   // drawn white
-  std::vector<WorldPoint> outside;  // left black
-};
 
 struct ColorCase {
   const char* node;
@@ -52,11 +59,7 @@ TEST_F(ThreeDTest, PerspectiveKeepsThePlaneZeroAndScalesByDistance) {
       {"kr.Perspective(kr.Translate(r, 0, 0, -9))", {}, {{0.03f, 0.03f}}},
       {"kr.Perspective(kr.Translate(r, 0, 0, 1.5))", {}, {{0.25f, 0.25f}, {1, 0.5f}}},
   };
-  for (const ShapeCase& c : cases) {
-    draw(c.node);
-    for (const WorldPoint& p : c.inside) EXPECT_TRUE(at_is(p.x, p.y, kWhite)) << c.node << " at " << p.x << ", " << p.y;
-    for (const WorldPoint& p : c.outside) EXPECT_TRUE(at_is(p.x, p.y, kBlack)) << c.node << " at " << p.x << ", " << p.y;
-  }
+  for (const ShapeCase& c : cases) draw_shape(c);
 }
 
 TEST_F(ThreeDTest, PerspectiveFitsAWorldViewportOffTheOrigin) {
@@ -97,11 +100,7 @@ TEST_F(ThreeDTest, PitchTiltsItsChildAboutTheXAxis) {
       {"kr.Perspective(kr.Pitch(q, 60))", {{0.28f, 0.27f}, {0.24f, 0.02f}}, {{0.28f, 0.02f}, {0, 0.34f}}},
       {"kr.Pitch(kr.Pitch(q, 30), 30)", {{0, 0.23f}}, {{0, 0.27f}}},
   };
-  for (const ShapeCase& c : cases) {
-    draw(c.node);
-    for (const WorldPoint& p : c.inside) EXPECT_TRUE(at_is(p.x, p.y, kWhite)) << c.node << " at " << p.x << ", " << p.y;
-    for (const WorldPoint& p : c.outside) EXPECT_TRUE(at_is(p.x, p.y, kBlack)) << c.node << " at " << p.x << ", " << p.y;
-  }
+  for (const ShapeCase& c : cases) draw_shape(c);
 }
 
 TEST_F(ThreeDTest, NoPointMapsBackThroughPerspectiveOrPitch) {

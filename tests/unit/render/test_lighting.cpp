@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "render/krlighting.h"
 #include "support/log_capture.h"
 #include "test_3d_frame.h"
 

@@ -1,0 +1,68 @@
+// The cost of the depth, fog, perspective and lighting wrappers on the
+// frame path: 2,000 small squares drawn plain, inside all nine wrappers at
+// once, and each under its own nine. Each reports the OpenGL calls the
+// device layer issued per frame (gl_calls); one frame drawn, swapped and
+// finished per iteration.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "host/krutil.h"
+#include "render/kropengl.h"
+#include "scene/krscene.h"
+#include "support/bench_lua.h"
+#include "support/bench_window.h"
+
+namespace {
+
+// The nine around a node; the library's node methods are not loaded here.
+const char* const kAllNine =
+    "function all_nine(node)\n"
+    "  return kr.Perspective(kr.CullFace(kr.DepthTest(kr.DepthMask(kr.Fog(kr.Lighting(kr.Light(\n"
+    "    kr.Material(kr.Pitch(node, 20), {diffuse_red = 1}), {fixed = true})), 1, 5)))))\n"
+    "end\n"
+    "function plain(node) return node end\n";
+
+// wrap_each goes around every square, wrap_all around the layer.
+void draw_frames(benchmark::State& state, const std::string& wrap_each, const std::string& wrap_all) {
+  BenchWindow window(960, 640);
+  if (!window.ok()) {
+    state.SkipWithError("no OpenGL window");
+    return;
+  }
+  BenchLuaState lua;
+  std::string chunk = std::string(kAllNine) +
+                      "layer = kr.Layer()\n"
+                      "for i = 0, 1999 do\n"
+                      "  local x, y = (i % 50) * 0.06 - 1.5, math.floor(i / 50) * 0.05 - 1\n"
+                      "  kr.InsertLayerFront(layer, " + wrap_each + "(kr.Translate(kr.Rect(0, 0, 0.04, 0.03), x, y)))\n"
+                      "end\n"
+                      "scene = " + wrap_all + "(layer)\n";
+  if (luaL_dostring(lua.L, chunk.c_str()) != 0) {
+    krLog("%s", lua_tostring(lua.L, -1));
+    krAbort();
+  }
+  lua_getglobal(lua.L, "scene");
+  auto* scene = static_cast<KRSceneNode*>(lua_touserdata(lua.L, -1));
+  lua_pop(lua.L, 1);
+  unsigned long calls = 0;
+  for (auto _ : state) {
+    krInitGraphics();
+    unsigned long before = krGLCallCount();
+    scene->draw();
+    calls += krGLCallCount() - before;
+    window.swap();
+  }
+  state.counters["gl_calls"] = benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kAvgIterations);
+}
+
+void BM_DrawPlainSquares(benchmark::State& state) { draw_frames(state, "plain", "plain"); }
+BENCHMARK(BM_DrawPlainSquares)->Unit(benchmark::kMillisecond);
+
+void BM_DrawSquaresInsideAllNineWrappers(benchmark::State& state) { draw_frames(state, "plain", "all_nine"); }
+BENCHMARK(BM_DrawSquaresInsideAllNineWrappers)->Unit(benchmark::kMillisecond);
+
+void BM_DrawSquaresEachUnderAllNineWrappers(benchmark::State& state) { draw_frames(state, "all_nine", "plain"); }
+BENCHMARK(BM_DrawSquaresEachUnderAllNineWrappers)->Unit(benchmark::kMillisecond);
+
+}  // namespace
