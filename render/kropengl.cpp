@@ -9,6 +9,20 @@
 #include "host/krutil.h"
 
 namespace {
+// An array pointer as OpenGL holds it: it captures the buffer bound when set.
+struct ArrayPointer {
+  bool known = false;
+  unsigned buffer = 0;
+  int components = 0;
+  int type = 0;
+  int stride = 0;
+  const void* pointer = nullptr;
+
+  bool same(unsigned b, int c, int t, int s, const void* p) const {
+    return known && buffer == b && components == c && type == t && stride == s && pointer == p;
+  }
+};
+
 // What OpenGL is known to be set to; meaningless before krInitGLState.
 struct Cache {
   bool texturing = false;
@@ -29,6 +43,7 @@ struct Cache {
   unsigned bound_texture = 0;
   unsigned bound_framebuffer = 0;
   unsigned bound_vertbuffer = 0;
+  ArrayPointer vertex_pointer, color_pointer, texcoord_pointer, normal_pointer;
 };
 
 struct CallSite {
@@ -343,6 +358,11 @@ unsigned krGenVertBuffer() {
 
 void krDeleteVertBuffer(unsigned buffer) {
   if (buffer != 0 && buffer == DL.cache.bound_vertbuffer) krBindVertBuffer(0);
+  // The name may come back from the next glGenBuffers for other data.
+  for (ArrayPointer* entry : {&DL.cache.vertex_pointer, &DL.cache.color_pointer,
+                              &DL.cache.texcoord_pointer, &DL.cache.normal_pointer}) {
+    if (entry->buffer == buffer) entry->known = false;
+  }
   KR_GL_CHECKED(glDeleteBuffers(1, &buffer));
 }
 
@@ -350,20 +370,32 @@ void krStaticVertBufferData(int size, const void* data) {
   KR_GL_CHECKED(glBufferData(GL_ARRAY_BUFFER, size, data, GL_STATIC_DRAW));
 }
 
+// Drawing the same buffer again (the common case for sprites) sets nothing.
+#define KR_ARRAY_POINTER(entry, components, type, stride, pointer, call)                 \
+  do {                                                                                  \
+    unsigned buffer = DL.cache.bound_vertbuffer;                                        \
+    if (DL.cache.entry.same(buffer, components, type, stride, pointer)) return;          \
+    DL.cache.entry = ArrayPointer{true, buffer, components, type, stride, pointer};     \
+    KR_GL_CHECKED(call);                                                                \
+  } while (0)
+
 void krVertexPointer(int components, KRVertDataType type, int stride, const void* pointer) {
-  KR_GL_CHECKED(glVertexPointer(components, type, stride, pointer));
+  KR_ARRAY_POINTER(vertex_pointer, components, type, stride, pointer,
+                   glVertexPointer(components, type, stride, pointer));
 }
 
 void krColorPointer(int components, KRVertDataType type, int stride, const void* pointer) {
-  KR_GL_CHECKED(glColorPointer(components, type, stride, pointer));
+  KR_ARRAY_POINTER(color_pointer, components, type, stride, pointer,
+                   glColorPointer(components, type, stride, pointer));
 }
 
 void krTexCoordPointer(int components, KRVertDataType type, int stride, const void* pointer) {
-  KR_GL_CHECKED(glTexCoordPointer(components, type, stride, pointer));
+  KR_ARRAY_POINTER(texcoord_pointer, components, type, stride, pointer,
+                   glTexCoordPointer(components, type, stride, pointer));
 }
 
 void krNormalPointer(KRVertDataType type, int stride, const void* pointer) {
-  KR_GL_CHECKED(glNormalPointer(type, stride, pointer));
+  KR_ARRAY_POINTER(normal_pointer, 3, type, stride, pointer, glNormalPointer(type, stride, pointer));
 }
 
 void krDrawArrays(KRDrawMode mode, int first, int count) { KR_GL_CHECKED(glDrawArrays(mode, first, count)); }

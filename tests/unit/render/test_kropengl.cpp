@@ -395,3 +395,44 @@ TEST_F(DeviceLayerTest, EveryTracedCallIsCounted) {
   EXPECT_EQ(trace.calls().size(), 4u);
   krDisableTexturing();
 }
+
+TEST_F(DeviceLayerTest, ArrayPointersAreSetOnlyWhenTheyChange) {
+  unsigned first = krGenVertBuffer();
+  unsigned second = krGenVertBuffer();
+  krBindVertBuffer(first);
+  trace.clear();
+  krVertexPointer(2, KR_VERT_FLOAT, 0, nullptr);
+  krVertexPointer(2, KR_VERT_FLOAT, 0, nullptr);
+  krTexCoordPointer(2, KR_VERT_SHORT, 0, reinterpret_cast<const void*>(32));
+  krTexCoordPointer(2, KR_VERT_SHORT, 0, reinterpret_cast<const void*>(32));
+  EXPECT_EQ(trace.count("glVertexPointer"), 1);
+  EXPECT_EQ(trace.count("glTexCoordPointer"), 1);
+
+  // The same offset into another buffer is another pointer.
+  krBindVertBuffer(second);
+  trace.clear();
+  krVertexPointer(2, KR_VERT_FLOAT, 0, nullptr);
+  krVertexPointer(3, KR_VERT_FLOAT, 0, nullptr);
+  EXPECT_EQ(trace.count("glVertexPointer"), 2);
+  EXPECT_EQ(get_integer(GL_VERTEX_ARRAY_SIZE), 3);
+  EXPECT_EQ(get_integer(GL_VERTEX_ARRAY_BUFFER_BINDING), static_cast<GLint>(second));
+
+  // A deleted buffer's name can come back for other data: set it again.
+  krVertexPointer(2, KR_VERT_FLOAT, 0, nullptr);
+  krDeleteVertBuffer(second);
+  unsigned reused = krGenVertBuffer();
+  krBindVertBuffer(reused);
+  trace.clear();
+  krVertexPointer(2, KR_VERT_FLOAT, 0, nullptr);
+  EXPECT_EQ(trace.count("glVertexPointer"), 1);
+  EXPECT_EQ(get_integer(GL_VERTEX_ARRAY_BUFFER_BINDING), static_cast<GLint>(reused));
+
+  krInitGLState();
+  trace.clear();
+  krBindVertBuffer(reused);
+  krVertexPointer(2, KR_VERT_FLOAT, 0, nullptr);
+  EXPECT_EQ(trace.count("glVertexPointer"), 1) << "a new frame state forgets the pointers";
+  krBindVertBuffer(0);
+  krDeleteVertBuffer(first);
+  krDeleteVertBuffer(reused);
+}
