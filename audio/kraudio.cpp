@@ -1,7 +1,219 @@
+// The audio device and context, the source pool, the audio update with the
+// deferred deletion of buffers, suspension and teardown.
 #include "audio/kraudio.h"
 
-void krAudioInit() {}
-void krAudioGC() {}
-void krAudioSuspend() {}
-void krAudioResume() {}
-void krAudioTeardown() {}
+#include <algorithm>
+
+#include <AL/alc.h>
+
+#include "audio/kralcheck.h"
+#include "host/krutil.h"
+
+static struct {
+  ALCdevice* device = nullptr;
+  ALCcontext* context = nullptr;
+  std::vector<KRAudioSource*> sources;  // creation order; freed only by teardown
+  std::vector<ALuint> buffers_to_delete;
+  std::vector<KRAudioSource*> suspended_sources;
+  bool audio_is_suspended = false;
+} AUDIO;
+
+// --- the source pool ---
+
+KRAudioSource* aquire_source(bool one_shot) {
+  for (KRAudioSource* source : AUDIO.sources) {
+    if (!source->available) continue;
+    source->available = false;
+    source->one_shot = one_shot;
+    return source;
+  }
+  // A source OpenAL refuses still joins the pool: the refusal is logged here
+  // and every later call on it fails and is logged.
+  KRAudioSource* source = new KRAudioSource;
+  alGenSources(1, &source->id);
+  KR_AL_CHECK();
+  source->one_shot = one_shot;
+  AUDIO.sources.push_back(source);
+  return source;
+}
+
+void release_source(KRAudioSource* source) {
+  alSourceStop(source->id);
+  KR_AL_CHECK();
+  alSourcei(source->id, AL_BUFFER, 0);
+  KR_AL_CHECK();
+  source->applied_state = source->requested_state = AL_STOPPED;
+  source->stop_rewind = source->rewind_requested = false;
+  source->available = true;
+  source->one_shot = false;
+  alSourcef(source->id, AL_PITCH, 1.0f);
+  KR_AL_CHECK();
+  source->gain = 1.0f;
+  alSourcef(source->id, AL_GAIN, 1.0f);
+  KR_AL_CHECK();
+  alSourcei(source->id, AL_LOOPING, AL_FALSE);
+  KR_AL_CHECK();
+  // Resumption must not start a source that has found a new user meanwhile.
+  auto& suspended = AUDIO.suspended_sources;
+  suspended.erase(std::remove(suspended.begin(), suspended.end(), source), suspended.end());
+}
+
+static void clear_rewind_flags(KRAudioSource* source) { source->stop_rewind = source->rewind_requested = false; }
+
+void sync_source(KRAudioSource* source) {
+  if (source->stop_rewind || source->rewind_requested) {
+    alSourceRewind(source->id);
+    KR_AL_CHECK();
+  }
+  if (source->requested_state == source->applied_state) {
+    // A rewind leaves a source stopped at the head of its queue; only a
+    // rewind of a playing source starts it again.
+    if (source->requested_state != AL_PLAYING || !source->rewind_requested) {
+      clear_rewind_flags(source);
+      return;
+    }
+    alSourcePlay(source->id);
+  } else if (source->requested_state == AL_PAUSED) {
+    alSourcePause(source->id);
+  } else if (source->requested_state == AL_STOPPED) {
+    alSourceStop(source->id);
+  } else {
+    alSourcePlay(source->id);
+  }
+  KR_AL_CHECK();
+  source->applied_state = source->requested_state;
+  clear_rewind_flags(source);
+}
+
+bool source_is_playing(KRAudioSource* source) {
+  if (source->requested_state != source->applied_state) return source->requested_state == AL_PLAYING;
+  ALint state = AL_STOPPED;
+  alGetSourcei(source->id, AL_SOURCE_STATE, &state);
+  KR_AL_CHECK();
+  return state == AL_PLAYING;
+}
+
+bool krAudioSourceInPool(const KRAudioSource* source) {
+  return std::find(AUDIO.sources.begin(), AUDIO.sources.end(), source) != AUDIO.sources.end();
+}
+
+const std::vector<KRAudioSource*>& krAudioSources() { return AUDIO.sources; }
+
+// --- buffers ---
+
+void krAudioDeleteBufferLater(ALuint buffer) { AUDIO.buffers_to_delete.push_back(buffer); }
+
+const std::vector<ALuint>& krAudioBuffersToDelete() { return AUDIO.buffers_to_delete; }
+
+// OpenAL refuses to delete a buffer that a source still holds; that one
+// waits for a later update.
+static void buffers_gc() {
+  std::vector<ALuint>& pending = AUDIO.buffers_to_delete;
+  size_t kept = 0;
+  for (ALuint buffer : pending) {
+    alDeleteBuffers(1, &buffer);
+    ALenum error = alGetError();
+    if (error == AL_INVALID_OPERATION) {
+      pending[kept++] = buffer;
+    } else if (error != AL_NO_ERROR) {
+      krALLogError(error, __FILE__, __LINE__);
+    }
+  }
+  pending.resize(kept);
+}
+
+// --- the audio update ---
+
+void krAudioGC() {
+  if (!AUDIO.audio_is_suspended) {
+    for (KRAudioSource* source : AUDIO.sources) {
+      if (source->available) continue;
+      if (source->one_shot && !source_is_playing(source)) {
+        release_source(source);
+      } else {
+        sync_source(source);
+      }
+    }
+  }
+  buffers_gc();
+}
+
+// --- device lifecycle ---
+
+void krAudioInit() {
+  if (AUDIO.device) return;
+  AUDIO.device = alcOpenDevice(nullptr);
+  if (!AUDIO.device) {
+    krLog("Unable to open audio device");
+    return;
+  }
+  AUDIO.context = alcCreateContext(AUDIO.device, nullptr);
+  if (!AUDIO.context) {
+    krLog("Unable to create audio context");
+    return;
+  }
+  alcMakeContextCurrent(AUDIO.context);
+  KR_AL_CHECK();
+}
+
+void krAudioSuspend() {
+  if (AUDIO.audio_is_suspended) return;
+  if (AUDIO.context) {
+    for (KRAudioSource* source : AUDIO.sources) {
+      if (!source_is_playing(source)) continue;
+      source->requested_state = AL_PAUSED;
+      AUDIO.suspended_sources.push_back(source);
+      sync_source(source);
+    }
+    alcMakeContextCurrent(nullptr);
+    KR_AL_CHECK();
+    alcSuspendContext(AUDIO.context);
+    KR_AL_CHECK();
+  }
+  AUDIO.audio_is_suspended = true;
+}
+
+void krAudioResume() {
+  if (!AUDIO.audio_is_suspended) return;
+  if (AUDIO.context) {
+    alcMakeContextCurrent(AUDIO.context);
+    KR_AL_CHECK();
+    alcProcessContext(AUDIO.context);
+    KR_AL_CHECK();
+    for (KRAudioSource* source : AUDIO.suspended_sources) {
+      source->requested_state = AL_PLAYING;
+      sync_source(source);
+    }
+  }
+  AUDIO.suspended_sources.clear();
+  AUDIO.audio_is_suspended = false;
+}
+
+bool krAudioIsSuspended() { return AUDIO.audio_is_suspended; }
+
+void krAudioTeardown() {
+  // Suspension leaves no context current; the sources and buffers to delete
+  // live in this one.
+  if (AUDIO.context) alcMakeContextCurrent(AUDIO.context);
+  for (KRAudioSource* source : AUDIO.sources) {
+    release_source(source);
+    alDeleteSources(1, &source->id);
+    KR_AL_CHECK();
+    delete source;
+  }
+  AUDIO.sources.clear();
+  AUDIO.suspended_sources.clear();
+  buffers_gc();
+  // Whatever is left names buffers of the closing device; in the next
+  // context those names could belong to new samples.
+  AUDIO.buffers_to_delete.clear();
+  if (AUDIO.context) {
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(AUDIO.context);
+    AUDIO.context = nullptr;
+  }
+  if (AUDIO.device) {
+    alcCloseDevice(AUDIO.device);
+    AUDIO.device = nullptr;
+  }
+}

@@ -1,8 +1,50 @@
-// Audio device lifecycle.
+// The audio device and the pool of OpenAL sources that every playback takes
+// its source from. Playback requests only change a source's record; the
+// audio update after each step applies them and reclaims finished one-shots.
 #pragma once
 
+#include <vector>
+
+#include <AL/al.h>
+
+// Opens the default device with a context and makes it current.
 void krAudioInit();
+// The audio update: applies requested states, returns finished one-shots to
+// the pool and deletes the buffers no source plays any more.
 void krAudioGC();
+// Pauses every sounding source until krAudioResume plays exactly those on.
 void krAudioSuspend();
 void krAudioResume();
+// Deletes every source and pending buffer and closes the device.
 void krAudioTeardown();
+
+struct KRAudioSource {
+  ALuint id = 0;
+  bool available = false;  // in the pool and free for reuse
+  bool one_shot = false;   // returns to the pool when it stops
+  ALint applied_state = AL_STOPPED;
+  ALint requested_state = AL_STOPPED;
+  bool stop_rewind = false;
+  bool rewind_requested = false;
+  float gain = 1.0f;  // as last set through the engine
+};
+
+// The first available source, or a new one; never null.
+KRAudioSource* aquire_source(bool one_shot);
+// Stops the source, detaches its buffers, restores its defaults and makes it
+// available.
+void release_source(KRAudioSource* source);
+// Applies the requested state and any rewind to OpenAL.
+void sync_source(KRAudioSource* source);
+// A request not yet applied counts as done.
+bool source_is_playing(KRAudioSource* source);
+
+// The buffer of a destroyed sample; deleted by an audio update once no
+// source holds it.
+void krAudioDeleteBufferLater(ALuint buffer);
+bool krAudioSourceInPool(const KRAudioSource* source);
+
+// What the pool and the deletion list hold, for tests and benchmarks.
+const std::vector<KRAudioSource*>& krAudioSources();
+const std::vector<ALuint>& krAudioBuffersToDelete();
+bool krAudioIsSuspended();

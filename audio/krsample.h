@@ -1,0 +1,38 @@
+// Samples: whole sounds decoded into one OpenAL buffer each, played once
+// through pooled sources. Scripts get them only from kr.LoadSamples.
+#pragma once
+
+#include <string>
+
+#include <AL/al.h>
+#include <lua.hpp>
+
+#include "binding/krobject.h"
+
+class KRAudioSample : public KRObject {
+ public:
+  KRAudioSample() = default;
+  KRAudioSample(ALuint buffer_name, const char* sample_name) : buffer(buffer_name), name(sample_name) {}
+  // The buffer is deleted by a later audio update: a source may still play it.
+  ~KRAudioSample() override;
+
+  // Plays the whole sample once on a source of its own, from the next audio
+  // update on.
+  void play(float pitch, float gain);
+
+  int bytes() const;
+  int bitsPerDataPoint() const;
+  int channels() const;
+  int dataPointsPerSec() const;
+  // Frames, not single channel values.
+  int numDataPoints() const;
+  double length() const;
+
+  ALuint buffer = 0;
+  std::string name;
+};
+KR_DECLARE_CLASS(KRAudioSample);
+
+// Decodes the file at path into a new sample, pushed onto the stack; null,
+// with nothing pushed and one line logged, when it cannot be read.
+KRAudioSample* krReadAudioSample(lua_State* L, const char* path, const char* name);

@@ -1,0 +1,22 @@
+// Reading WAV and Ogg Vorbis files from the game directory into PCM data
+// ready for an OpenAL buffer. Every failure is one log line.
+#pragma once
+
+#include <cstdlib>
+
+#include <AL/al.h>
+
+struct KRSoundData {
+  KRSoundData() = default;
+  KRSoundData(const KRSoundData&) = delete;
+  KRSoundData& operator=(const KRSoundData&) = delete;
+  ~KRSoundData() { free(bytes); }
+
+  ALenum format = 0;
+  int frequency = 0;
+  void* bytes = nullptr;  // malloc'ed
+  int size = 0;
+};
+
+// Chooses the reader by the path's extension (".wav" or ".ogg", exactly).
+bool krReadSoundFile(const char* path, KRSoundData* out);

@@ -1,0 +1,191 @@
+// Tracks and the kr functions that control them.
+#include "audio/krtrack.h"
+
+#include <vector>
+
+#include "audio/kralcheck.h"
+#include "binding/krfunctions.h"
+
+KR_CLASS(KRTrack, "kr.Track", "kr.SceneNode",
+         KR_PROPERTY(gain, get_gain, set_gain),
+         KR_PROPERTY(pitch, get_pitch, set_pitch),
+         KR_PROPERTY(loop, getLoop, setLoop));
+
+KRTrack::KRTrack() : source(aquire_source(false)) {}
+
+KRTrack::~KRTrack() {
+  // Teardown frees the pool's records before the last objects can go.
+  if (krAudioSourceInPool(source)) release_source(source);
+}
+
+// --- playback requests ---
+
+void KRTrack::play() {
+  if (active) {
+    source->requested_state = AL_PLAYING;
+    play_on_activate = false;
+  } else {
+    play_on_activate = true;
+  }
+}
+
+void KRTrack::pause() {
+  source->requested_state = AL_PAUSED;
+  play_on_activate = false;
+}
+
+void KRTrack::stop() {
+  source->requested_state = AL_STOPPED;
+  source->stop_rewind = true;
+  play_on_activate = false;
+}
+
+void KRTrack::rewind() { source->rewind_requested = true; }
+
+void KRTrack::on_activate() {
+  if (!play_on_activate) return;
+  source->requested_state = AL_PLAYING;
+  play_on_activate = false;
+}
+
+void KRTrack::on_deactivate() {
+  play_on_activate = source_is_playing(source);
+  source->requested_state = AL_PAUSED;
+}
+
+// --- source properties ---
+
+float KRTrack::get_gain() const { return source->gain; }
+
+void KRTrack::set_gain(float gain) {
+  source->gain = gain;
+  alSourcef(source->id, AL_GAIN, gain);
+  KR_AL_CHECK();
+}
+
+float KRTrack::get_pitch() const {
+  ALfloat pitch = 1.0f;
+  alGetSourcef(source->id, AL_PITCH, &pitch);
+  KR_AL_CHECK();
+  return pitch;
+}
+
+void KRTrack::set_pitch(float pitch) {
+  alSourcef(source->id, AL_PITCH, pitch);
+  KR_AL_CHECK();
+}
+
+bool KRTrack::getLoop() const {
+  ALint loop = AL_FALSE;
+  alGetSourcei(source->id, AL_LOOPING, &loop);
+  KR_AL_CHECK();
+  return loop == 1;
+}
+
+void KRTrack::setLoop(bool loop) {
+  alSourcei(source->id, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+  KR_AL_CHECK();
+}
+
+// --- the queue ---
+
+bool KRTrack::queueSample(KRAudioSample* sample, int ref) {
+  alSourceQueueBuffers(source->id, 1, &sample->buffer);
+  if (!KR_AL_CHECK()) return false;
+  queue.push_back({sample, ref});
+  return true;
+}
+
+static int source_count(const KRAudioSource* source, ALenum property) {
+  ALint count = 0;
+  alGetSourcei(source->id, property, &count);
+  KR_AL_CHECK();
+  return count;
+}
+
+int KRTrack::numSamples() const { return source_count(source, AL_BUFFERS_QUEUED); }
+int KRTrack::numProcessedSamples() const { return source_count(source, AL_BUFFERS_PROCESSED); }
+int KRTrack::numPendingSamples() const { return numSamples() - numProcessedSamples(); }
+
+void KRTrack::dequeueSamples(lua_State* L, int track_index, int n) {
+  if (n < 1) return;
+  std::vector<ALuint> buffers(static_cast<size_t>(n));
+  alSourceUnqueueBuffers(source->id, n, buffers.data());
+  KR_AL_CHECK();
+  for (int i = 0; i < n && !queue.empty(); ++i) {
+    krLuaDelRef(L, track_index, queue.front().ref);
+    queue.pop_front();
+  }
+}
+
+// --- kr functions ---
+
+static KRTrack* track_arg(lua_State* L, int nargs) {
+  krLuaCheckNArgs(L, nargs);
+  return kr_expect_KRTrack(L, 1);
+}
+
+KR_FUNCTION(61, PlayTrack) {
+  track_arg(L, 1)->play();
+  return 0;
+}
+
+KR_FUNCTION(62, PauseTrack) {
+  track_arg(L, 1)->pause();
+  return 0;
+}
+
+KR_FUNCTION(63, StopTrack) {
+  track_arg(L, 1)->stop();
+  return 0;
+}
+
+KR_FUNCTION(64, RewindTrack) {
+  track_arg(L, 1)->rewind();
+  return 0;
+}
+
+KR_FUNCTION(65, QueueSampleInTrack) {
+  KRTrack* track = track_arg(L, 2);
+  KRAudioSample* sample = kr_expect_KRAudioSample(L, 2);
+  int count = static_cast<int>(luaL_optinteger(L, 3, 1));
+  for (int i = 0; i < count; ++i) {
+    int ref = krLuaAddRef(L, 1, 2);
+    if (!track->queueSample(sample, ref)) {
+      krLuaDelRef(L, 1, ref);
+      break;
+    }
+  }
+  return 0;
+}
+
+KR_FUNCTION(66, SetTrackLoop) {
+  track_arg(L, 2)->setLoop(lua_toboolean(L, 2));
+  return 0;
+}
+
+KR_FUNCTION(67, TrackQueueSize) {
+  lua_pushinteger(L, track_arg(L, 1)->numSamples());
+  return 1;
+}
+
+KR_FUNCTION(68, TrackNumPlayed) {
+  lua_pushinteger(L, track_arg(L, 1)->numProcessedSamples());
+  return 1;
+}
+
+KR_FUNCTION(69, TrackNumPending) {
+  lua_pushinteger(L, track_arg(L, 1)->numPendingSamples());
+  return 1;
+}
+
+KR_FUNCTION(70, TrackDequeuePlayed) {
+  KRTrack* track = track_arg(L, 1);
+  int n = track->numProcessedSamples();
+  if (!lua_isnoneornil(L, 2)) {
+    int maximum = static_cast<int>(luaL_checkinteger(L, 2));
+    if (n > maximum) n = maximum;
+  }
+  track->dequeueSamples(L, 1, n);
+  return 0;
+}

@@ -1,0 +1,57 @@
+// Tracks: scene nodes that play a queue of samples through a source of their
+// own, only while the node is active. Play, pause, stop and rewind are
+// requests that the next audio update applies; queueing, loop, pitch and
+// gain reach OpenAL at once.
+#pragma once
+
+#include <list>
+
+#include <lua.hpp>
+
+#include "audio/kraudio.h"
+#include "audio/krsample.h"
+#include "scene/krscene.h"
+
+class KRTrack : public KRSceneNode {
+ public:
+  KRTrack();
+  ~KRTrack() override;
+  void on_activate() override;
+  // A playing track pauses and plays on at the next activation.
+  void on_deactivate() override;
+
+  void play();
+  void pause();
+  // Rewinds too, so the next play starts at the head of the queue.
+  void stop();
+  void rewind();
+
+  float get_gain() const;
+  void set_gain(float gain);
+  float get_pitch() const;
+  void set_pitch(float pitch);
+  bool getLoop() const;
+  void setLoop(bool loop);
+
+  // Queues the sample's buffer; ref is the track's reference to the sample.
+  // False, with nothing queued, when OpenAL refuses the buffer (a format
+  // that differs from the queue's), so the entries stay in step with
+  // OpenAL's queue.
+  bool queueSample(KRAudioSample* sample, int ref);
+  int numSamples() const;
+  int numProcessedSamples() const;
+  int numPendingSamples() const;
+  // Unqueues n played buffers from the head and releases their references;
+  // the track is at track_index on the stack.
+  void dequeueSamples(lua_State* L, int track_index, int n);
+
+  struct QueueEntry {
+    KRAudioSample* sample;
+    int ref;
+  };
+
+  KRAudioSource* source = nullptr;
+  std::list<QueueEntry> queue;
+  bool play_on_activate = false;
+};
+KR_DECLARE_CLASS(KRTrack);

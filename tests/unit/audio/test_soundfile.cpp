@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "audio/krsoundfile.h"
+#include "audio_test.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "wav_fixture.h"
+
+namespace {
+
+struct Decoded {
+  bool ok = false;
+  ALenum format = 0;
+  int frequency = 0;
+  int size = 0;
+  std::vector<std::string> log;
+};
+
+class SoundFileTest : public testing::Test {
+ protected:
+  Decoded read(const std::string& file, const std::string& bytes) {
+    return read_path(dir.write(file, bytes));
+  }
+  Decoded read_path(const std::string& path) {
+    LogCapture log;
+    KRSoundData data;
+    Decoded out;
+    out.ok = krReadSoundFile(path.c_str(), &data);
+    out.format = data.format;
+    out.frequency = data.frequency;
+    out.size = data.size;
+    out.log = log.captured();
+    return out;
+  }
+
+  TempDir dir;
+};
+
+std::string with_data(WavSpec spec, const std::string& data) {
+  spec.data = data;
+  return spec.bytes();
+}
+
+WavSpec shaped(uint32_t channels, uint32_t bits, uint32_t rate = 8000) {
+  WavSpec spec;
+  spec.channels = channels;
+  spec.bits = bits;
+  spec.rate = rate;
+  return spec;
+}
+
+}  // namespace
+
+TEST_F(SoundFileTest, PcmWavFilesOfEveryShapeGiveTheirFormat) {
+  WavSpec listed = shaped(1, 16);
+  listed.before = {riff_chunk("LIST", "INFOISFT\x04\0\0\0test")};
+  struct Case {
+    const char* name;
+    std::string bytes;
+    ALenum format;
+    int frequency;
+    int size;
+  } cases[] = {
+      {"mono 16", with_data(shaped(1, 16), sine_pcm16(100, 1, 440, 8000)), AL_FORMAT_MONO16, 8000, 200},
+      {"stereo 16", with_data(shaped(2, 16, 22050), sine_pcm16(100, 2, 440, 22050)), AL_FORMAT_STEREO16, 22050,
+       400},
+      {"mono 8", with_data(shaped(1, 8), std::string(50, '\x80')), AL_FORMAT_MONO8, 8000, 50},
+      {"stereo 8", with_data(shaped(2, 8, 11025), std::string(60, '\x80')), AL_FORMAT_STEREO8, 11025, 60},
+      {"one LIST chunk skipped", with_data(listed, sine_pcm16(10, 1, 440, 8000)), AL_FORMAT_MONO16, 8000, 20},
+      {"no data bytes", with_data(shaped(1, 16), ""), AL_FORMAT_MONO16, 8000, 0},
+  };
+  for (const Case& c : cases) {
+    Decoded d = read("s.wav", c.bytes);
+    EXPECT_TRUE(d.ok) << c.name;
+    EXPECT_EQ(d.format, c.format) << c.name;
+    EXPECT_EQ(d.frequency, c.frequency) << c.name;
+    EXPECT_EQ(d.size, c.size) << c.name;
+    EXPECT_TRUE(d.log.empty()) << c.name << ": " << testing::PrintToString(d.log);
+  }
+}
+
+TEST_F(SoundFileTest, BrokenWavFilesAreRefusedWithOneLine) {
+  const std::string path = dir.file("bad.wav");
+  const std::string tone = sine_pcm16(20, 1, 440, 8000);
+  std::string valid = with_data(shaped(1, 16), tone);
+  auto replaced = [&](size_t at, const std::string& bytes) { return valid.substr(0, at) + bytes + valid.substr(at + bytes.size()); };
+
+  WavSpec extended = shaped(1, 16);
+  extended.fmt_extra = le(0, 2);
+  WavSpec two_lists = shaped(1, 16);
+  two_lists.before = {riff_chunk("LIST", "INFO"), riff_chunk("LIST", "INFO")};
+  WavSpec fact = shaped(1, 16);
+  fact.before = {riff_chunk("fact", le(20, 4))};
+  WavSpec trailing = shaped(1, 16);
+  trailing.after = {riff_chunk("LIST", "INFO")};
+  WavSpec float_format = shaped(1, 16);
+  float_format.format = 3;
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"empty file", "", "RIFF chunk id not found in " + path},
+      {"not RIFF", replaced(0, "RIFX"), "RIFF chunk id not found in " + path},
+      {"not WAVE", replaced(8, "AVI "), "WAVE format id not found in " + path},
+      {"no fmt chunk", replaced(12, "junk"), "fmt chunk id not found in " + path},
+      {"18-byte fmt chunk", with_data(extended, tone), "fmt chunk size is not 16"},
+      {"not PCM", with_data(float_format, tone), "Format id should be 1 for PCM"},
+      {"no channels", with_data(shaped(0, 16), tone), "Unsupported number of channels: 0 in " + path},
+      {"four channels", with_data(shaped(4, 16), tone), "Unsupported number of channels: 4 in " + path},
+      {"24 bits", with_data(shaped(1, 24), tone), "Unsupported bits per sample 24 in " + path},
+      {"two LIST chunks", with_data(two_lists, tone), "Data chunk not found in " + path + " (found LIST instead)"},
+      {"another chunk before data", with_data(fact, tone), "Data chunk not found in " + path + " (found fact instead)"},
+      {"a chunk after data", with_data(trailing, tone), "Extra bytes at end of " + path},
+      {"stray byte after data", valid + "x", "Extra bytes at end of " + path},
+      {"data cut short", valid.substr(0, valid.size() - 3), "Unable to read all bytes in " + path + ": end of file reached"},
+      {"data size near 4 GB", replaced(40, le(0xFFFFFFF0u, 4)),
+       "Unable to read all bytes in " + path + ": end of file reached"},
+      {"LIST size near 4 GB",
+       with_data(shaped(1, 16), "").substr(0, 36) + "LIST" + le(0xFFFFFFF0u, 4) + "data",
+       "Data chunk not found in " + path + " (found  instead)"},
+  };
+  for (const Case& c : cases) {
+    Decoded d = read("bad.wav", c.bytes);
+    EXPECT_FALSE(d.ok) << c.name;
+    EXPECT_EQ(d.log, std::vector<std::string>{c.message}) << c.name;
+  }
+}
+
+// Every header field missing in turn, and every amount of missing data.
+TEST_F(SoundFileTest, EveryTruncationOfAWavFileIsRefused) {
+  std::string valid = tone_wav(8);
+  for (size_t n = 0; n < valid.size(); ++n) {
+    Decoded d = read("cut.wav", valid.substr(0, n));
+    EXPECT_FALSE(d.ok) << n << " bytes";
+    EXPECT_EQ(d.log.size(), 1u) << n << " bytes: " << testing::PrintToString(d.log);
+  }
+}
+
+TEST_F(SoundFileTest, PathsAreCheckedBeforeTheFileIsOpened) {
+  dir.write("upper.WAV", tone_wav(8));
+  struct Case {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {"a.og", "Filename a.og too short"},
+      {"", "Filename  too short"},
+      {dir.file("upper.WAV"), "Unrecognised audio file extension: " + dir.file("upper.WAV")},
+      {dir.file("sound.mp3"), "Unrecognised audio file extension: " + dir.file("sound.mp3")},
+      {dir.file("missing.wav"), "Unable to open resource " + dir.file("missing.wav")},
+      {dir.file("missing.ogg"), "Unable to open resource " + dir.file("missing.ogg")},
+  };
+  for (const Case& c : cases) {
+    Decoded d = read_path(c.path);
+    EXPECT_FALSE(d.ok) << c.path;
+    EXPECT_EQ(d.log, std::vector<std::string>{c.message}) << c.path;
+  }
+}
+
+TEST_F(SoundFileTest, OggFilesDecodeWhole) {
+  Decoded mono = read("tone.ogg", read_file(audio_fixture("tone.ogg")));
+  EXPECT_TRUE(mono.ok);
+  EXPECT_EQ(mono.format, AL_FORMAT_MONO16);
+  EXPECT_EQ(mono.frequency, 8000);
+  EXPECT_EQ(mono.size, 2000 * 2);
+  Decoded stereo = read("stereo.ogg", read_file(audio_fixture("stereo.ogg")));
+  EXPECT_TRUE(stereo.ok);
+  EXPECT_EQ(stereo.format, AL_FORMAT_STEREO16);
+  EXPECT_EQ(stereo.frequency, 22050);
+  EXPECT_EQ(stereo.size, 11025 * 4);
+  EXPECT_TRUE(mono.log.empty() && stereo.log.empty());
+}
+
+TEST_F(SoundFileTest, OggFilesThatCannotBeDecodedAreRefused) {
+  const std::string path = dir.file("bad.ogg");
+  std::string noise;
+  for (int i = 0; i < 3000; ++i) noise += static_cast<char>((i * 7919) >> 3);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"empty file", "", "Unable to decode vorbis file " + path},
+      {"noise", noise, "Unable to decode vorbis file " + path},
+      {"a WAV file", tone_wav(100), "Unable to decode vorbis file " + path},
+      {"only the first page", read_file(audio_fixture("tone.ogg")).substr(0, 60),
+       "Unable to decode vorbis file " + path},
+      {"three channels", read_file(audio_fixture("three.ogg")), "Unsupported number of channels: 3 in " + path},
+  };
+  for (const Case& c : cases) {
+    Decoded d = read("bad.ogg", c.bytes);
+    EXPECT_FALSE(d.ok) << c.name;
+    EXPECT_EQ(d.log, std::vector<std::string>{c.message}) << c.name;
+  }
+}
+
+// The decoder trusts its input, so damage anywhere refuses the file.
+TEST_F(SoundFileTest, DamagedOggFilesAreRefused) {
+  const std::string tone = read_file(audio_fixture("tone.ogg"));
+  std::vector<std::string> damaged;
+  for (size_t cut = 100; cut < tone.size(); cut += 97) damaged.push_back(tone.substr(0, cut));
+  for (size_t at : {5, 30, 120, 1000, 2000}) {
+    std::string flipped = tone;
+    flipped[at] = static_cast<char>(flipped[at] ^ 0x10);
+    damaged.push_back(flipped);
+  }
+  damaged.push_back(tone + "trailing");
+  for (size_t i = 0; i < damaged.size(); ++i) {
+    Decoded d = read("damaged.ogg", damaged[i]);
+    EXPECT_FALSE(d.ok) << i;
+    EXPECT_EQ(d.log, std::vector<std::string>{"Unable to decode vorbis file " + dir.file("damaged.ogg")}) << i;
+  }
+}
