@@ -19,13 +19,37 @@ const char* krALErrorName(ALenum code) {
   }
 }
 
-void krALLogError(ALenum code, const char* file, int line) {
-  krLog("%s:%d: OpenAL error: %s", file, line, krALErrorName(code));
+const char* krALCErrorName(ALCenum code) {
+  switch (code) {
+    case ALC_INVALID_DEVICE:
+      return "ALC_INVALID_DEVICE";
+    case ALC_INVALID_CONTEXT:
+      return "ALC_INVALID_CONTEXT";
+    case ALC_INVALID_ENUM:
+      return "ALC_INVALID_ENUM";
+    case ALC_INVALID_VALUE:
+      return "ALC_INVALID_VALUE";
+    case ALC_OUT_OF_MEMORY:
+      return "ALC_OUT_OF_MEMORY";
+    default:
+      return "unknown";
+  }
+}
+
+void krALLogError(const char* name, const char* file, int line) {
+  krLog("%s:%d: OpenAL error: %s", file, line, name);
 }
 
 bool krALCheck(const char* file, int line) {
   ALenum code = alGetError();
   if (code == AL_NO_ERROR) return true;
-  krALLogError(code, file, line);
+  krALLogError(krALErrorName(code), file, line);
+  return false;
+}
+
+bool krALCCheck(ALCdevice* device, const char* file, int line) {
+  ALCenum code = alcGetError(device);
+  if (code == ALC_NO_ERROR) return true;
+  krALLogError(krALCErrorName(code), file, line);
   return false;
 }

@@ -3,8 +3,7 @@
 #include "audio/kraudio.h"
 
 #include <algorithm>
-
-#include <AL/alc.h>
+#include <cstdlib>
 
 #include "audio/kralcheck.h"
 #include "host/krutil.h"
@@ -16,6 +15,7 @@ static struct {
   std::vector<ALuint> buffers_to_delete;
   std::vector<KRAudioSource*> suspended_sources;
   bool audio_is_suspended = false;
+  bool exit_handler_installed = false;
 } AUDIO;
 
 // --- the source pool ---
@@ -116,7 +116,7 @@ static void buffers_gc() {
     if (error == AL_INVALID_OPERATION) {
       pending[kept++] = buffer;
     } else if (error != AL_NO_ERROR) {
-      krALLogError(error, __FILE__, __LINE__);
+      krALLogError(krALErrorName(error), __FILE__, __LINE__);
     }
   }
   pending.resize(kept);
@@ -142,6 +142,12 @@ void krAudioGC() {
 
 void krAudioInit() {
   if (AUDIO.device) return;
+  // A fatal error ends the process without the runtime's teardown; OpenAL
+  // would then complain on the way out about a device left open.
+  if (!AUDIO.exit_handler_installed) {
+    std::atexit(krAudioTeardown);
+    AUDIO.exit_handler_installed = true;
+  }
   AUDIO.device = alcOpenDevice(nullptr);
   if (!AUDIO.device) {
     krLog("Unable to open audio device");
@@ -153,7 +159,7 @@ void krAudioInit() {
     return;
   }
   alcMakeContextCurrent(AUDIO.context);
-  KR_AL_CHECK();
+  KR_ALC_CHECK(AUDIO.device);
 }
 
 void krAudioSuspend() {
@@ -166,9 +172,9 @@ void krAudioSuspend() {
       sync_source(source);
     }
     alcMakeContextCurrent(nullptr);
-    KR_AL_CHECK();
+    KR_ALC_CHECK(AUDIO.device);
     alcSuspendContext(AUDIO.context);
-    KR_AL_CHECK();
+    KR_ALC_CHECK(AUDIO.device);
   }
   AUDIO.audio_is_suspended = true;
 }
@@ -177,9 +183,9 @@ void krAudioResume() {
   if (!AUDIO.audio_is_suspended) return;
   if (AUDIO.context) {
     alcMakeContextCurrent(AUDIO.context);
-    KR_AL_CHECK();
+    KR_ALC_CHECK(AUDIO.device);
     alcProcessContext(AUDIO.context);
-    KR_AL_CHECK();
+    KR_ALC_CHECK(AUDIO.device);
     for (KRAudioSource* source : AUDIO.suspended_sources) {
       source->requested_state = AL_PLAYING;
       sync_source(source);
