@@ -215,6 +215,13 @@ void krPrepareForRendering(int x, int y, int width, int height, const KRColor* c
 
 void krFinishRendering() { G.viewport = G.orig_viewport; }
 
+void krResumeFrame() {
+  krBindFramebuffer(G.main_framebuffer);
+  reset_switches();
+  reset_stacks_and_modes();
+  reset_matrices(G.screen_viewport_x, G.screen_viewport_y, G.screen_viewport_width, G.screen_viewport_height);
+}
+
 void krSetMainFrameBuffer(unsigned framebuffer) { G.main_framebuffer = framebuffer; }
 
 void krPushPerspective(float near, float origin, float far, float vanish_x, float vanish_y) {

@@ -45,6 +45,10 @@ void krPrepareForRendering(int x, int y, int width, int height, const KRColor* c
                            float left, float bottom, float right, float top);
 // End of such a pass: the world viewport of the frame comes back.
 void krFinishRendering();
+// After a pass: the frame's framebuffer, GL viewport and matrices again,
+// with the drawing state at its frame defaults (nothing is cleared), so a
+// pass made in the middle of a frame does not take the rest of it along.
+void krResumeFrame();
 // The framebuffer each frame draws into (0, the window, by default).
 void krSetMainFrameBuffer(unsigned framebuffer);
 // The plane z = 0 keeps its 2D size, seen from distance origin; the

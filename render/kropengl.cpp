@@ -182,6 +182,8 @@ void krBindFramebuffer(unsigned framebuffer) {
   KR_CACHED(bound_framebuffer, framebuffer, glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer));
 }
 
+unsigned krBoundFramebuffer() { return DL.cache.bound_framebuffer; }
+
 namespace {
 struct BlendSetup {
   GLenum equation, source, destination;
@@ -243,6 +245,12 @@ void krDeleteTexture(unsigned texture) {
 void krTexImage(int width, int height, const void* pixels) {
   KR_GL_CHECKED(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA,
                              GL_UNSIGNED_INT_8_8_8_8_REV, pixels));
+}
+
+int krMaxTextureSize() {
+  GLint size = 0;
+  KR_GL_CHECKED(glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size));
+  return size;
 }
 
 // --- depth, fog, clearing, colour ---
@@ -405,6 +413,8 @@ void krDrawElements(KRDrawMode mode, int count, const uint16_t* indices) {
 }
 
 // --- framebuffers ---
+
+bool krFramebuffersAvailable() { return GLEW_EXT_framebuffer_object != GL_FALSE; }
 
 unsigned krGenFramebuffer() {
   GLuint framebuffer = 0;

@@ -48,6 +48,8 @@ void krBindTexture(unsigned texture);
 void krBindVertBuffer(unsigned buffer);
 // 0 is the window.
 void krBindFramebuffer(unsigned framebuffer);
+// The framebuffer the cache holds as bound.
+unsigned krBoundFramebuffer();
 
 // --- textures ---
 void krTextureMagFilter(KRTextureFilter filter);
@@ -57,6 +59,8 @@ unsigned krGenTexture();
 void krDeleteTexture(unsigned texture);
 // 32-bit 0xAARRGGBB pixels into the bound texture; null allocates only.
 void krTexImage(int width, int height, const void* pixels);
+// The largest width or height a texture may have.
+int krMaxTextureSize();
 
 // --- depth, fog, clearing, colour ---
 void krDepthFunc(KRDepthFunc func);
@@ -110,6 +114,8 @@ void krDrawArrays(KRDrawMode mode, int first, int count);
 void krDrawElements(KRDrawMode mode, int count, const uint16_t* indices);
 
 // --- framebuffers ---
+// Whether the context has the framebuffer-object extension at all.
+bool krFramebuffersAvailable();
 unsigned krGenFramebuffer();
 void krDeleteFramebuffer(unsigned framebuffer);
 // Attaches the texture as colour buffer of the bound framebuffer.
