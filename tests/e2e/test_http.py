@@ -1,0 +1,125 @@
+"""HTTP requests from a game's scripts, polled once per step, against a web
+server on loopback that the test runs."""
+import http.server
+import socket
+import threading
+import time
+import unittest
+
+from karvel_e2e import Game, GameTestCase
+
+CONFIG = 'kr.config.short_name = "e2ehttp"\n'
+
+# Every request is polled once per step until it ends; each outcome is logged
+# with the number of steps the game ran meanwhile.
+MAIN = """
+local base = "http://127.0.0.1:%(port)d"
+local requests = {
+  get = kr.HTTPRequest(base .. "/hello"),
+  post = kr.HTTPRequest(base .. "/echo", "name=karvel&score=42"),
+  missing = kr.HTTPRequest(base .. "/missing"),
+  slow = kr.HTTPRequest(base .. "/slow"),
+  refused = kr.HTTPRequest("http://127.0.0.1:%(closed)d/"),
+  file = kr.HTTPRequest("file:///etc/hostname"),
+}
+local cancelled = kr.HTTPRequest(base .. "/slow")
+cancelled:Cancel()
+log("http cancelled " .. tostring(cancelled.failure) .. " " .. cancelled.error)
+log("http file-at-once " .. tostring(requests.file.failure))
+
+local steps = 0
+function kr.Advance(dt)
+  kr.ExecuteActions(dt)
+  steps = steps + 1
+  for name, r in pairs(requests) do
+    r:Poll()
+    if r.success or r.failure then
+      log("http " .. name .. " " .. tostring(r.success) .. " " .. steps .. " [" .. r.response .. "] [" .. r.error .. "]")
+      requests[name] = nil
+    end
+  end
+  if next(requests) == nil then kr.Quit() end
+end
+"""
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def reply(self, status, body):
+        self.send_response(status)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        self.server.paths.append(("GET", self.path))
+        if self.path == "/hello":
+            self.reply(200, b"hello from loopback")
+        elif self.path == "/slow":
+            time.sleep(1.0)
+            self.reply(200, b"late")
+        else:
+            self.reply(404, b"<h1>not here</h1>")
+
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers["Content-Length"]))
+        self.server.paths.append(("POST", self.path))
+        self.reply(200, b"got " + body + b" as " + self.headers["Content-Type"].encode())
+
+
+def closed_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def outcomes(lines):
+    """{name: text after the name} for every 'http <name> ...' log line."""
+    found = {}
+    for line in lines:
+        if ": http " in line:
+            name, _, rest = line.split(": http ", 1)[1].partition(" ")
+            found[name] = rest
+    return found
+
+
+class HTTPTest(GameTestCase):
+    def setUp(self):
+        super().setUp()
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.paths = []
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def tearDown(self):
+        self.server.shutdown()
+        self.server.server_close()
+        super().tearDown()
+
+    def test_requests_run_while_the_game_steps(self):
+        main = MAIN % {"port": self.server.server_address[1], "closed": closed_port()}
+        with Game(self.game("http", {"config.lua": CONFIG, "main.lua": main})) as game:
+            self.assertEqual(game.wait_exit(60), 0)
+            found = outcomes(game.lines())
+
+        self.assertEqual(found["cancelled"], "true request cancelled")
+        self.assertEqual(found["file-at-once"], "true")
+        self.assertRegex(found["get"], r"^true \d+ \[hello from loopback\] \[\]$")
+        self.assertRegex(found["post"],
+                         r"^true \d+ \[got name=karvel&score=42 as application/x-www-form-urlencoded\] \[\]$")
+        self.assertRegex(found["missing"], r"^true \d+ \[<h1>not here</h1>\] \[\]$")
+        self.assertRegex(found["refused"], r"^false \d+ \[\] \[.*[Cc]onnect.*\]$")
+        self.assertRegex(found["file"], r'^false 1 \[\] \[Protocol "file" not supported')
+        # The slow answer takes a second; the game went on stepping meanwhile.
+        self.assertGreater(int(found["slow"].split()[1]), 20)
+        self.assertRegex(found["slow"], r"^true \d+ \[late\] \[\]$")
+        # The cancelled request may or may not have been sent before it was cancelled.
+        paths = sorted(p for p in self.server.paths if p != ("GET", "/slow"))
+        self.assertEqual(paths, [("GET", "/hello"), ("GET", "/missing"), ("POST", "/echo")])
+        self.assertIn(self.server.paths.count(("GET", "/slow")), (1, 2))
+
+
+if __name__ == "__main__":
+    unittest.main()
