@@ -46,7 +46,8 @@ def _parse_ppm(data):
 
 
 class Game:
-    def __init__(self, game_dir, *args, home=None):
+    def __init__(self, game_dir, *args, home=None, binary=None):
+        self.binary = binary or BINARY
         self.game_dir = game_dir
         self.args = list(args)
         self._own_home = home is None
@@ -71,7 +72,7 @@ class Game:
     def start(self):
         env = dict(os.environ, HOME=self.home)
         self._stderr = open(self._stderr_path, "wb")
-        self.process = subprocess.Popen([BINARY] + self.args + [self.game_dir],
+        self.process = subprocess.Popen([self.binary] + self.args + [self.game_dir],
                                         stdout=subprocess.DEVNULL, stderr=self._stderr, env=env)
 
     # --- standard error and exit ---

@@ -1,0 +1,57 @@
+// The development link: a running game (the client side) announces itself
+// with a UDP datagram and accepts one TCP connection from a workstation tool
+// (the server side), which pushes files, resets, suspends and resumes while
+// the game sends its log lines back. A host runs one side by calling its
+// step regularly, outside any script call; the desktop host runs neither.
+#pragma once
+
+#include <memory>
+#include <string>
+
+// Where the link talks. The defaults are the build's broadcast address, any
+// local address and port 14091; tests keep all of it on loopback.
+struct KRLinkConfig {
+  std::string broadcast_address;  // where the game sends its announcement
+  std::string bind_address;       // local address of the game's listener and the tool's receiver
+  int port;                       // of the announcement and of the connection
+  int io_timeout_ms;              // the longest wait for the rest of a started message
+};
+void krLinkSetConfig(const KRLinkConfig& config);
+const KRLinkConfig& krLinkGetConfig();
+KRLinkConfig krLinkDefaultConfig();
+
+// The largest payload either side sends or accepts.
+constexpr int kKRLinkMaxMessage = 64 << 20;
+
+// --- game side ---
+
+void krClientInit();
+void krClientStep();
+// Closes the connection; what is queued waits for the next one.
+void krClientShutdown();
+bool krAmClient();
+bool krClientIsReady();
+bool krClientIsTryingToConnect();
+const char* krClientStateStr();
+// Queues a line for the tool while the game side runs; the oldest lines go
+// when a tool has not taken them for long.
+void krClientLog(const char* text);
+
+// --- tool side ---
+
+void krServerInit();
+void krServerStep();
+void krServerShutdown();
+bool krAmServer();
+bool krServerIsReady();
+const char* krServerStateStr();
+int krServerRetries();
+void krServerClientUpdateFile(const char* path);
+void krServerClientReset();
+void krServerClientSuspend();
+void krServerClientResume();
+// The oldest log line received from the game, or null.
+std::unique_ptr<char[]> krPopClientLog();
+
+// Called by a received Log command.
+void krLinkReceiveLog(const std::string& text);

@@ -1,0 +1,86 @@
+// The game's end of the development link: announce, listen, accept one tool.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "services/krnet.h"
+#include "services/krnetconnection.h"
+
+static const char announcement[] = "karvel";
+
+const char* KRClientConnection::stateStr() const {
+  static const char* const names[] = {"initialized", "broadcasting", "listening", "ready", "error", "closed"};
+  return state >= 0 && state <= kClosed ? names[state] : "unknown";
+}
+
+void KRClientConnection::connectStep() {
+  switch (state) {
+    case kInitialized:
+      state = kBroadcasting;
+      break;
+    case kBroadcasting:
+      // Listening before announcing: a tool that answers at once finds the
+      // listener already there.
+      if (listen_for_tool() && announce()) {
+        listen_attempts = 0;
+        state = kListening;
+      }
+      break;
+    case kListening:
+      accept_tool();
+      break;
+  }
+}
+
+bool KRClientConnection::listen_for_tool() {
+  const std::string& address = krLinkGetConfig().bind_address;
+  sockaddr_in local;
+  if (!krLinkAddress(address, &local)) {
+    setError("Invalid listening address " + address);
+    return false;
+  }
+  socket = krLinkSocket(SOCK_STREAM, true);
+  if (socket < 0 || bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 || listen(socket, 1) != 0) {
+    setSystemError();
+    return false;
+  }
+  return true;
+}
+
+bool KRClientConnection::announce() {
+  const std::string& address = krLinkGetConfig().broadcast_address;
+  sockaddr_in to;
+  if (!krLinkAddress(address, &to)) {
+    setError("Invalid broadcast address " + address);
+    return false;
+  }
+  int fd = krLinkSocket(SOCK_DGRAM, true);
+  int on = 1;
+  bool sent = fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0 &&
+              sendto(fd, announcement, sizeof announcement - 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+                  static_cast<ssize_t>(sizeof announcement - 1);
+  if (!sent) setSystemError();
+  if (fd >= 0) ::close(fd);
+  return sent;
+}
+
+void KRClientConnection::accept_tool() {
+  int fd = accept4(socket, nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd < 0) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      setSystemError();
+    } else if (++listen_attempts > kMaxListenAttempts) {
+      close();
+      state = kClosed;
+    }
+    return;
+  }
+  close();
+  socket = fd;
+  if (!makeConnected(fd)) {
+    setSystemError();
+    return;
+  }
+  state = kReady;
+}

@@ -1,0 +1,169 @@
+// Sockets and message framing shared by both ends of the development link.
+#include "services/krnetconnection.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "services/krnet.h"
+
+bool krLinkAddress(const std::string& address, sockaddr_in* out) {
+  *out = sockaddr_in{};
+  out->sin_family = AF_INET;
+  out->sin_port = htons(static_cast<uint16_t>(krLinkGetConfig().port));
+  return inet_pton(AF_INET, address.c_str(), &out->sin_addr) == 1;
+}
+
+int krLinkSocket(int type, bool non_blocking) {
+  int fd = ::socket(AF_INET, type | SOCK_CLOEXEC | (non_blocking ? SOCK_NONBLOCK : 0), 0);
+  if (fd < 0) return -1;
+  int on = 1;
+  if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return -1;
+  }
+  return fd;
+}
+
+bool krLinkSetBlocking(int fd, bool blocking) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return false;
+  flags = blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK;
+  return fcntl(fd, F_SETFL, flags) == 0;
+}
+
+void KRLinkConnection::close() {
+  if (socket >= 0) ::close(socket);
+  socket = -1;
+}
+
+void KRLinkConnection::setError(const std::string& text) {
+  state = kError;
+  error = text;
+}
+
+void KRLinkConnection::setSystemError() {
+  // A blocking call that ran out of time reports EAGAIN.
+  setError(errno == EAGAIN || errno == EWOULDBLOCK ? "Timed out waiting for the peer" : strerror(errno));
+}
+
+bool KRLinkConnection::makeConnected(int fd) {
+  // Messages block until complete, but a peer that stops half-way must not
+  // hang the game.
+  int ms = krLinkGetConfig().io_timeout_ms;
+  timeval timeout{ms / 1000, (ms % 1000) * 1000};
+  return krLinkSetBlocking(fd, true) &&
+         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) == 0 &&
+         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) == 0;
+}
+
+// --- framing ---
+
+// Reads up to count bytes: fewer only at the end of the stream; -1 when a
+// read failed (errno says why).
+static ssize_t read_full(int fd, uint8_t* bytes, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = recv(fd, bytes + done, count - done, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// Writes count bytes: fewer when the peer stopped taking them after some;
+// -1 when nothing could be written (errno says why).
+static ssize_t write_full(int fd, const uint8_t* bytes, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    // A peer that has gone must not raise SIGPIPE in the game.
+    ssize_t n = send(fd, bytes + done, count - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+bool KRLinkConnection::recvMsg(std::vector<uint8_t>* bytes) {
+  if (state != kReady) {
+    setError("Not ready");
+    return false;
+  }
+  pollfd waiting{socket, POLLIN, 0};
+  int readable = poll(&waiting, 1, 0);
+  if (readable < 0 && errno != EINTR) setSystemError();
+  if (readable <= 0) return false;
+
+  uint8_t header[4];
+  ssize_t n = read_full(socket, header, sizeof header);
+  if (n < 0) {
+    setSystemError();
+    return false;
+  }
+  if (n == 0) {
+    setError("Connection reset by peer.");
+    return false;
+  }
+  if (n < 4) {
+    setError("Unable to read message length.");
+    return false;
+  }
+  int32_t length = static_cast<int32_t>(static_cast<uint32_t>(header[0]) | static_cast<uint32_t>(header[1]) << 8 |
+                                        static_cast<uint32_t>(header[2]) << 16 |
+                                        static_cast<uint32_t>(header[3]) << 24);
+  if (length < 0 || length > kKRLinkMaxMessage) {
+    setError("Message length " + std::to_string(length) + " out of range");
+    return false;
+  }
+  bytes->resize(static_cast<size_t>(length));
+  n = read_full(socket, bytes->data(), bytes->size());
+  if (n < 0) {
+    setSystemError();
+    return false;
+  }
+  if (n < length) {
+    setError("Connection reset by peer.");
+    return false;
+  }
+  return true;
+}
+
+bool KRLinkConnection::sendMsg(const uint8_t* bytes, int32_t length) {
+  if (state != kReady) {
+    setError("Not ready");
+    return false;
+  }
+  uint32_t n = static_cast<uint32_t>(length);
+  const uint8_t header[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
+                             static_cast<uint8_t>(n >> 24)};
+  ssize_t sent = write_full(socket, header, sizeof header);
+  if (sent < 0) {
+    setSystemError();
+    return false;
+  }
+  if (sent < 4) {
+    setError("Unable to send length.");
+    return false;
+  }
+  if (length == 0) return true;
+  sent = write_full(socket, bytes, static_cast<size_t>(length));
+  if (sent < 0) {
+    setSystemError();
+    return false;
+  }
+  if (sent < length) {
+    setError("Unable to send entire message.");
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,200 @@
+"""The development link in a running game: a tool written here from the wire
+format alone finds the game on loopback, pushes files, resets, suspends and
+resumes it, and reads the game's log lines back over the connection."""
+import os
+import re
+import socket
+import struct
+import threading
+import time
+import unittest
+
+from karvel_e2e import Game, GameTestCase
+
+HOST = os.environ.get("KARVEL_DEVLINK_HOST", "build/tests/e2e/karvel_devlink_host")
+
+CONFIG = 'kr.config.short_name = "e2edevlink"\n'
+MAIN = """
+local mod = import("mod")
+local steps = 0
+function kr.Advance(dt)
+  kr.ExecuteActions(dt)
+  steps = steps + 1
+  if steps % 20 == 0 then log("tick " .. mod.name .. " " .. steps) end
+end
+"""
+
+
+def frame(payload):
+    return struct.pack("<i", len(payload)) + payload
+
+
+def update(name, data):
+    return b"U" + name.encode() + b"\0" + data
+
+
+class Tool:
+    """The workstation side: hears announcements on loopback and connects back."""
+
+    def __init__(self):
+        while True:
+            self.udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            self.udp.bind(("127.0.0.1", 0))
+            self.port = self.udp.getsockname()[1]
+            probe = socket.socket()
+            try:
+                probe.bind(("127.0.0.1", self.port))
+                break
+            except OSError:
+                self.udp.close()
+            finally:
+                probe.close()
+        self.udp.settimeout(30)
+        self.sock = None
+        self.lines = []
+        self.lock = threading.Lock()
+        self.reader = None
+
+    def close(self):
+        self.hang_up()
+        self.udp.close()
+
+    def connect(self, ignore=0):
+        """Waits for announcements, lets `ignore` of them pass, then connects."""
+        while True:
+            data, (address, _) = self.udp.recvfrom(64)
+            if data != b"karvel":
+                raise AssertionError("announcement %r" % data)
+            if ignore > 0:
+                ignore -= 1
+                continue
+            try:
+                self.sock = socket.create_connection((address, self.port), timeout=30)
+                break
+            except ConnectionRefusedError:
+                continue  # the game gave up listening meanwhile; it announces again
+        self.reader = threading.Thread(target=self._read, args=(self.sock,), daemon=True)
+        self.reader.start()
+
+    def hang_up(self):
+        if self.sock:
+            try:
+                self.sock.shutdown(socket.SHUT_RDWR)  # wakes the reader
+            except OSError:
+                pass  # the game has gone already
+            self.reader.join()
+            self.sock.close()
+            self.sock = None
+
+    def _read(self, sock):
+        def exactly(n):
+            data = b""
+            while len(data) < n:
+                piece = sock.recv(n - len(data))
+                if not piece:
+                    raise EOFError
+                data += piece
+            return data
+        try:
+            while True:
+                (length,) = struct.unpack("<i", exactly(4))
+                payload = exactly(length)
+                assert payload[:1] == b"L" and payload[-1:] == b"\0", payload
+                with self.lock:
+                    self.lines.append(payload[1:-1].decode())
+        except (EOFError, OSError):
+            pass
+
+    def send(self, *payloads):
+        self.sock.sendall(b"".join(frame(p) for p in payloads))
+
+    def mark(self):
+        with self.lock:
+            return len(self.lines)
+
+    def wait_line(self, pattern, since=0, timeout=30):
+        """The first line after `since` that matches; its index and text."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            with self.lock:
+                for i in range(since, len(self.lines)):
+                    if re.search(pattern, self.lines[i]):
+                        return i, self.lines[i]
+            time.sleep(0.02)
+        raise AssertionError("no line matching %r; the tool got:\n%s" % (pattern, "\n".join(self.lines[since:])))
+
+    def since(self, index):
+        with self.lock:
+            return self.lines[index:]
+
+
+class DevLinkTest(GameTestCase):
+    def setUp(self):
+        super().setUp()
+        self.tool = Tool()
+
+    def tearDown(self):
+        self.tool.close()
+        super().tearDown()
+
+    def linked_game(self, files):
+        directory = self.game("game", files)
+        return Game(directory, "127.0.0.1", str(self.tool.port), binary=HOST), directory
+
+    def test_tool_drives_the_running_game(self):
+        tool = self.tool
+        game, directory = self.linked_game({"config.lua": CONFIG, "main.lua": MAIN, "mod.lua": 'return {name = "one"}\n'})
+        with game:
+            # The first announcement goes unanswered: the game stops listening
+            # after a while and announces itself again.
+            tool.connect(ignore=1)
+            tool.wait_line(r"main\.lua:\d+: tick one \d+$")
+
+            tool.send(update("mod.lua", b'return {name = "two"}\n'))
+            synced, _ = tool.wait_line(r"^Synced mod\.lua$")
+            with open(os.path.join(directory, "mod.lua")) as f:
+                self.assertEqual(f.read(), 'return {name = "two"}\n')
+            tool.wait_line(r"tick one", since=synced)
+
+            tool.send(b"R")
+            tool.wait_line(r"tick two (20|40|60)$", since=synced)
+
+            # Commands run in order, so once the marker is synced the game is suspended.
+            tool.send(b"S", update("marker.txt", b""))
+            suspended, _ = tool.wait_line(r"^Synced marker\.txt$")
+            time.sleep(0.5)
+            self.assertEqual([l for l in tool.since(suspended) if "tick" in l], [], "a suspended game does not step")
+            self.assertIsNone(game.process.poll())
+            tool.send(b"P")
+            tool.wait_line(r"tick two", since=suspended)
+
+            # Nothing a peer sends gets out of the game directory or stops the game.
+            outside = os.path.join(self.scratch, "escape.lua")
+            mark = tool.mark()
+            tool.send(update("../escape.lua", b"x"), update(outside, b"x"), b"", b"L", b"Uno zero", b"Xjunk")
+            tool.wait_line(r'^Refused to sync "\.\./escape\.lua": not a plain file name$', since=mark)
+            tool.wait_line(r"^Refused to sync \"%s\"" % re.escape(outside), since=mark)
+            tool.wait_line(r"tick two", since=tool.mark())
+            self.assertFalse(os.path.exists(outside))
+
+            # A broken frame ends the connection; the game announces itself again.
+            tool.send(b"L")
+            tool.sock.sendall(struct.pack("<i", -5))
+            game.wait_line(r"^Client connection error: Message length -5 out of range$")
+            tool.hang_up()
+            tool.connect()
+            mark = tool.mark()
+            tool.wait_line(r"tick two", since=mark)
+
+            # So does a tool that hangs up (with lines still unread, the
+            # system reports the reset itself).
+            tool.hang_up()
+            game.wait_line(r"^Client connection error: Connection reset by peer\.?$")
+            tool.connect()
+            tool.send(update("main.lua", b'log("quitting") kr.Quit()\n'), b"R")
+            tool.wait_line(r"quitting$")
+            self.assertEqual(game.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
