@@ -46,6 +46,7 @@ static int fixture_destroy(lua_State* L) {
   }
   fixture->detach();
   physics_body->DestroyFixture(physics_fixture);
+  krGiveDynamicBodyMass(physics_body);
   krLuaGetNamedRef(L, 1, "body");
   krLuaDelRef(L, -1, fixture->body_ref);
   lua_pop(L, 1);

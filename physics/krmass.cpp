@@ -37,3 +37,12 @@ bool krInertiaStaysPositive(const b2Body* body, const b2Shape* added, float adde
   float mass = sum.mass > 0 ? sum.mass : 1;
   return sum.inertia - mass * b2Dot(center, center) > sum.inertia * kInertiaMargin;
 }
+
+void krGiveDynamicBodyMass(b2Body* body) {
+  if (body->GetType() != b2_dynamicBody || body->GetMass() > 0) return;
+  b2MassData unit;
+  unit.mass = 1;
+  unit.center.SetZero();
+  unit.I = 0;
+  body->SetMassData(&unit);
+}

@@ -133,6 +133,7 @@ static int add_fixture(lua_State* L, KRBody* body, b2FixtureDef def, const b2Sha
   def.shape = &shape;
   def.userData.pointer = reinterpret_cast<uintptr_t>(fixture);
   fixture->physics_fixture = physics_body->CreateFixture(&def);
+  krGiveDynamicBodyMass(physics_body);
   fixture->body_ref = krLuaAddRef(L, 1, object);
   krLuaAddNamedRef(L, object, 1, "body");
   return 1;

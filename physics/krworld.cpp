@@ -6,6 +6,7 @@
 
 #include "host/krutil.h"
 #include "physics/krbox2d.h"
+#include "physics/krmass.h"
 
 KRWorld::KRWorld() : physics_world(new b2World(b2Vec2(0, 0))) {}
 
@@ -110,6 +111,7 @@ static int world_body(lua_State* L) {
   body->world = world;
   def.userData.pointer = reinterpret_cast<uintptr_t>(body);
   body->physics_body = world->physics_world->CreateBody(&def);
+  krGiveDynamicBodyMass(body->physics_body);
 
   body->world_ref = krLuaAddRef(L, 1, 3);
   world->bodies[body] = body->world_ref;

@@ -459,3 +459,20 @@ TEST_F(PhysicsLifetimeTest, ABodyOrFixtureFinalisedByHandDropsOutOfItsWorld) {
   run("w = nil; a = nil; b = nil; fa = nil; fb = nil");
   lua.collect();
 }
+
+// Dynamic bodies always have mass, so gravity and forces move them.
+TEST_F(BodyTest, DynamicBodiesWithoutMassGetAUnitMass) {
+  run("w = box2d.World(0, -10); empty = w:Body({}); chained = w:Body({}); chained:Chain({0, 0, 1, 0}); "
+      "light = w:Body({}); f = light:Circle(1, 0, 0, {density = 0}); heavy = w:Body({}); g = heavy:Circle(1, 0, 0)");
+  for (const char* name : {"empty", "chained", "light"}) {
+    b2Body* b = b2body(name);
+    EXPECT_FLOAT_EQ(b->GetMass(), 1) << name;
+    EXPECT_EQ(b->GetInertia(), 0) << name;
+  }
+  run("g:Destroy(); w:Step(0.1); empty:Force(60, 0); w:Step(0.1)");
+  EXPECT_FLOAT_EQ(b2body("heavy")->GetMass(), 1);
+  EXPECT_FLOAT_EQ(number("light.vy"), -2);
+  EXPECT_FLOAT_EQ(number("empty.vx"), 6);
+  run("s = w:Body({type = 'static'}); s:Circle(1, 0, 0)");
+  EXPECT_EQ(b2body("s")->GetMass(), 0);
+}
