@@ -1,7 +1,10 @@
 """HTTP requests from a game's scripts, polled once per step, against a web
 server on loopback that the test runs."""
 import http.server
+import os
 import socket
+import ssl
+import subprocess
 import threading
 import time
 import unittest
@@ -119,6 +122,39 @@ class HTTPTest(GameTestCase):
         paths = sorted(p for p in self.server.paths if p != ("GET", "/slow"))
         self.assertEqual(paths, [("GET", "/hello"), ("GET", "/missing"), ("POST", "/echo")])
         self.assertIn(self.server.paths.count(("GET", "/slow")), (1, 2))
+
+
+    def test_https_verifies_the_certificate(self):
+        # A self-signed certificate for loopback: encryption works, trust does not.
+        cert, key = os.path.join(self.scratch, "cert.pem"), os.path.join(self.scratch, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-keyout", key, "-out", cert], check=True, capture_output=True)
+        tls = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        tls.paths = []
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        tls.socket = context.wrap_socket(tls.socket, server_side=True)
+        threading.Thread(target=tls.serve_forever, daemon=True).start()
+        main = """
+local r = kr.HTTPRequest("https://127.0.0.1:%d/hello")
+function kr.Advance(dt)
+  r:Poll()
+  if r.success or r.failure then
+    log("http tls " .. tostring(r.success) .. " [" .. r.response .. "] [" .. r.error .. "]")
+    kr.Quit()
+  end
+end
+""" % tls.server_address[1]
+        try:
+            with Game(self.game("tls", {"config.lua": CONFIG, "main.lua": main})) as game:
+                self.assertEqual(game.wait_exit(60), 0)
+                found = outcomes(game.lines())
+        finally:
+            tls.shutdown()
+            tls.server_close()
+        self.assertRegex(found["tls"], r"^false \[\] \[.*certificate.*\]$")
+        self.assertEqual(tls.paths, [], "no request went over an unverified connection")
 
 
 if __name__ == "__main__":

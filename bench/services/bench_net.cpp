@@ -1,0 +1,121 @@
+// What the network services cost a frame: polling HTTP requests that are in
+// flight, and stepping the development link with and without traffic. All
+// traffic stays on loopback.
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "host/krutil.h"
+#include "services/krnet.h"
+#include "support/bench_lua.h"
+
+// A loopback socket that takes connections and never answers: requests sent
+// to it stay in flight.
+class SilentServer {
+ public:
+  SilentServer() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd_, 512) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      krLog("bench: cannot listen on loopback");
+      krAbort();
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() { close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+// state.range(0) requests in flight, each polled once per iteration (a frame).
+static void BM_HTTPPollInFlight(benchmark::State& state) {
+  SilentServer server;
+  BenchLuaState lua;
+  std::string setup = "requests = {} for i = 1, " + std::to_string(state.range(0)) +
+                      " do requests[i] = kr.HTTPRequest('http://127.0.0.1:" + std::to_string(server.port()) +
+                      "/') end\n"
+                      "function frame() for _, r in ipairs(requests) do r:Poll() end end";
+  if (luaL_dostring(lua.L, setup.c_str()) != 0) {
+    state.SkipWithError(lua_tostring(lua.L, -1));
+    return;
+  }
+  for (auto _ : state) {
+    lua_getglobal(lua.L, "frame");
+    lua_call(lua.L, 0, 0);
+  }
+  if (luaL_dostring(lua.L, "for _, r in ipairs(requests) do if r.failure then error(r.error) end end") != 0) {
+    state.SkipWithError(lua_tostring(lua.L, -1));
+  }
+  state.counters["requests"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_HTTPPollInFlight)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+static int free_loopback_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// Both sides of the link in this process, connected over loopback.
+static bool connect_link() {
+  krLinkSetConfig({"127.0.0.1", "127.0.0.1", free_loopback_port(), 1000});
+  krServerInit();
+  krClientInit();
+  for (int i = 0; i < 100 && !(krClientIsReady() && krServerIsReady()); ++i) {
+    krServerStep();
+    krClientStep();
+  }
+  return krClientIsReady() && krServerIsReady();
+}
+
+static void disconnect_link() {
+  krClientShutdown();
+  krServerShutdown();
+  while (krPopClientLog()) {
+  }
+}
+
+// The game's step when the tool sends nothing: what every frame pays.
+static void BM_LinkClientStepIdle(benchmark::State& state) {
+  if (!connect_link()) {
+    state.SkipWithError("the link did not connect");
+    return;
+  }
+  for (auto _ : state) krClientStep();
+  disconnect_link();
+}
+BENCHMARK(BM_LinkClientStepIdle);
+
+// One log line from the game to the tool: queue, send, receive, pop.
+static void BM_LinkLogLine(benchmark::State& state) {
+  if (!connect_link()) {
+    state.SkipWithError("the link did not connect");
+    return;
+  }
+  const char line[] = "main.lua:12: a log line of ordinary length from the running game";
+  for (auto _ : state) {
+    krClientLog(line);
+    krClientStep();
+    krServerStep();
+    benchmark::DoNotOptimize(krPopClientLog());
+  }
+  disconnect_link();
+}
+BENCHMARK(BM_LinkLogLine);
