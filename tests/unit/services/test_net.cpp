@@ -9,9 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,7 +23,6 @@
 
 using testing::Contains;
 using testing::ElementsAre;
-using testing::HasSubstr;
 
 namespace {
 
@@ -114,12 +111,6 @@ std::string read_frame(int fd) {
   return payload;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
 
 class LinkTest : public testing::Test {
  protected:
@@ -231,8 +222,8 @@ TEST_F(LinkTest, BothSidesConnectAndCarryLogsAndFiles) {
   }
   EXPECT_THAT(popped_logs(), ElementsAre("first line", "second line"));
   EXPECT_EQ(krPopClientLog(), nullptr);
-  EXPECT_EQ(read_file(game.file("answer.lua")), script);
-  EXPECT_EQ(read_file(game.file("empty.lua")), "");
+  EXPECT_EQ(game.read("answer.lua"), script);
+  EXPECT_EQ(game.read("empty.lua"), "");
   EXPECT_THAT(log.captured(), Contains("Synced answer.lua"));
   EXPECT_THAT(log.captured(), Contains("Synced empty.lua"));
   EXPECT_TRUE(krClientIsReady() && krServerIsReady());
@@ -320,7 +311,7 @@ TEST_F(LinkTest, TheGameRunsWhatTheToolSendsAndIgnoresTheRest) {
   EXPECT_THAT(log.captured(), ElementsAre("Development link: ignored a 'L' command, which the game does not take",
                                           "Synced fresh.lua",
                                           "Refused to sync \"bad/name\": not a plain file name"));
-  EXPECT_EQ(read_file(game.file("fresh.lua")), "");
+  EXPECT_EQ(game.read("fresh.lua"), "");
 
   krClientLog("from the game");
   krClientStep();

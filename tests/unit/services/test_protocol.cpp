@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,12 +23,6 @@ static std::unique_ptr<KRCommand> decode(const std::string& payload) {
   return decode_command(reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
 }
 
-static std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
 
 // --- payloads ---
 
@@ -164,10 +156,10 @@ TEST_F(UpdateFileTest, WritesAndReplacesFilesOfTheGameDirectory) {
   sync("old.lua", "new");
   sync("empty.lua", "");
   sync("bin", std::string("\0\1\2", 3));
-  EXPECT_EQ(read_file(game.file("main.lua")), "log('one')");
-  EXPECT_EQ(read_file(game.file("old.lua")), "new");
-  EXPECT_EQ(read_file(game.file("empty.lua")), "");
-  EXPECT_EQ(read_file(game.file("bin")), std::string("\0\1\2", 3));
+  EXPECT_EQ(game.read("main.lua"), "log('one')");
+  EXPECT_EQ(game.read("old.lua"), "new");
+  EXPECT_EQ(game.read("empty.lua"), "");
+  EXPECT_EQ(game.read("bin"), std::string("\0\1\2", 3));
   struct stat st;
   ASSERT_EQ(stat(game.file("old.lua").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -201,7 +193,7 @@ TEST_F(UpdateFileTest, RefusesNamesAndTargetsThatLeadElsewhere) {
     ASSERT_EQ(log.captured().size(), before + 1);
     EXPECT_EQ(log.captured().back(), c.line);
   }
-  EXPECT_EQ(read_file(outside.file("target.lua")), "outside");
+  EXPECT_EQ(outside.read("target.lua"), "outside");
   char target[512] = {};
   ASSERT_GT(readlink(game.file("link.lua").c_str(), target, sizeof target - 1), 0);
   EXPECT_EQ(std::string(target), outside.file("target.lua"));
@@ -213,7 +205,7 @@ TEST_F(UpdateFileTest, AFailedWriteLeavesTheOldFileWhole) {
   // A directory where the temporary file would go makes the write fail.
   ASSERT_EQ(mkdir(game.file(".keep.lua.sync").c_str(), 0755), 0);
   sync("keep.lua", "lost");
-  EXPECT_EQ(read_file(game.file("keep.lua")), "kept");
+  EXPECT_EQ(game.read("keep.lua"), "kept");
   ASSERT_EQ(log.captured().size(), 1u);
   EXPECT_EQ(log.captured()[0], "Unable to open keep.lua for writing: Is a directory");
 
