@@ -207,9 +207,11 @@ class HandlerBoxTest : public SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     make_weak_refs();
+    saved_bounds_ = kr_node_event_bounds;
     kr_node_event_bounds = probe_bounds;
   }
-  void TearDown() override { kr_node_event_bounds = nullptr; }
+  // Meshes install the real hook at start-up; later tests need it back.
+  void TearDown() override { kr_node_event_bounds = saved_bounds_; }
   // The box of the handler that the call adds to the node named target:
   // n has bounds, m has none.
   std::optional<KREventBox> box_of(const char* target, const std::string& call) {
@@ -218,6 +220,9 @@ class HandlerBoxTest : public SceneTest {
     EXPECT_EQ(added_to->event_handlers->size(), 1u) << call;
     return added_to->event_handlers->back()->box;
   }
+
+ private:
+  bool (*saved_bounds_)(lua_State*, int, KREventBox*) = nullptr;
 };
 
 bool same_box(const std::optional<KREventBox>& box, float x1, float y1, float x2, float y2) {

@@ -1,0 +1,92 @@
+// Meshes: scene nodes that draw triangles from vertex records kept in
+// memory. The records are uploaded to one device vertex buffer in a packed,
+// interleaved layout just before a draw, and only after they changed. A
+// lazily computed bounding box serves as the mesh's hit area for pointer
+// handlers. Script methods are in render/krmeshmethods.cpp, the model reader
+// in render/krwavefront.h.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "image/krimagenode.h"
+#include "render/krtypes.h"
+#include "scene/krscene.h"
+
+// One vertex. u and v are fractions of the texture (0 to 1).
+struct KRVertData {
+  float x = 0, y = 0, z = 0;
+  float r = 1, g = 1, b = 1, a = 1;
+  float nx = 0, ny = 0, nz = 0;
+  float u = 0, v = 0;
+};
+static_assert(sizeof(KRVertData) == 48, "a vertex record is 12 floats");
+
+class KRMesh : public KRSceneNode {
+ public:
+  // Indices are 16 bits wide.
+  static constexpr int kMaxIndexedVertices = 65536;
+  // Far beyond any real model; keeps the packed buffer's size an int and
+  // a runaway script's memory bounded.
+  static constexpr int kMaxVertices = 1 << 24;
+
+  // Empty and 2-D.
+  KRMesh() = default;
+  // The node's quad: its four world corners and texture coordinates, drawn
+  // with its texture, and its box. The caller keeps the node alive.
+  explicit KRMesh(KRTexturedNode* node);
+  ~KRMesh() override;
+  void draw() override;
+
+  int num_vertices() const { return static_cast<int>(vertices.size()); }
+  int num_indices() const { return static_cast<int>(indices.size()); }
+  // Bytes per vertex in the device buffer.
+  int stride() const;
+
+  // Everything but the device buffer and the script's texture reference.
+  void copy_from(const KRMesh& other);
+  // Takes the vertex array over; no indices.
+  void set_arrays(unsigned dims, bool colors, bool normals, bool tex_coords, KRTexturedNode* texture_node,
+                  KRDrawMode mode, std::vector<KRVertData>&& records);
+  // No vertices, no indices, 0 dimensions: harmless to draw or print.
+  void clear();
+
+  void ensure_vb_uptodate();
+  void ensure_bb_uptodate();
+
+  void shift(float dx, float dy, float dz);
+  void stretch(float cx, float cy, float cz, float left, float right, float down, float up, float back,
+               float front);
+  // Null when other can be appended, otherwise why it cannot.
+  const char* merge_error(const KRMesh& other) const;
+  // Appends other (which may be this mesh) after a null merge_error.
+  void merge(const KRMesh& other);
+  const char* grid_error(int rows, int columns) const;
+  void grid(int rows, int columns);
+  // The position in the index list of the first index without a vertex, or -1.
+  int first_missing_index() const;
+  // Needs whole triangles of existing vertices in the index list.
+  void compute_normals();
+  void print(FILE* out) const;
+
+  unsigned dimensions = 2;
+  bool has_colors = false;
+  bool has_normals = false;
+  bool has_tex_coords = false;
+  KRTexturedNode* texture = nullptr;
+  int texture_ref = -2;  // in the mesh's environment table; -2 is none
+  KRDrawMode draw_mode = KR_DRAW_TRIANGLES;
+  std::vector<KRVertData> vertices;
+  unsigned vbo = 0;
+  bool vb_dirty = false;
+  float bb_left = 0, bb_right = 0, bb_bottom = 0, bb_top = 0, bb_min_z = 0, bb_max_z = 0;
+  bool bb_dirty = false;
+  std::vector<uint16_t> indices;  // 0-based
+
+ private:
+  // Set at each upload: an index list naming a vertex the mesh no longer
+  // has (a later SetXYs can shrink it) is not drawn.
+  bool indices_valid = true;
+};
+KR_DECLARE_CLASS(KRMesh);
