@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/krutil.h"
 #include "image/kratlas.h"
 #include "render/krgraphics.h"
 #include "render/kropengl.h"
@@ -116,7 +117,12 @@ void KRMesh::ensure_vb_uptodate() {
   krBindVertBuffer(vbo);
   krStaticVertBufferData(static_cast<int>(packed.size()), packed.data());
   vb_dirty = false;
-  indices_valid = first_missing_index() < 0;
+  int missing = first_missing_index();
+  indices_valid = missing < 0;
+  if (!indices_valid) {
+    krLog("Warning: mesh index %d names a vertex the mesh does not have (%d vertices); not drawn",
+          indices[missing] + 1, num_vertices());
+  }
 }
 
 static const void* byte_offset(int offset) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)); }

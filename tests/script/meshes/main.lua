@@ -1,0 +1,2 @@
+models = kr.LoadModels({"square", "crlf"})
+images = kr.LoadImages({"halves"})
