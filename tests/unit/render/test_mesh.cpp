@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "binding/krluacall.h"
+#include "binding/krweakref.h"
 #include "render/krmesh.h"
 #include "scene/krevent.h"
 #include "support/lua_state.h"
