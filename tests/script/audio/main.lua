@@ -1,0 +1,1 @@
+-- The audio tests load their sounds inside the tests.
