@@ -1,0 +1,177 @@
+"""Sound from the real binary: OpenAL Soft's wave output writes the mix to a
+file, which the tests read back and measure."""
+import math
+import os
+import shutil
+import struct
+import unittest
+from unittest import mock
+
+from karvel_e2e import Game, GameTestCase
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURES = os.path.join(HERE, "..", "script", "audio")
+CONFIG = 'kr.config.short_name = "e2eaudio"\n'
+RATE = 22050
+WINDOW = RATE // 100  # 10 ms
+
+
+def tone_wav(seconds, frequency, rate=8000):
+    """A mono 16-bit WAV file of a sine tone."""
+    frames = int(seconds * rate)
+    data = b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * frequency * i / rate)))
+                    for i in range(frames))
+    fmt = struct.pack("<HHIIHH", 1, 1, rate, rate * 2, 2, 16)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def read_mix(path):
+    """The 16-bit mono samples of the wave output."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at = 12
+    while at + 8 <= len(data):
+        chunk, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
+        if chunk == b"data":
+            body = data[at + 8:at + 8 + size]
+            return struct.unpack("<%dh" % (len(body) // 2), body[:len(body) // 2 * 2])
+        at += 8 + size + (size & 1)
+    raise AssertionError("no data chunk in " + path)
+
+
+class Segment:
+    def __init__(self, samples):
+        self.samples = samples
+        self.seconds = len(samples) / RATE
+        self.peak = max(abs(s) for s in samples)
+        # Crossings between two levels, so dither near zero does not count;
+        # timed from the first to the last, so the edges do not count either.
+        level = self.peak / 4
+        crossings, side = [], 0
+        for i, s in enumerate(samples):
+            if abs(s) > level:
+                if side and (s > 0) != (side > 0):
+                    crossings.append(i)
+                side = s
+        span = (crossings[-1] - crossings[0]) / RATE if len(crossings) > 1 else 0
+        self.frequency = (len(crossings) - 1) / 2 / span if span else 0
+
+
+def sounding(samples, threshold=300):
+    """The stretches of the mix that are not silent, split at 30 ms of silence."""
+    loud = [max(abs(s) for s in samples[i:i + WINDOW]) > threshold
+            for i in range(0, len(samples) - WINDOW + 1, WINDOW)]
+    segments, start, quiet = [], None, 0
+    for w, is_loud in enumerate(loud + [False] * 3):
+        if is_loud:
+            if start is None:
+                start = w
+            quiet = 0
+        elif start is not None:
+            quiet += 1
+            if quiet == 3:
+                segments.append(Segment(samples[start * WINDOW:(w - 2) * WINDOW]))
+                start = None
+    return segments
+
+
+# Runs kr.Advance's steps through a table of step number -> function.
+SCHEDULE = """
+local advance, steps = kr.Advance, 0
+function kr.Advance(dt)
+  advance(dt)
+  steps = steps + 1
+  if at[steps] then at[steps]() end
+end
+"""
+
+
+class AudioTest(GameTestCase):
+    def play(self, files, main):
+        """Runs the game to its end on the wave output; its log and its mix."""
+        out = os.path.join(self.scratch, "mix.wav")
+        conf = os.path.join(self.scratch, "alsoft.conf")
+        with open(conf, "w") as f:
+            f.write("[general]\nchannels = mono\nsample-type = int16\nfrequency = %d\n"
+                    "[wave]\nfile = %s\n" % (RATE, out))
+        files = dict(files, **{"config.lua": CONFIG, "main.lua": main + SCHEDULE})
+        with mock.patch.dict(os.environ, {"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": conf}):
+            with Game(self.game("audio", files)) as game:
+                self.assertEqual(game.wait_exit(), 0, "\n".join(game.lines()))
+                lines = game.lines()
+        return lines, read_mix(out)
+
+    def fixture(self, name):
+        with open(os.path.join(FIXTURES, name), "rb") as f:
+            return f.read()
+
+    def test_one_shots_reach_the_output_at_their_pitch_and_gain(self):
+        main = """
+local s = kr.LoadSamples{"tone", "cut", "noise", "huge"}
+log("loaded " .. tostring(s.tone ~= nil) .. " " .. tostring(next(s, "tone") == nil))
+at = {
+  [1] = function() s.tone:Play() end,
+  [40] = function() s.tone:Play(2, 0.5) end,
+  [80] = function() s = nil; collectgarbage() end,
+  [100] = kr.Quit,
+}
+"""
+        huge = bytearray(tone_wav(0.01, 440))
+        huge[40:44] = struct.pack("<I", 0xFFFFFF00)
+        files = {"tone.ogg": self.fixture("tone.ogg"), "cut.wav": self.fixture("cut.wav"),
+                 "noise.ogg": self.fixture("noise.ogg"), "huge.wav": bytes(huge)}
+        lines, mix = self.play(files, main)
+        self.assertTrue(any(l.endswith("loaded true true") for l in lines), lines)
+        for message in ("Format id should be 1 for PCM", "Unable to decode vorbis file",
+                        "Unable to read all bytes in"):
+            self.assertTrue(any(message in l for l in lines), "%s not in %s" % (message, lines))
+        segments = sounding(mix)
+        self.assertEqual(len(segments), 2, [s.seconds for s in segments])
+        first, second = segments
+        self.assertAlmostEqual(first.seconds, 0.25, delta=0.03)
+        self.assertAlmostEqual(first.frequency, 440, delta=15)
+        self.assertAlmostEqual(second.seconds, 0.125, delta=0.03)
+        self.assertAlmostEqual(second.frequency, 880, delta=25)
+        self.assertAlmostEqual(second.peak / first.peak, 0.5, delta=0.1)
+
+    def test_a_track_pauses_with_its_scene_and_plays_on(self):
+        main = """
+local s = kr.LoadSamples{"half"}
+local t = kr.Track()
+t:Queue(s.half, 2)
+at = {
+  [1] = function() kr.root.child = t; t:Play() end,
+  [20] = function() kr.root.child = nil end,
+  [60] = function() log("played " .. t:NumPlayed()); kr.root.child = t end,
+  [180] = function() log("played " .. t:NumPlayed()); kr.Quit() end,
+}
+"""
+        lines, mix = self.play({"half.wav": tone_wav(0.5, 330)}, main)
+        played = [l.rsplit(" ", 1)[1] for l in lines if " played " in l]
+        self.assertEqual(played, ["0", "2"])
+        segments = sounding(mix)
+        self.assertEqual(len(segments), 2, [s.seconds for s in segments])
+        self.assertAlmostEqual(sum(s.seconds for s in segments), 1.0, delta=0.05)
+        for segment in segments:
+            self.assertAlmostEqual(segment.frequency, 330, delta=15)
+
+    def test_without_an_audio_device_the_game_runs_on(self):
+        main = """
+local s = kr.LoadSamples{"tone"}
+local t = kr.Track()
+log("samples " .. tostring(next(s)))
+at = {[10] = kr.Quit}
+"""
+        files = {"config.lua": CONFIG, "main.lua": main + SCHEDULE, "tone.ogg": self.fixture("tone.ogg")}
+        with mock.patch.dict(os.environ, {"ALSOFT_DRIVERS": "nosuchoutput"}):
+            with Game(self.game("silent", files)) as game:
+                self.assertEqual(game.wait_exit(), 0, "\n".join(game.lines()))
+                lines = game.lines()
+        self.assertIn("Unable to open audio device", lines)
+        self.assertTrue(any(l.endswith("samples nil") for l in lines), lines)
+        self.assertIn("alBufferData returned error a004", lines)
+
+
+if __name__ == "__main__":
+    unittest.main()
