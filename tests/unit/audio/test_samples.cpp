@@ -73,7 +73,7 @@ TEST_F(SampleTest, LoadSamplesMapsEachLoadedNameToItsSample) {
 
 TEST_F(SampleTest, SamplesReportTheirBuffersShape) {
   write("long.wav", tone_wav(44100, 2, 22050));
-  WavSpec eight;
+  WavLayout eight;
   eight.bits = 8;
   eight.rate = 11025;
   eight.data = std::string(5512, '\x80');
@@ -105,12 +105,12 @@ TEST_F(SampleTest, LoadSamplesTakesAnyArrayOfNames) {
 }
 
 TEST_F(SampleTest, BuffersOpenALRefusesAreNotSamples) {
-  WavSpec odd;
+  WavLayout odd;
   odd.bits = 8;
   odd.channels = 2;
   odd.data = std::string(11, '\x80');
   write("odd.wav", odd.bytes());
-  WavSpec still;
+  WavLayout still;
   still.rate = 0;
   still.data = sine_pcm16(10, 1, 440, 8000);
   write("still.wav", still.bytes());

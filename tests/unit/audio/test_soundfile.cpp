@@ -39,23 +39,23 @@ class SoundFileTest : public testing::Test {
   TempDir dir;
 };
 
-std::string with_data(WavSpec spec, const std::string& data) {
-  spec.data = data;
-  return spec.bytes();
+std::string with_data(WavLayout layout, const std::string& data) {
+  layout.data = data;
+  return layout.bytes();
 }
 
-WavSpec shaped(uint32_t channels, uint32_t bits, uint32_t rate = 8000) {
-  WavSpec spec;
-  spec.channels = channels;
-  spec.bits = bits;
-  spec.rate = rate;
-  return spec;
+WavLayout shaped(uint32_t channels, uint32_t bits, uint32_t rate = 8000) {
+  WavLayout layout;
+  layout.channels = channels;
+  layout.bits = bits;
+  layout.rate = rate;
+  return layout;
 }
 
 }  // namespace
 
 TEST_F(SoundFileTest, PcmWavFilesOfEveryShapeGiveTheirFormat) {
-  WavSpec listed = shaped(1, 16);
+  WavLayout listed = shaped(1, 16);
   listed.before = {riff_chunk("LIST", "INFOISFT\x04\0\0\0test")};
   struct Case {
     const char* name;
@@ -88,15 +88,15 @@ TEST_F(SoundFileTest, BrokenWavFilesAreRefusedWithOneLine) {
   std::string valid = with_data(shaped(1, 16), tone);
   auto replaced = [&](size_t at, const std::string& bytes) { return valid.substr(0, at) + bytes + valid.substr(at + bytes.size()); };
 
-  WavSpec extended = shaped(1, 16);
+  WavLayout extended = shaped(1, 16);
   extended.fmt_extra = le(0, 2);
-  WavSpec two_lists = shaped(1, 16);
+  WavLayout two_lists = shaped(1, 16);
   two_lists.before = {riff_chunk("LIST", "INFO"), riff_chunk("LIST", "INFO")};
-  WavSpec fact = shaped(1, 16);
+  WavLayout fact = shaped(1, 16);
   fact.before = {riff_chunk("fact", le(20, 4))};
-  WavSpec trailing = shaped(1, 16);
+  WavLayout trailing = shaped(1, 16);
   trailing.after = {riff_chunk("LIST", "INFO")};
-  WavSpec float_format = shaped(1, 16);
+  WavLayout float_format = shaped(1, 16);
   float_format.format = 3;
 
   struct Case {

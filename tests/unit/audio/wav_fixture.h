@@ -27,7 +27,7 @@ inline std::string sine_pcm16(int frames, int channels, double frequency, int ra
   return out;
 }
 
-struct WavSpec {
+struct WavLayout {
   uint32_t format = 1;
   uint32_t channels = 1;
   uint32_t rate = 8000;
@@ -51,9 +51,9 @@ struct WavSpec {
 
 // A valid 16-bit tone of the given shape.
 inline std::string tone_wav(int frames, int channels = 1, int rate = 8000, double frequency = 440) {
-  WavSpec spec;
-  spec.channels = static_cast<uint32_t>(channels);
-  spec.rate = static_cast<uint32_t>(rate);
-  spec.data = sine_pcm16(frames, channels, frequency, rate);
-  return spec.bytes();
+  WavLayout layout;
+  layout.channels = static_cast<uint32_t>(channels);
+  layout.rate = static_cast<uint32_t>(rate);
+  layout.data = sine_pcm16(frames, channels, frequency, rate);
+  return layout.bytes();
 }
