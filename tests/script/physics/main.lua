@@ -1,0 +1,1 @@
+-- The physics tests build their worlds inside the tests.
