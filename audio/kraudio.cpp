@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <AL/alc.h>
+
 #include "audio/kralcheck.h"
 #include "host/krutil.h"
 

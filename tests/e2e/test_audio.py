@@ -137,22 +137,22 @@ at = {
 
     def test_a_track_pauses_with_its_scene_and_plays_on(self):
         main = """
-local s = kr.LoadSamples{"half"}
+local s = kr.LoadSamples{"second"}
 local t = kr.Track()
-t:Queue(s.half, 2)
+t:Queue(s.second, 2)
 at = {
   [1] = function() kr.root.child = t; t:Play() end,
   [20] = function() kr.root.child = nil end,
   [60] = function() log("played " .. t:NumPlayed()); kr.root.child = t end,
-  [180] = function() log("played " .. t:NumPlayed()); kr.Quit() end,
+  [240] = function() log("played " .. t:NumPlayed()); kr.Quit() end,
 }
 """
-        lines, mix = self.play({"half.wav": tone_wav(0.5, 330)}, main)
+        lines, mix = self.play({"second.wav": tone_wav(1.0, 330)}, main)
         played = [l.rsplit(" ", 1)[1] for l in lines if " played " in l]
         self.assertEqual(played, ["0", "2"])
         segments = sounding(mix)
         self.assertEqual(len(segments), 2, [s.seconds for s in segments])
-        self.assertAlmostEqual(sum(s.seconds for s in segments), 1.0, delta=0.05)
+        self.assertAlmostEqual(sum(s.seconds for s in segments), 2.0, delta=0.05)
         for segment in segments:
             self.assertAlmostEqual(segment.frequency, 330, delta=15)
 
