@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "physics/krfixture.h"
 #include "render/krparticles.h"
 
-static const float kDegreesToRadians = 0.017453292f;
 static const float kShortestLife = 0.001f;
 
 // value + variance * u, with u uniform in [-1, 1).
@@ -15,6 +15,9 @@ static float varied(float value, float variance) {
   const double u = random() * 0x1p-30 - 1.0;
   return static_cast<float>(value + variance * u);
 }
+
+// Uniform in [0, 1).
+static float fraction() { return static_cast<float>(random() * 0x1p-31); }
 
 static float clamp_unit(float v) { return v > 1 ? 1 : (v > 0 ? v : 0); }
 static float at_least_zero(float v) { return v > 0 ? v : 0; }
@@ -30,8 +33,12 @@ void KRParticleSystem::add_particle() {
   p.time_to_live = varied(life, life_variance);
   if (!(p.time_to_live >= kShortestLife)) p.time_to_live = kShortestLife;
 
-  p.pos_x = varied(source_position_x, source_position_variance_x);
-  p.pos_y = varied(source_position_y, source_position_variance_y);
+  if (fixture) {
+    if (!fixture_point(&p.pos_x, &p.pos_y)) return;
+  } else {
+    p.pos_x = varied(source_position_x, source_position_variance_x);
+    p.pos_y = varied(source_position_y, source_position_variance_y);
+  }
 
   const float start_r = clamp_unit(varied(start_color_red, start_color_variance_red));
   const float start_g = clamp_unit(varied(start_color_green, start_color_variance_green));
@@ -69,6 +76,28 @@ void KRParticleSystem::add_particle() {
   p.tangential_accel = varied(tangential_accel, tangential_accel_variance);
   p.damping = varied(damping, damping_variance);
   ++count;
+}
+
+// Tries points of the box the broad phase keeps for the shape; the last
+// one, inside the box at least, serves when none falls inside the shape.
+bool KRParticleSystem::fixture_point(float* x, float* y) {
+  if (!fixture->live()) {
+    emitting = false;
+    return false;
+  }
+  // A disabled body's fixture has no box: no particle until it is enabled.
+  b2AABB box;
+  if (!krFixtureBroadPhaseBox(fixture, &box)) return false;
+  b2Vec2 point;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    point.x = box.lowerBound.x + (box.upperBound.x - box.lowerBound.x) * fraction();
+    point.y = box.lowerBound.y + (box.upperBound.y - box.lowerBound.y) * fraction();
+    if (krFixtureContains(fixture, point.x, point.y)) break;
+  }
+  const float scale = krFixtureWorldScale(fixture);
+  *x = point.x * scale;
+  *y = point.y * scale;
+  return true;
 }
 
 void KRParticleSystem::advance(float dt) {

@@ -3,6 +3,7 @@
 #include "render/krparticles.h"
 
 #include "image/kratlas.h"
+#include "physics/krfixture.h"
 #include "render/krgraphics.h"
 #include "render/kropengl.h"
 
@@ -61,6 +62,7 @@ KR_CLASS(KRParticleSystem, "kr.ParticleSystem", "kr.SceneNode",
          KR_FIELD(start_spin_variance),
          KR_FIELD(end_spin),
          KR_FIELD(end_spin_variance),
+         KR_FIELD(fixture),
          KR_PROPERTY_RO(finished, get_finished));
 
 // --- the action ---

@@ -15,6 +15,8 @@
 #include "scene/kraction.h"
 #include "scene/krscene.h"
 
+class KRFixture;
+
 // One live particle, in the node's local frame.
 struct KRParticle {
   float pos_x, pos_y;
@@ -79,9 +81,10 @@ class KRParticleSystem : public KRSceneNode {
         end_color_variance_alpha = 0;
   float start_spin = 0, start_spin_variance = 0;
   float end_spin = 0, end_spin_variance = 0;
+  KRFixture* fixture = nullptr;  // particles are born inside its shape when set
 
   // --- state ---
-  bool emitting = true;
+  bool emitting = true;  // until the duration ends or the fixture is destroyed
   float elapsed = 0;
   int capacity = 0;  // 0 until init has run
   int count = 0;     // live particles, in slots 0 to count - 1
@@ -95,6 +98,9 @@ class KRParticleSystem : public KRSceneNode {
  private:
   void setup_img();
   void add_particle();
+  // A random point inside the fixture's shape, in world units; false when
+  // there is none to be had now.
+  bool fixture_point(float* x, float* y);
   // Moves slot i's particle by dt and rewrites its vertices.
   void move_particle(int i, float dt);
 };

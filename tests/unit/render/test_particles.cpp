@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "render/test_particles_fixture.h"
+#include "render/test_particles.h"
 
 namespace {
 
@@ -59,13 +59,17 @@ TEST_F(ParticleTest, PositionalArgumentsFollowTheFieldOrder) {
       "start_color_variance_alpha", "end_color_red", "end_color_green", "end_color_blue",
       "end_color_alpha", "end_color_variance_red", "end_color_variance_green", "end_color_variance_blue",
       "end_color_variance_alpha", "start_spin", "start_spin_variance", "end_spin", "end_spin_variance",
+      "fixture",
   };
+  const size_t numbers_end = std::size(order) - 1;
   std::string args = "images.dot, 3";
-  for (size_t i = 2; i < std::size(order); ++i) args += ", " + std::to_string(i * 0.5);
+  for (size_t i = 2; i < numbers_end; ++i) args += ", " + std::to_string(i * 0.5);
+  args += ", nil";
   ASSERT_EQ(lua.run("ps = kr.ParticleSystem(" + args + ")"), "");
   EXPECT_EQ(lua.eval("ps.img == images.dot"), "true");
   EXPECT_EQ(lua.eval("ps.max_particles"), "3");
-  for (size_t i = 2; i < std::size(order); ++i) {
+  EXPECT_EQ(lua.eval("ps.fixture"), "nil");
+  for (size_t i = 2; i < numbers_end; ++i) {
     EXPECT_EQ(lua.eval(std::string("ps.") + order[i]), lua.eval(std::to_string(i * 0.5))) << order[i];
   }
   EXPECT_THAT(lua.run("kr.ParticleSystem(" + args + ", 1)"),
