@@ -1,5 +1,6 @@
 #include "host/krresource.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,6 +53,7 @@ static char* read_all(KRResource* resource, int* out_size) {
   int capacity = 1024;
   int total = 0;
   char* buffer = static_cast<char*>(malloc(capacity));
+  if (!buffer) return nullptr;
   for (;;) {
     int count = krReadResource(resource, buffer + total, capacity - total);
     if (count < 0) {
@@ -61,8 +63,15 @@ static char* read_all(KRResource* resource, int* out_size) {
     bool complete = count < capacity - total;
     total += count;
     if (complete) break;
+    // Sizes are ints: a file of a gigabyte or more cannot be held.
+    char* grown = capacity <= INT_MAX / 2 ? static_cast<char*>(realloc(buffer, capacity * 2)) : nullptr;
+    if (!grown) {
+      krLog("Unable to read %s: too large to hold in memory", resource->path);
+      free(buffer);
+      return nullptr;
+    }
+    buffer = grown;
     capacity *= 2;
-    buffer = static_cast<char*>(realloc(buffer, capacity));
   }
   *out_size = total;
   return buffer;

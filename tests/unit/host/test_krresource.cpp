@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include "host/krresource.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -72,4 +74,16 @@ TEST(ReadResource, ReadErrorGivesMinusOneAndClearsTheError) {
   EXPECT_EQ(krReadResourceAll(resource, &size), nullptr);
   krCloseResource(resource);
   EXPECT_EQ(krReadTextResource(dir.path().c_str(), &size), nullptr);
+}
+
+TEST(ReadTextResource, FileTooLargeForIntSizesIsRefused) {
+  TempDir dir;
+  std::string path = dir.file("huge");
+  // Sparse: a gibibyte of zeros that takes no disk space.
+  ASSERT_EQ(truncate(dir.write("huge", "").c_str(), off_t(1) << 30), 0);
+  LogCapture log;
+  int size = -1;
+  EXPECT_EQ(krReadTextResource(path.c_str(), &size), nullptr);
+  ASSERT_EQ(log.captured().size(), 1u);
+  EXPECT_EQ(log.captured()[0], "Unable to read " + path + ": too large to hold in memory");
 }
