@@ -21,8 +21,13 @@ float krCheckLength(lua_State* L, int index, float scale) {
   return value;
 }
 
+void krRawField(lua_State* L, int table, const char* key) {
+  lua_pushstring(L, key);
+  lua_rawget(L, table);
+}
+
 bool krOptFinite(lua_State* L, int table, const char* key, float* value) {
-  lua_getfield(L, table, key);
+  krRawField(L, table, key);
   bool present = !lua_isnil(L, -1);
   if (present) {
     if (!lua_isnumber(L, -1)) {
@@ -39,7 +44,7 @@ bool krOptFinite(lua_State* L, int table, const char* key, float* value) {
 }
 
 bool krOptBool(lua_State* L, int table, const char* key, bool fallback) {
-  lua_getfield(L, table, key);
+  krRawField(L, table, key);
   bool value = lua_isnil(L, -1) ? fallback : lua_toboolean(L, -1);
   lua_pop(L, 1);
   return value;

@@ -90,6 +90,9 @@ inline void krWake(b2Body* body) {
 float krCheckFinite(lua_State* L, int index);
 // The same, divided by scale: a length or position in physics units.
 float krCheckLength(lua_State* L, int index, float scale);
+// Option and attribute tables are read raw: no script runs while a body or
+// fixture is half made. Pushes table[key]; table is a positive index.
+void krRawField(lua_State* L, int table, const char* key);
 // The finite number under key in the table at index; false when the key is
 // absent or nil. Anything else is a bad-argument error naming the key.
 bool krOptFinite(lua_State* L, int table, const char* key, float* value);

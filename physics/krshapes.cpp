@@ -57,7 +57,7 @@ static bool box2d_accepts_polygon(const b2Vec2* v, int n) {
 
 // --- reading arguments ---
 
-static KRBody* live_body(lua_State* L, int min_args) {
+static KRBody* body_taking_fixtures(lua_State* L, int min_args) {
   krLuaCheckNArgs(L, min_args);
   KRBody* body = kr_expect_KRBody(L, 1);
   if (!body->physics_body) luaL_error(L, "Cannot add fixtures to destroyed body");
@@ -110,11 +110,11 @@ static b2FixtureDef fixture_def(lua_State* L, int index) {
   non_negative_attribute(L, index, "friction", &def.friction);
   krOptFinite(L, index, "restitution", &def.restitution);
   non_negative_attribute(L, index, "density", &def.density);
-  lua_getfield(L, index, "category");
+  krRawField(L, index, "category");
   if (!lua_isnil(L, -1)) def.filter.categoryBits = static_cast<uint16>(lua_tointeger(L, -1));
-  lua_getfield(L, index, "mask");
+  krRawField(L, index, "mask");
   if (!lua_isnil(L, -1)) def.filter.maskBits = static_cast<uint16>(lua_tointeger(L, -1));
-  lua_getfield(L, index, "group");
+  krRawField(L, index, "group");
   if (!lua_isnil(L, -1)) def.filter.groupIndex = static_cast<int16>(lua_tointeger(L, -1));
   lua_pop(L, 3);
   def.isSensor = krOptBool(L, index, "sensor", false);
@@ -143,7 +143,7 @@ static int add_fixture(lua_State* L, KRBody* body, b2FixtureDef def, const b2Sha
 
 // body:Polygon({x1, y1, ...}, attributes): nil for a polygon without area.
 int krBodyPolygon(lua_State* L) {
-  KRBody* body = live_body(L, 2);
+  KRBody* body = body_taking_fixtures(L, 2);
   int n = coordinate_count(L);
   if (n % 2 != 0) return luaL_error(L, "Expecting an even number of elements in vertex array");
   n /= 2;
@@ -164,7 +164,7 @@ int krBodyPolygon(lua_State* L) {
 
 // body:Circle(radius, x, y, attributes)
 int krBodyCircle(lua_State* L) {
-  KRBody* body = live_body(L, 4);
+  KRBody* body = body_taking_fixtures(L, 4);
   float scale = body->world->scale;
   b2CircleShape shape;
   shape.m_radius = krCheckLength(L, 2, scale);
@@ -176,7 +176,7 @@ int krBodyCircle(lua_State* L) {
 // body:Chain({x1, y1, ...}, attributes): an open chain that collides on
 // both sides, built as described in physics/krfixture.h.
 int krBodyChain(lua_State* L) {
-  KRBody* body = live_body(L, 2);
+  KRBody* body = body_taking_fixtures(L, 2);
   int n = coordinate_count(L);
   if (n < 4) return luaL_error(L, "Chain requires at least 2 vertices");
   if (n % 2 != 0) return luaL_error(L, "Vertex list should have even length");

@@ -50,7 +50,7 @@ static int world_step(lua_State* L) {
 // --- creating bodies ---
 
 static b2BodyType body_type(lua_State* L, int options) {
-  lua_getfield(L, options, "type");
+  krRawField(L, options, "type");
   b2BodyType type = b2_dynamicBody;
   if (!lua_isnil(L, -1)) {
     const char* name = luaL_checkstring(L, -1);

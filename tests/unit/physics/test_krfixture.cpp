@@ -269,3 +269,14 @@ TEST_F(FixtureTest, FixturesTooFarFromTheOriginForTheirSizeAreRefused) {
   run("small:Destroy(); big:Destroy()");
   EXPECT_EQ(fixture_count(b2body("b")), 0);
 }
+
+// No script runs while a fixture or body is being made: a table's __index
+// could otherwise destroy the body half way.
+TEST_F(FixtureTest, AttributeAndOptionTablesAreReadRaw) {
+  run("trap = setmetatable({}, {__index = function() b:Destroy() return 5 end})");
+  run("f = b:Circle(10, 0, 0, trap); c = w:Body(trap); g = b:Chain({0, 0, 10, 0}, trap)");
+  EXPECT_EQ(lua.eval("b.destroyed"), "false");
+  EXPECT_FLOAT_EQ(b2fixture("f")->GetDensity(), 1);
+  EXPECT_EQ(number("c.x"), 0);
+  EXPECT_EQ(b2body("c")->GetType(), b2_dynamicBody);
+}
