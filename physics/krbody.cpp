@@ -2,7 +2,6 @@
 // destruction, and the scene-node side that carries a child along.
 #include <cmath>
 
-#include "host/krutil.h"
 #include "physics/krbox2d.h"
 #include "physics/krfixture.h"
 #include "render/kropengl.h"
