@@ -3,6 +3,7 @@
 // the device layer (kropengl).
 #include "render/krgraphics.h"
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -314,9 +315,13 @@ void krDrawUnitSquare() {
 }
 
 void krDrawUnitCircle() {
-  float points[2 * KR_UNIT_CIRCLE_VERTICES];
-  krUnitCirclePoints(points);
-  draw_client_points(KR_DRAW_TRIANGLE_FAN, points, KR_UNIT_CIRCLE_VERTICES);
+  // Computed once: every circle, ellipse and physics outline draws them.
+  static const std::array<float, 2 * KR_UNIT_CIRCLE_VERTICES> points = [] {
+    std::array<float, 2 * KR_UNIT_CIRCLE_VERTICES> unit;
+    krUnitCirclePoints(unit.data());
+    return unit;
+  }();
+  draw_client_points(KR_DRAW_TRIANGLE_FAN, points.data(), KR_UNIT_CIRCLE_VERTICES);
 }
 
 void krDrawRect(float x1, float y1, float x2, float y2) {
