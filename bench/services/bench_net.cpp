@@ -12,6 +12,7 @@
 
 #include "host/krutil.h"
 #include "services/krnet.h"
+#include "../../tests/unit/support/loopback_port.h"
 #include "support/bench_lua.h"
 
 // A loopback socket that takes connections and never answers: requests sent
@@ -61,21 +62,10 @@ static void BM_HTTPPollInFlight(benchmark::State& state) {
 }
 BENCHMARK(BM_HTTPPollInFlight)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 
-static int free_loopback_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 // Both sides of the link in this process, connected over loopback.
 static bool connect_link() {
-  krLinkSetConfig({"127.0.0.1", "127.0.0.1", free_loopback_port(), 1000});
+  krLinkSetConfig({"127.0.0.1", "127.0.0.1", free_loopback_tcp_port(), 1000});
   krServerInit();
   krClientInit();
   for (int i = 0; i < 100 && !(krClientIsReady() && krServerIsReady()); ++i) {

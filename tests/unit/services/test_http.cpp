@@ -10,6 +10,7 @@
 
 #include "services/krhttp.h"
 #include "support/http_server.h"
+#include "support/loopback_port.h"
 #include "support/lua_state.h"
 
 using testing::EndsWith;
@@ -43,18 +44,6 @@ class HTTPTest : public LuaStateTest {
     return request;
   }
 
-  // A loopback port that nothing listens on.
-  static int closed_port() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
-  }
 
   TestHTTPServer server;
 };
@@ -117,7 +106,7 @@ TEST_F(HTTPTest, ALargeBodyArrivesWholeInADoubledBuffer) {
 }
 
 TEST_F(HTTPTest, TransferFailuresReportLibcurlsText) {
-  ASSERT_EQ(lua.run("r = kr.HTTPRequest('http://127.0.0.1:" + std::to_string(closed_port()) + "/')"), "");
+  ASSERT_EQ(lua.run("r = kr.HTTPRequest('http://127.0.0.1:" + std::to_string(free_loopback_tcp_port()) + "/')"), "");
   EXPECT_EQ(finish("r"), "failure");
   EXPECT_THAT(lua.eval("r.error"), HasSubstr("onnect"));
   EXPECT_EQ(lua.eval("r.success"), "false");
