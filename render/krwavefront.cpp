@@ -101,7 +101,7 @@ class Reader {
       const char* newline = static_cast<const char*>(memchr(p, '\n', end - p));
       Line line{p, newline ? newline : end};
       if (!statement(line)) return false;
-      p = line.end + 1;
+      p = newline ? newline + 1 : end;
     }
     return true;
   }
