@@ -18,6 +18,8 @@ KRAtlas::KRAtlas(const KRImagePacker* packer, KRTextureFilter min_filter,
   texture_id = krGenTexture();
   krTextureMinFilter(min_filter);
   krTextureMagFilter(mag_filter);
+  // The picture at the atlas's origin must not blend with the opposite edge.
+  krTextureClampToEdge();
   // Without its picture the texture still gets its size, so the images
   // drawn from it keep their place.
   krTexImage(packer->width, packer->height, image ? image->bb_pixels.get() : nullptr);

@@ -94,11 +94,36 @@ bool krPackImage(KRImagePacker* packer, KRImageBuffer* buffer) {
   return true;
 }
 
+// Linear filtering at a picture's edge also samples the margin around it;
+// transparent black there darkens every edge. The margin ring takes the
+// edge's colour at zero alpha instead, which on its own shows nothing.
+static void bleed_edges(KRImageBuffer* atlas, const KRImagePacker& node) {
+  int stride = atlas->bb_width(), rows = atlas->bb_height();
+  uint32_t* pixels = atlas->bb_pixels.get();
+  int left = node.left, bottom = node.bottom;
+  int right = left + node.occupant->bb_width() - 1, top = bottom + node.occupant->bb_height() - 1;
+  auto bleed = [&](int from_x, int from_y, int to_x, int to_y) {
+    if (to_x < 0 || to_y < 0 || to_x >= stride || to_y >= rows) return;
+    uint32_t& target = pixels[to_y * stride + to_x];
+    if (!krPixelVisible(target)) target = pixels[from_y * stride + from_x] & 0x00FFFFFFu;
+  };
+  for (int y = bottom; y <= top; ++y) {
+    bleed(left, y, left - 1, y);
+    bleed(right, y, right + 1, y);
+  }
+  for (int x = left - 1; x <= right + 1; ++x) {
+    int from_x = std::clamp(x, left, right);
+    bleed(from_x, bottom, x, bottom - 1);
+    bleed(from_x, top, x, top + 1);
+  }
+}
+
 KRImageBuffer* krCreateAtlasImage(const char* name, const KRImagePacker* packer) {
   KRImageBuffer* atlas = krCreateEmptyImageBuffer(name, packer->width, packer->height);
   if (!atlas) return nullptr;
   packer->visitOccupied([atlas](const KRImagePacker& node) {
     krPasteImage(node.occupant, atlas, node.left, node.bottom);
   });
+  packer->visitOccupied([atlas](const KRImagePacker& node) { bleed_edges(atlas, node); });
   return atlas;
 }

@@ -226,6 +226,11 @@ void krTextureMinFilter(KRTextureFilter filter) {
   KR_GL_CHECKED(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter));
 }
 
+void krTextureClampToEdge() {
+  KR_GL_CHECKED(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE));
+  KR_GL_CHECKED(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE));
+}
+
 unsigned krGenTexture() {
   GLuint texture = 0;
   KR_GL(glGenTextures(1, &texture));

@@ -54,6 +54,8 @@ unsigned krBoundFramebuffer();
 // --- textures ---
 void krTextureMagFilter(KRTextureFilter filter);
 void krTextureMinFilter(KRTextureFilter filter);
+// Filtering at the texture's border samples the border itself, not the far side.
+void krTextureClampToEdge();
 // A new texture without mipmaps, left bound.
 unsigned krGenTexture();
 void krDeleteTexture(unsigned texture);

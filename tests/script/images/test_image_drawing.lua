@@ -78,3 +78,24 @@ test("glyph images draw their columns of the font", function()
   check_eq(at(CX - 3, CY), {0, 0, 0}, "the empty column left of the ink")
   check_box(CX - 2, CY - 5, CX + 3, CY + 4, {255, 255, 255}, "m")
 end)
+
+test("linear filtering does not darken an image's edges", function()
+  -- A white picture scaled up over white: with transparent black around it
+  -- in the atlas, or the far side of the atlas beyond its edge, its edges
+  -- would blend to grey. Loaded alone, it sits at the atlas's origin.
+  local alone = kr.LoadImages({"white16"}).white16
+  for _, image in ipairs({images.white16, alone}) do
+    function kr.Render()
+      kr.DrawRect(-480, -320, 480, 320)
+      kr.DrawSceneNode(kr.Scale(image, 8))
+    end
+    runner.snapshot()
+    for d = 56, 70 do
+      check_near_colour(at(CX + d, CY), {255, 255, 255}, "across the right edge at " .. d)
+      check_near_colour(at(CX - d, CY), {255, 255, 255}, "across the left edge at " .. d)
+      check_near_colour(at(CX, CY - d), {255, 255, 255}, "across the top edge at " .. d)
+      check_near_colour(at(CX, CY + d), {255, 255, 255}, "across the bottom edge at " .. d)
+    end
+  end
+  kr.Render = nil
+end)

@@ -55,7 +55,7 @@ TEST_F(AtlasTest, UploadsThePackedPictureWithItsFilters) {
   int inked = 0;
   for (int i = 0; i < 128 * 64; ++i) {
     ASSERT_EQ(pixels[i], expected->bb_pixels[i]) << "pixel " << i;
-    inked += pixels[i] != 0;
+    inked += (pixels[i] >> 24) != 0;
   }
   EXPECT_EQ(inked, 60 * 60 + 3 * 2);
   EXPECT_EQ(pixels[0], 0xFF00FF00u);

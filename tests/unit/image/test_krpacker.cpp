@@ -174,9 +174,45 @@ TEST(AtlasImage, OccupantsArePastedAtTheirNodes) {
           expected = box->bb_pixels[r * box->bb_width() + c];
         }
       }
-      EXPECT_EQ(pixel, expected) << row << "," << col;
-      count += pixel != 0;
+      if (expected) {
+        EXPECT_EQ(pixel, expected) << row << "," << col;
+      } else {
+        EXPECT_EQ(pixel >> 24, 0u) << "outside the boxes nothing shows at " << row << "," << col;
+      }
+      count += (pixel >> 24) != 0;
     }
   }
   EXPECT_EQ(count, 14);
+}
+
+TEST(AtlasImage, MarginsTakeTheEdgeColourAtZeroAlpha) {
+  Boxes boxes;
+  KRImagePacker root(0, 0, 64, 64, 2048);
+  KRImageBuffer* a = boxes.add("a", 2, 2);
+  KRImageBuffer* b = boxes.add("b", 2, 2);
+  // a: columns red and green; b: rows blue (bottom) and white (top).
+  const uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0xFF0000FFu, white = 0xFFFFFFFFu;
+  a->bb_pixels[0] = a->bb_pixels[2] = red;
+  a->bb_pixels[1] = a->bb_pixels[3] = green;
+  b->bb_pixels[0] = b->bb_pixels[1] = blue;
+  b->bb_pixels[2] = b->bb_pixels[3] = white;
+  ASSERT_TRUE(krPackImage(&root, a));
+  ASSERT_TRUE(krPackImage(&root, b));
+  std::unique_ptr<KRImageBuffer> atlas(krCreateAtlasImage("atlas1", &root));
+  ASSERT_NE(atlas, nullptr);
+  auto at = [&](int x, int y) { return atlas->bb_pixels[y * 64 + x]; };
+  Place pa = placements(root)["a"], pb = placements(root)["b"];
+  // Right of a and above it: the nearest edge pixel without its alpha.
+  EXPECT_EQ(at(pa.left + 2, pa.bottom), green & 0xFFFFFFu);
+  EXPECT_EQ(at(pa.left + 2, pa.bottom + 2), green & 0xFFFFFFu) << "corner";
+  EXPECT_EQ(at(pa.left, pa.bottom + 2), red & 0xFFFFFFu);
+  EXPECT_EQ(at(pb.left, pb.bottom + 2), white & 0xFFFFFFu);
+  if (pb.left > 0) {
+    EXPECT_EQ(at(pb.left - 1, pb.bottom), blue & 0xFFFFFFu);
+  }
+  if (pb.bottom > 0) {
+    EXPECT_EQ(at(pb.left, pb.bottom - 1), blue & 0xFFFFFFu);
+  }
+  // Farther out stays transparent black.
+  EXPECT_EQ(at(pa.left + 4, pa.bottom + 4), 0u);
 }
