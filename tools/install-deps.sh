@@ -10,7 +10,7 @@ PACKAGES=(
   libpng-dev zlib1g-dev
   libopenal-dev libopenal1 libstb-dev
   libbox2d-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick python3-xlib openssl
   libgl1-mesa-dri mesa-utils
