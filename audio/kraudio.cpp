@@ -20,6 +20,8 @@ static struct {
   bool exit_handler_installed = false;
 } AUDIO;
 
+bool krAudioAvailable() { return AUDIO.context != nullptr; }
+
 // --- the source pool ---
 
 KRAudioSource* aquire_source(bool one_shot) {
@@ -32,29 +34,36 @@ KRAudioSource* aquire_source(bool one_shot) {
   // A source OpenAL refuses still joins the pool: the refusal is logged here
   // and every later call on it fails and is logged.
   KRAudioSource* source = new KRAudioSource;
-  alGenSources(1, &source->id);
-  KR_AL_CHECK();
+  if (krAudioAvailable()) {
+    alGenSources(1, &source->id);
+    KR_AL_CHECK();
+  }
   source->one_shot = one_shot;
   AUDIO.sources.push_back(source);
   return source;
 }
 
+static void reset_openal_source(ALuint id) {
+  alSourceStop(id);
+  KR_AL_CHECK();
+  alSourcei(id, AL_BUFFER, 0);
+  KR_AL_CHECK();
+  alSourcef(id, AL_PITCH, 1.0f);
+  KR_AL_CHECK();
+  alSourcef(id, AL_GAIN, 1.0f);
+  KR_AL_CHECK();
+  alSourcei(id, AL_LOOPING, AL_FALSE);
+  KR_AL_CHECK();
+}
+
 void release_source(KRAudioSource* source) {
-  alSourceStop(source->id);
-  KR_AL_CHECK();
-  alSourcei(source->id, AL_BUFFER, 0);
-  KR_AL_CHECK();
+  if (krAudioAvailable()) reset_openal_source(source->id);
   source->applied_state = source->requested_state = AL_STOPPED;
   source->stop_rewind = source->rewind_requested = false;
   source->available = true;
   source->one_shot = false;
-  alSourcef(source->id, AL_PITCH, 1.0f);
-  KR_AL_CHECK();
-  source->gain = 1.0f;
-  alSourcef(source->id, AL_GAIN, 1.0f);
-  KR_AL_CHECK();
-  alSourcei(source->id, AL_LOOPING, AL_FALSE);
-  KR_AL_CHECK();
+  source->gain = source->pitch = 1.0f;
+  source->looping = false;
   // Resumption must not start a source that has found a new user meanwhile.
   auto& suspended = AUDIO.suspended_sources;
   suspended.erase(std::remove(suspended.begin(), suspended.end(), source), suspended.end());
@@ -63,6 +72,11 @@ void release_source(KRAudioSource* source) {
 static void clear_rewind_flags(KRAudioSource* source) { source->stop_rewind = source->rewind_requested = false; }
 
 void sync_source(KRAudioSource* source) {
+  if (!krAudioAvailable()) {
+    source->applied_state = source->requested_state;
+    clear_rewind_flags(source);
+    return;
+  }
   if (source->stop_rewind || source->rewind_requested) {
     alSourceRewind(source->id);
     KR_AL_CHECK();
@@ -89,6 +103,8 @@ void sync_source(KRAudioSource* source) {
 
 bool source_is_playing(KRAudioSource* source) {
   if (source->requested_state != source->applied_state) return source->requested_state == AL_PLAYING;
+  // A silent source is done as soon as it starts.
+  if (!krAudioAvailable()) return false;
   ALint state = AL_STOPPED;
   alGetSourcei(source->id, AL_SOURCE_STATE, &state);
   KR_AL_CHECK();
@@ -205,8 +221,10 @@ void krAudioTeardown() {
   if (AUDIO.context) alcMakeContextCurrent(AUDIO.context);
   for (KRAudioSource* source : AUDIO.sources) {
     release_source(source);
-    alDeleteSources(1, &source->id);
-    KR_AL_CHECK();
+    if (krAudioAvailable()) {
+      alDeleteSources(1, &source->id);
+      KR_AL_CHECK();
+    }
     delete source;
   }
   AUDIO.sources.clear();

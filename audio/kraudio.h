@@ -9,6 +9,9 @@
 
 // Opens the default device with a context and makes it current.
 void krAudioInit();
+// False while there is no context (no device, or none could be created):
+// playback then runs silent, keeping its records, and calls no OpenAL.
+bool krAudioAvailable();
 // The audio update: applies requested states, returns finished one-shots to
 // the pool and deletes the buffers no source plays any more.
 void krAudioGC();
@@ -26,7 +29,10 @@ struct KRAudioSource {
   ALint requested_state = AL_STOPPED;
   bool stop_rewind = false;
   bool rewind_requested = false;
-  float gain = 1.0f;  // as last set through the engine
+  // As last set through the engine.
+  float gain = 1.0f;
+  float pitch = 1.0f;
+  bool looping = false;
 };
 
 // The first available source, or a new one; never null.

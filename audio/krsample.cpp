@@ -4,7 +4,6 @@
 
 #include "audio/kralcheck.h"
 #include "audio/kraudio.h"
-#include "audio/krsoundfile.h"
 #include "binding/krfunctions.h"
 #include "host/krresource.h"
 #include "host/krutil.h"
@@ -16,11 +15,23 @@ static int sample_new(lua_State*) {
 
 KR_CLASS(KRAudioSample, "kr.Sample", "kr.Object", KR_METHOD(new, sample_new));
 
+static bool is_stereo(ALenum format) { return format == AL_FORMAT_STEREO8 || format == AL_FORMAT_STEREO16; }
+static bool is_16_bit(ALenum format) { return format == AL_FORMAT_MONO16 || format == AL_FORMAT_STEREO16; }
+
+KRAudioSample::KRAudioSample(ALuint buffer_name, const char* sample_name, const KRSoundData& data)
+    : buffer(buffer_name),
+      name(sample_name),
+      size_(data.size),
+      frequency_(data.frequency),
+      channels_(is_stereo(data.format) ? 2 : 1),
+      bits_(is_16_bit(data.format) ? 16 : 8) {}
+
 KRAudioSample::~KRAudioSample() {
   if (buffer) krAudioDeleteBufferLater(buffer);
 }
 
 void KRAudioSample::play(float pitch, float gain) {
+  if (!krAudioAvailable()) return;
   KRAudioSource* source = aquire_source(true);
   alSourceQueueBuffers(source->id, 1, &buffer);
   KR_AL_CHECK();
@@ -32,44 +43,40 @@ void KRAudioSample::play(float pitch, float gain) {
   source->requested_state = AL_PLAYING;
 }
 
-static int buffer_property(ALuint buffer, ALenum property) {
-  ALint value = 0;
-  alGetBufferi(buffer, property, &value);
-  KR_AL_CHECK();
-  return value;
-}
-
-int KRAudioSample::bytes() const { return buffer_property(buffer, AL_SIZE); }
-int KRAudioSample::bitsPerDataPoint() const { return buffer_property(buffer, AL_BITS); }
-int KRAudioSample::channels() const { return buffer_property(buffer, AL_CHANNELS); }
-int KRAudioSample::dataPointsPerSec() const { return buffer_property(buffer, AL_FREQUENCY); }
-
-// A buffer OpenAL no longer answers for reads as empty rather than dividing
-// by zero.
+int KRAudioSample::bytes() const { return size_; }
+int KRAudioSample::bitsPerDataPoint() const { return bits_; }
+int KRAudioSample::channels() const { return channels_; }
+int KRAudioSample::dataPointsPerSec() const { return frequency_; }
+// Only a default-constructed sample has no frame size; a rate of 0 only
+// passes without a device, where OpenAL cannot refuse it.
 int KRAudioSample::numDataPoints() const {
-  int frame_bytes = bitsPerDataPoint() / 8 * channels();
-  return frame_bytes > 0 ? bytes() / frame_bytes : 0;
+  int frame_bytes = bits_ / 8 * channels_;
+  return frame_bytes > 0 ? size_ / frame_bytes : 0;
 }
 
 double KRAudioSample::length() const {
-  int rate = dataPointsPerSec();
-  return rate > 0 ? static_cast<double>(numDataPoints()) / rate : 0.0;
+  return frequency_ > 0 ? static_cast<double>(numDataPoints()) / frequency_ : 0.0;
+}
+
+// Without a device the sample keeps its shape and has no buffer.
+static bool make_buffer(const KRSoundData& data, ALuint* buffer) {
+  if (!krAudioAvailable()) return true;
+  alGenBuffers(1, buffer);
+  alBufferData(*buffer, data.format, data.bytes, data.size, data.frequency);
+  ALenum error = alGetError();
+  if (error == AL_NO_ERROR) return true;
+  krLog("alBufferData returned error %x", error);
+  alDeleteBuffers(1, buffer);
+  alGetError();
+  return false;
 }
 
 KRAudioSample* krReadAudioSample(lua_State* L, const char* path, const char* name) {
   KRSoundData data;
   if (!krReadSoundFile(path, &data)) return nullptr;
   ALuint buffer = 0;
-  alGenBuffers(1, &buffer);
-  alBufferData(buffer, data.format, data.bytes, data.size, data.frequency);
-  ALenum error = alGetError();
-  if (error != AL_NO_ERROR) {
-    krLog("alBufferData returned error %x", error);
-    alDeleteBuffers(1, &buffer);
-    alGetError();
-    return nullptr;
-  }
-  return krLuaPushNew<KRAudioSample>(L, buffer, name);
+  if (!make_buffer(data, &buffer)) return nullptr;
+  return krLuaPushNew<KRAudioSample>(L, buffer, name, data);
 }
 
 // --- kr functions ---

@@ -59,11 +59,15 @@ float KRTrack::get_gain() const { return source->gain; }
 
 void KRTrack::set_gain(float gain) {
   source->gain = gain;
+  if (!krAudioAvailable()) return;
   alSourcef(source->id, AL_GAIN, gain);
   KR_AL_CHECK();
 }
 
+// Without a device the record answers; with one, OpenAL does, as it may
+// have refused the last value.
 float KRTrack::get_pitch() const {
+  if (!krAudioAvailable()) return source->pitch;
   ALfloat pitch = 1.0f;
   alGetSourcef(source->id, AL_PITCH, &pitch);
   KR_AL_CHECK();
@@ -71,11 +75,14 @@ float KRTrack::get_pitch() const {
 }
 
 void KRTrack::set_pitch(float pitch) {
+  source->pitch = pitch;
+  if (!krAudioAvailable()) return;
   alSourcef(source->id, AL_PITCH, pitch);
   KR_AL_CHECK();
 }
 
 bool KRTrack::getLoop() const {
+  if (!krAudioAvailable()) return source->looping;
   ALint loop = AL_FALSE;
   alGetSourcei(source->id, AL_LOOPING, &loop);
   KR_AL_CHECK();
@@ -83,6 +90,8 @@ bool KRTrack::getLoop() const {
 }
 
 void KRTrack::setLoop(bool loop) {
+  source->looping = loop;
+  if (!krAudioAvailable()) return;
   alSourcei(source->id, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
   KR_AL_CHECK();
 }
@@ -90,8 +99,10 @@ void KRTrack::setLoop(bool loop) {
 // --- the queue ---
 
 bool KRTrack::queueSample(KRAudioSample* sample, int ref) {
-  alSourceQueueBuffers(source->id, 1, &sample->buffer);
-  if (!KR_AL_CHECK()) return false;
+  if (krAudioAvailable()) {
+    alSourceQueueBuffers(source->id, 1, &sample->buffer);
+    if (!KR_AL_CHECK()) return false;
+  }
   queue.push_back({sample, ref});
   return true;
 }
@@ -103,8 +114,14 @@ static int source_count(const KRAudioSource* source, ALenum property) {
   return count;
 }
 
-int KRTrack::numSamples() const { return source_count(source, AL_BUFFERS_QUEUED); }
-int KRTrack::numProcessedSamples() const { return source_count(source, AL_BUFFERS_PROCESSED); }
+// A silent track keeps its queue as built and never finishes an entry, so
+// scripts that refill on played entries neither spin nor grow the queue.
+int KRTrack::numSamples() const {
+  return krAudioAvailable() ? source_count(source, AL_BUFFERS_QUEUED) : static_cast<int>(queue.size());
+}
+int KRTrack::numProcessedSamples() const {
+  return krAudioAvailable() ? source_count(source, AL_BUFFERS_PROCESSED) : 0;
+}
 int KRTrack::numPendingSamples() const { return numSamples() - numProcessedSamples(); }
 
 void KRTrack::dequeueSamples(lua_State* L, int track_index, int n) {

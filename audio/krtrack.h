@@ -1,7 +1,7 @@
 // Tracks: scene nodes that play a queue of samples through a source of their
 // own, only while the node is active. Play, pause, stop and rewind are
 // requests that the next audio update applies; queueing, loop, pitch and
-// gain reach OpenAL at once.
+// gain reach OpenAL at once. Without a device a track keeps only its records.
 #pragma once
 
 #include <list>

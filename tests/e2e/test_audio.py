@@ -156,21 +156,38 @@ at = {
         for segment in segments:
             self.assertAlmostEqual(segment.frequency, 330, delta=15)
 
-    def test_without_an_audio_device_the_game_runs_on(self):
+    def test_without_an_audio_device_the_game_runs_on_silent(self):
         main = """
-local s = kr.LoadSamples{"tone"}
-local t = kr.Track()
-log("samples " .. tostring(next(s)))
-at = {[10] = kr.Quit}
+local s = kr.LoadSamples{"tone", "cut"}
+log("samples " .. tostring(s.tone ~= nil) .. " " .. tostring(s.cut))
+log("tone " .. kr.SampleNumDataPoints(s.tone) .. " " .. kr.SampleFrequency(s.tone) .. " " .. kr.SampleLength(s.tone))
+local t = kr.Track{gain = 0.5, pitch = 2, loop = true}
+t:Queue(s.tone, 3)
+at = {
+  [1] = function() s.tone:Play(); kr.PlaySampleOnce(s.tone, 2, 0.5); kr.root.child = t; t:Play() end,
+  [5] = function() t:Pause(); t:Rewind(); kr.root.child = nil end,
+  [8] = function() kr.root.child = t; t:Play(); t:Dequeue(); t:Stop() end,
+  [10] = function()
+    log("track " .. t:NumQueued() .. " " .. t:NumPlayed() .. " " .. t:NumPending() .. " "
+        .. t.gain .. " " .. t.pitch .. " " .. tostring(t.loop))
+    kr.Quit()
+  end,
+}
 """
-        files = {"config.lua": CONFIG, "main.lua": main + SCHEDULE, "tone.ogg": self.fixture("tone.ogg")}
+        files = {"tone.ogg": self.fixture("tone.ogg"), "cut.wav": self.fixture("cut.wav")}
+        files = dict(files, **{"config.lua": CONFIG, "main.lua": main + SCHEDULE})
         with mock.patch.dict(os.environ, {"ALSOFT_DRIVERS": "nosuchoutput"}):
             with Game(self.game("silent", files)) as game:
                 self.assertEqual(game.wait_exit(), 0, "\n".join(game.lines()))
                 lines = game.lines()
-        self.assertIn("Unable to open audio device", lines)
-        self.assertTrue(any(l.endswith("samples nil") for l in lines), lines)
-        self.assertIn("alBufferData returned error a004", lines)
+        # The file's own values; a silent track keeps its queue as built.
+        self.assertEqual([l.split(": ", 1)[-1] for l in lines], [
+            "Unable to open audio device",
+            "Format id should be 1 for PCM",
+            "samples true nil",
+            "tone 2000 8000 0.25",
+            "track 3 0 3 0.5 2 true",
+        ])
 
 
 if __name__ == "__main__":
