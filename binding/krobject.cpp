@@ -274,16 +274,11 @@ int newindex_func(lua_State* L) {
   if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1)) {
     return luaL_error(L, "newindex_func: obj == NULL");
   }
-  lua_pushvalue(L, 2);
-  lua_rawget(L, 4);
-  if (const KRFieldInfo* info = field_record_at(L, 5)) {
-    write_field(L, 1, 4, 2, 3, info);
-    return 0;
-  }
-  lua_settop(L, 3);
+  // Slot 4 walks from the object down its wrapped children.
   lua_pushvalue(L, 1);
+  lua_replace(L, 4);
   int depth = 0;
-  while (step_into_child(L, 4, &depth)) {
+  do {
     lua_getmetatable(L, 4);
     lua_pushvalue(L, 2);
     lua_rawget(L, 5);
@@ -292,7 +287,7 @@ int newindex_func(lua_State* L) {
       return 0;
     }
     lua_settop(L, 4);
-  }
+  } while (step_into_child(L, 4, &depth));
   lua_getfenv(L, 1);
   lua_pushvalue(L, 2);
   lua_pushvalue(L, 3);
