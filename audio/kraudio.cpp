@@ -58,12 +58,10 @@ static void reset_openal_source(ALuint id) {
 
 void release_source(KRAudioSource* source) {
   if (krAudioAvailable()) reset_openal_source(source->id);
-  source->applied_state = source->requested_state = AL_STOPPED;
-  source->stop_rewind = source->rewind_requested = false;
-  source->available = true;
-  source->one_shot = false;
-  source->gain = source->pitch = 1.0f;
-  source->looping = false;
+  KRAudioSource fresh;
+  fresh.id = source->id;
+  fresh.available = true;
+  *source = fresh;
   // Resumption must not start a source that has found a new user meanwhile.
   auto& suspended = AUDIO.suspended_sources;
   suspended.erase(std::remove(suspended.begin(), suspended.end(), source), suspended.end());
