@@ -79,6 +79,11 @@ KR_DECLARE_CLASS(KRBody);
 // The engine object behind a Box2D body, or null once it is gone.
 inline KRBody* krBodyOf(b2Body* body) { return reinterpret_cast<KRBody*>(body->GetUserData().pointer); }
 
+// The broad phase of the world's contact manager, which the shape queries ask.
+inline const b2BroadPhase& krBroadPhaseOf(const KRWorld* world) {
+  return world->physics_world->GetContactManager().m_broadPhase;
+}
+
 // Marks the body awake (with its sleep time reset) unless it already is.
 inline void krWake(b2Body* body) {
   if (!body->IsAwake()) body->SetAwake(true);

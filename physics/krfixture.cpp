@@ -136,7 +136,7 @@ struct ProxyFinder {
 bool krFixtureBroadPhaseBox(const KRFixture* fixture, b2AABB* box) {
   // A disabled body's fixtures have no proxies.
   if (!fixture->live() || !fixture->body->physics_body->IsEnabled()) return false;
-  const b2BroadPhase& broad_phase = fixture->body->world->physics_world->GetContactManager().m_broadPhase;
+  const b2BroadPhase& broad_phase = krBroadPhaseOf(fixture->body->world);
   ProxyFinder finder{&broad_phase, fixture->physics_fixture};
   broad_phase.Query(&finder, fixture->physics_fixture->GetAABB(0));
   if (finder.proxy_id < 0) return false;

@@ -26,10 +26,6 @@ static struct {
   std::vector<RayCastData> hits;
 } QUERIES;
 
-static const b2BroadPhase& broad_phase_of(const KRWorld* world) {
-  return world->physics_world->GetContactManager().m_broadPhase;
-}
-
 // A proxy of a child that scripts see; the mirrored half of a chain is not.
 static b2FixtureProxy* visible_proxy(const b2BroadPhase& broad_phase, int32 id) {
   auto* proxy = static_cast<b2FixtureProxy*>(broad_phase.GetUserData(id));
@@ -67,7 +63,7 @@ struct RayCastRecorder {
 
 static void collect_in_box(const KRWorld* world, const b2AABB& box) {
   QUERIES.found.clear();
-  BoxCollector collector{broad_phase_of(world)};
+  BoxCollector collector{krBroadPhaseOf(world)};
   collector.broad_phase.Query(&collector, box);
 }
 
@@ -170,7 +166,7 @@ int krWorldRayCast(lua_State* L) {
   if (b2DistanceSquared(input.p1, input.p2) == 0) return 1;
 
   QUERIES.hits.clear();
-  RayCastRecorder recorder{broad_phase_of(world)};
+  RayCastRecorder recorder{krBroadPhaseOf(world)};
   recorder.broad_phase.RayCast(&recorder, input);
   // Nearest first; of hits at the same fraction the last reported stays.
   std::stable_sort(QUERIES.hits.begin(), QUERIES.hits.end(),
