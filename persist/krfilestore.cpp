@@ -35,14 +35,13 @@ bool krPickledDataFileExists(const char* key) {
 
 // --- storing ---
 
-static bool write_all(int fd, const uint8_t* bytes, size_t count) {
+bool krWriteAll(int fd, const void* bytes, size_t count) {
+  const uint8_t* next = static_cast<const uint8_t*>(bytes);
   while (count > 0) {
-    ssize_t written = write(fd, bytes, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += written;
+    ssize_t written = write(fd, next, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    next += written;
     count -= static_cast<size_t>(written);
   }
   return true;
@@ -61,7 +60,7 @@ static bool write_file(int fd, const KRPickler* pickler) {
   uint8_t header[4];
   uint32_t length = static_cast<uint32_t>(pickler->size);
   for (int i = 0; i < 4; ++i) header[i] = static_cast<uint8_t>(length >> (8 * i));
-  return write_all(fd, header, 4) && write_all(fd, pickler->data, static_cast<size_t>(pickler->size)) &&
+  return krWriteAll(fd, header, 4) && krWriteAll(fd, pickler->data, static_cast<size_t>(pickler->size)) &&
          fsync(fd) == 0;
 }
 

@@ -2,6 +2,8 @@
 // a 4-byte little-endian length, then the pickle bytes.
 #pragma once
 
+#include <cstddef>
+
 class KRPickler;
 class KRUnpickler;
 
@@ -16,3 +18,7 @@ bool krStorePickledDataFile(const char* key, const KRPickler* pickler);
 // header or its stated length stops the process.
 KRUnpickler* krRetrievePickledDataFile(const char* key);
 bool krPickledDataFileExists(const char* key);
+
+// Writes all count bytes to fd, retrying short and interrupted writes;
+// false when the file takes no more (errno says why).
+bool krWriteAll(int fd, const void* bytes, size_t count);

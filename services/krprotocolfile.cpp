@@ -11,18 +11,8 @@
 
 #include "host/krresource.h"
 #include "host/krutil.h"
+#include "persist/krfilestore.h"
 #include "services/krprotocol.h"
-
-static bool write_all(int fd, const uint8_t* bytes, size_t count) {
-  while (count > 0) {
-    ssize_t n = write(fd, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 namespace {
 enum class SyncResult { kSynced, kOpenFailed, kWriteFailed };
@@ -35,7 +25,7 @@ static SyncResult replace_file(const char* path, const char* temp, const struct 
   if (fd < 0) return SyncResult::kOpenFailed;
   // A replaced file keeps its permissions.
   bool ok = (!existing || fchmod(fd, existing->st_mode & 07777) == 0) &&
-            write_all(fd, data.data(), data.size());
+            krWriteAll(fd, data.data(), data.size());
   int saved = errno;
   if (close(fd) != 0 && ok) {
     ok = false;
