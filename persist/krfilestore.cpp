@@ -58,8 +58,7 @@ static void sync_directory_of(const std::string& path) {
 
 static bool write_file(int fd, const KRPickler* pickler) {
   uint8_t header[4];
-  uint32_t length = static_cast<uint32_t>(pickler->size);
-  for (int i = 0; i < 4; ++i) header[i] = static_cast<uint8_t>(length >> (8 * i));
+  krStoreLE(header, static_cast<uint32_t>(pickler->size), 4);
   return krWriteAll(fd, header, 4) && krWriteAll(fd, pickler->data, static_cast<size_t>(pickler->size)) &&
          fsync(fd) == 0;
 }
@@ -113,9 +112,7 @@ KRUnpickler* krRetrievePickledDataFile(const char* key) {
     krLog("Error reading header from %s (only got %d bytes, expecting 4).", path, static_cast<int>(got));
     krAbort();
   }
-  int32_t length = static_cast<int32_t>(static_cast<uint32_t>(header[0]) | static_cast<uint32_t>(header[1]) << 8 |
-                                        static_cast<uint32_t>(header[2]) << 16 |
-                                        static_cast<uint32_t>(header[3]) << 24);
+  int32_t length = static_cast<int32_t>(static_cast<uint32_t>(krLoadLE(header, 4)));
   if (length < 0) {
     krLog("Error reading data from %s (the header announces %d bytes).", path, length);
     krAbort();

@@ -51,6 +51,12 @@ void KRPickler::writeData(const void* bytes, int32_t length) {
   size += length;
 }
 
+uint64_t krLoadLE(const uint8_t* in, int count) {
+  uint64_t bits = 0;
+  for (int i = 0; i < count; ++i) bits |= static_cast<uint64_t>(in[i]) << (8 * i);
+  return bits;
+}
+
 void KRPickler::writeByte(uint8_t value) {
   ensureBigEnough(1);
   data[size++] = value;
@@ -58,13 +64,13 @@ void KRPickler::writeByte(uint8_t value) {
 
 void KRPickler::writeBool(bool value) { writeByte(value ? 1 : 0); }
 
-static void store_le(uint8_t* out, uint64_t bits, int count) {
+void krStoreLE(uint8_t* out, uint64_t bits, int count) {
   for (int i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
 void KRPickler::writeInt(int32_t value) {
   uint8_t bytes[4];
-  store_le(bytes, static_cast<uint32_t>(value), 4);
+  krStoreLE(bytes, static_cast<uint32_t>(value), 4);
   writeData(bytes, 4);
 }
 
@@ -72,7 +78,7 @@ void KRPickler::writeDouble(double value) {
   uint64_t bits;
   memcpy(&bits, &value, 8);
   uint8_t bytes[8];
-  store_le(bytes, bits, 8);
+  krStoreLE(bytes, bits, 8);
   writeData(bytes, 8);
 }
 
@@ -115,12 +121,6 @@ const uint8_t* KRUnpickler::take(int32_t n) {
   return bytes;
 }
 
-static uint64_t load_le(const uint8_t* in, int count) {
-  uint64_t bits = 0;
-  for (int i = 0; i < count; ++i) bits |= static_cast<uint64_t>(in[i]) << (8 * i);
-  return bits;
-}
-
 uint8_t KRUnpickler::readByte() {
   const uint8_t* bytes = take(1);
   return bytes ? bytes[0] : 0;
@@ -130,13 +130,13 @@ bool KRUnpickler::readBool() { return readByte() != 0; }
 
 int32_t KRUnpickler::readInt() {
   const uint8_t* bytes = take(4);
-  return bytes ? static_cast<int32_t>(static_cast<uint32_t>(load_le(bytes, 4))) : 0;
+  return bytes ? static_cast<int32_t>(static_cast<uint32_t>(krLoadLE(bytes, 4))) : 0;
 }
 
 double KRUnpickler::readDouble() {
   const uint8_t* bytes = take(8);
   if (!bytes) return 0.0;
-  uint64_t bits = load_le(bytes, 8);
+  uint64_t bits = krLoadLE(bytes, 8);
   double value;
   memcpy(&value, &bits, 8);
   return value;

@@ -19,6 +19,11 @@ enum KRPickleTag : uint8_t {
 // refused instead of running the C or Lua stack out.
 constexpr int kKRPickleMaxDepth = 1000;
 
+// Little-endian integers of count bytes (at most 8), as every stored or
+// framed length is written.
+void krStoreLE(uint8_t* out, uint64_t bits, int count);
+uint64_t krLoadLE(const uint8_t* in, int count);
+
 class KRPickler {
  public:
   KRPickler();

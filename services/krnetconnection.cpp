@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "persist/krpickle.h"
 #include "services/krnet.h"
 
 bool krLinkAddress(const std::string& address, sockaddr_in* out) {
@@ -118,9 +119,7 @@ bool KRLinkConnection::recvMsg(std::vector<uint8_t>* bytes) {
     setError("Unable to read message length.");
     return false;
   }
-  int32_t length = static_cast<int32_t>(static_cast<uint32_t>(header[0]) | static_cast<uint32_t>(header[1]) << 8 |
-                                        static_cast<uint32_t>(header[2]) << 16 |
-                                        static_cast<uint32_t>(header[3]) << 24);
+  int32_t length = static_cast<int32_t>(static_cast<uint32_t>(krLoadLE(header, 4)));
   if (length < 0 || length > kKRLinkMaxMessage) {
     setError("Message length " + std::to_string(length) + " out of range");
     return false;
@@ -143,9 +142,8 @@ bool KRLinkConnection::sendMsg(const uint8_t* bytes, int32_t length) {
     setError("Not ready");
     return false;
   }
-  uint32_t n = static_cast<uint32_t>(length);
-  const uint8_t header[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
-                             static_cast<uint8_t>(n >> 24)};
+  uint8_t header[4];
+  krStoreLE(header, static_cast<uint32_t>(length), 4);
   ssize_t sent = write_full(socket, header, sizeof header);
   if (sent < 0) {
     setSystemError();
