@@ -91,21 +91,17 @@ KREaseFunc krEaseByName(const char* name) {
 
 void KRTweenOnDone::on_cancel() {}
 
-KRLuaTweenOnDone::KRLuaTweenOnDone(lua_State* L, KRSceneNode* node, int node_index, int function_index)
-    : node(node), function(L, node_index, function_index) {}
+KRLuaTweenOnDone::KRLuaTweenOnDone(lua_State* L, int node_index, int function_index)
+    : function(L, node_index, function_index) {}
 
 void KRLuaTweenOnDone::done(KRAction*) {
   lua_State* L = krActionScriptState();
   if (!function.push(L)) return;
   lua_insert(L, -2);
   lua_call(L, 1, 0);
-  was_done = true;
 }
 
-void KRLuaTweenOnDone::on_cancel() {
-  function.release();
-  cancelled = true;
-}
+void KRLuaTweenOnDone::on_cancel() { function.release(); }
 
 KRTweenBase::KRTweenBase(KRSceneNode* node, uintptr_t key, float start, float target, float duration,
                          float delay, KREaseFunc ease, KRTweenOnDone* on_done)
@@ -152,7 +148,6 @@ static uintptr_t getter_key(Getter getter) {
 KRTweenAction::KRTweenAction(KRSceneNode* node, KRFloatGetter getter, KRFloatSetter setter, float target,
                              float duration, float delay, KREaseFunc ease, KRTweenOnDone* on_done)
     : KRTweenBase(node, getter_key(getter), getter(node), target, duration, delay, ease, on_done),
-      getter(getter),
       setter(setter) {}
 
 void KRTweenAction::write(float value) { setter(node, value); }
@@ -162,7 +157,6 @@ KRIntTweenAction::KRIntTweenAction(KRSceneNode* node, KRIntGetter getter, KRIntS
                                    float duration, float delay, KREaseFunc ease, KRTweenOnDone* on_done)
     : KRTweenBase(node, getter_key(getter), static_cast<float>(getter(node)), target, duration, delay, ease,
                   on_done),
-      getter(getter),
       setter(setter) {}
 
 void KRIntTweenAction::write(float value) { setter(node, static_cast<int>(roundf(value))); }
@@ -319,7 +313,7 @@ KR_FUNCTION(56, AddTween) {
   if (!lua_isnil(L, 7) && !lua_isfunction(L, 7)) return luaL_error(L, "Argument 7 not a function or nil");
 
   KRSceneNode* node = kr_expect_KRSceneNode(L, owner);
-  KRTweenOnDone* on_done = lua_isfunction(L, 7) ? new KRLuaTweenOnDone(L, node, owner, 7) : nullptr;
+  KRTweenOnDone* on_done = lua_isfunction(L, 7) ? new KRLuaTweenOnDone(L, owner, 7) : nullptr;
   KRAction* tween;
   if (float_getter) {
     tween = new KRTweenAction(node, float_getter, float_setter, target, duration, delay, ease, on_done);

@@ -38,14 +38,11 @@ class KRTweenOnDone {
 // Calls a script function(node) when the tween is done.
 class KRLuaTweenOnDone : public KRTweenOnDone {
  public:
-  KRLuaTweenOnDone(lua_State* L, KRSceneNode* node, int node_index, int function_index);
+  KRLuaTweenOnDone(lua_State* L, int node_index, int function_index);
   void done(KRAction* action) override;
   void on_cancel() override;
 
-  KRSceneNode* node;
   KRNodeFunction function;
-  bool was_done = false;
-  bool cancelled = false;
 };
 
 // What both tween kinds share: progress, delay, curve and completion. The
@@ -77,7 +74,6 @@ class KRTweenAction : public KRTweenBase {
   KRTweenAction(KRSceneNode* node, KRFloatGetter getter, KRFloatSetter setter, float target, float duration,
                 float delay, KREaseFunc ease, KRTweenOnDone* on_done);
 
-  KRFloatGetter getter;
   KRFloatSetter setter;
 
  private:
