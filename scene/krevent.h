@@ -34,6 +34,11 @@ enum KREventCode {
   KR_EVENT_MOUSE_MOVE = 0x504,
   KR_EVENT_KEY_DOWN = 0x801,
   KR_EVENT_KEY_UP = 0x802,
+
+  // A press, and the moves that cross into or out of a handler's box.
+  KR_EVENT_POINTER_DOWN = KR_EVENT_POINTER | KR_EVENT_DOWN,
+  KR_EVENT_POINTER_ENTER = KR_EVENT_POINTER | KR_EVENT_ENTER | KR_EVENT_MOVE,
+  KR_EVENT_POINTER_EXIT = KR_EVENT_POINTER | KR_EVENT_EXIT | KR_EVENT_MOVE,
 };
 
 class KREvent : public KRObject {

@@ -11,10 +11,10 @@ bool (*kr_node_event_bounds)(lua_State* L, int index, KREventBox* box) = nullptr
 // Handlers that look for a press or a crossing on a node with bounds of its
 // own use those bounds when no box is given.
 static bool wants_own_bounds(int filter) {
-  const int down = KR_EVENT_POINTER | KR_EVENT_DOWN;
-  const int enter = KR_EVENT_POINTER | KR_EVENT_ENTER | KR_EVENT_MOVE;
-  const int exit = KR_EVENT_POINTER | KR_EVENT_EXIT | KR_EVENT_MOVE;
-  return (filter & down) == down || (filter & enter) == enter || (filter & exit) == exit;
+  for (int bits : {KR_EVENT_POINTER_DOWN, KR_EVENT_POINTER_ENTER, KR_EVENT_POINTER_EXIT}) {
+    if ((filter & bits) == bits) return true;
+  }
+  return false;
 }
 
 static std::optional<KREventBox> handler_box(lua_State* L, int nargs, int filter) {

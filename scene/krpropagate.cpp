@@ -32,14 +32,12 @@ bool KREventHandler::hit(KREvent* event) const {
   if (box && has_all(event->code, KR_EVENT_POINTER | KR_EVENT_MOVE)) {
     bool now = inside(*box, event->x, event->y);
     bool before = inside(*box, event->prev_x, event->prev_y);
-    const int enter = KR_EVENT_POINTER | KR_EVENT_ENTER | KR_EVENT_MOVE;
-    const int exit = KR_EVENT_POINTER | KR_EVENT_EXIT | KR_EVENT_MOVE;
-    if (has_all(filter, enter) && !before && now) {
-      event->code |= enter;
+    if (has_all(filter, KR_EVENT_POINTER_ENTER) && !before && now) {
+      event->code |= KR_EVENT_POINTER_ENTER;
       return has_all(event->code, filter);
     }
-    if (has_all(filter, exit) && before && !now) {
-      event->code |= exit;
+    if (has_all(filter, KR_EVENT_POINTER_EXIT) && before && !now) {
+      event->code |= KR_EVENT_POINTER_EXIT;
       return has_all(event->code, filter);
     }
   }
