@@ -7,7 +7,6 @@
 #include "binding/krweakref.h"
 #include "scene/krscene.h"
 #include "scene/krtween.h"
-#include "support/lua_state.h"
 #include "scene_test.h"
 
 class TestGauge : public KRSceneNode {
@@ -26,14 +25,11 @@ KR_CLASS(TestGauge, "test.Gauge", "kr.SceneNode",
          KR_FIELD(on));
 
 namespace {
-class TweenTest : public testing::Test {
+class TweenTest : public SceneTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(lua.run("kr.wrefs = setmetatable({}, {__mode = 'kv'})"), "");
-    lua_getglobal(lua.L, "kr");
-    lua_getfield(lua.L, -1, "wrefs");
-    g_wrefs_ref = luaL_ref(lua.L, LUA_REGISTRYINDEX);
-    lua_pop(lua.L, 1);
+    SceneTest::SetUp();
+    make_weak_refs();
     ASSERT_EQ(lua.run("g = test.Gauge() g:Activate()"), "");
   }
   void TearDown() override {
@@ -48,8 +44,6 @@ class TweenTest : public testing::Test {
     }
     return values;
   }
-
-  LuaState lua;
 };
 }  // namespace
 
