@@ -45,13 +45,16 @@ static struct {
 
 // --- screen and viewport ---
 
+static void full_screen_viewport() {
+  G.screen_viewport_x = G.screen_viewport_y = 0;
+  G.screen_viewport_width = G.screen_width;
+  G.screen_viewport_height = G.screen_height;
+}
+
 void krSetScreenSize(int width, int height) {
   G.screen_width = width;
   G.screen_height = height;
-  G.screen_viewport_x = 0;
-  G.screen_viewport_y = 0;
-  G.screen_viewport_width = width;
-  G.screen_viewport_height = height;
+  full_screen_viewport();
 }
 
 void krResizeScreen(int width, int height) { krSetScreenSize(width, height); }
@@ -99,16 +102,12 @@ static void widen_world_viewport(float sw, float sh, float dw, float dh) {
     }
   }
   G.viewport = make_rect(left, bottom, right, top);
-  G.screen_viewport_x = G.screen_viewport_y = 0;
-  G.screen_viewport_width = G.screen_width;
-  G.screen_viewport_height = G.screen_height;
+  full_screen_viewport();
 }
 
 static void letterbox_screen_viewport(float sw, float sh, float dw, float dh) {
   G.viewport = G.design_viewport;
-  G.screen_viewport_x = G.screen_viewport_y = 0;
-  G.screen_viewport_width = G.screen_width;
-  G.screen_viewport_height = G.screen_height;
+  full_screen_viewport();
   float fx = (sw - sh / dh * dw) / (2 * sw);
   if (fx > kFitTolerance) {
     G.screen_viewport_x = static_cast<int>(sw * fx);
