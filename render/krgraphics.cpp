@@ -188,7 +188,6 @@ static void reset_matrices(int x, int y, int width, int height) {
 
 void krInitGraphics() {
   krBindFramebuffer(G.main_framebuffer);
-  G.viewport = make_rect(G.viewport.left, G.viewport.bottom, G.viewport.right, G.viewport.top);
   G.orig_viewport = G.viewport;
   reset_switches();
   krClearColor(0, 0, 0, 0);
