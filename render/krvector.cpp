@@ -129,7 +129,7 @@ KR_FUNCTION(52, Vector) {
   return luaL_error(L, "Invalid arguments");
 }
 
-// A 1-based column of the vector, at least width columns from the end.
+// A 1-based column of the vector, as a 0-based index.
 static int column_at(lua_State* L, int index, const KRVector* vector) {
   lua_Integer column = luaL_checkinteger(L, index);
   if (column < 1 || column > vector->stride) luaL_error(L, "Invalid column: %d", static_cast<int>(column));
