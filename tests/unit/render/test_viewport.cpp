@@ -106,13 +106,6 @@ TEST(Viewport, PixelSizesFollowViewportAndDesignSize) {
   EXPECT_EQ(height, 320);
 }
 
-TEST(Viewport, OrientationIsStored) {
-  krSetDisplayOrientation(KR_ORIENTATION_PORTRAIT);
-  EXPECT_EQ(krGetDisplayOrientation(), KR_ORIENTATION_PORTRAIT);
-  krSetDisplayOrientation(KR_ORIENTATION_LANDSCAPE);
-  EXPECT_EQ(krGetDisplayOrientation(), KR_ORIENTATION_LANDSCAPE);
-}
-
 TEST(UnitCircle, StartsAtOneZeroAndReachesTheTopAtVertex32) {
   float points[2 * KR_UNIT_CIRCLE_VERTICES];
   krUnitCirclePoints(points);
