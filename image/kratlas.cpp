@@ -33,8 +33,6 @@ void krEnableTexture(unsigned texture) {
   krEnableTextureCoordArrays();
 }
 
-void krEnableAtlas(const KRAtlas* atlas) { krEnableTexture(atlas->texture_id); }
-
 void krDisableTextures() {
   krDisableTexturing();
   krDisableTextureCoordArrays();

@@ -19,5 +19,4 @@ class KRAtlas {
 
 // Binds the texture and switches texturing and texture-coordinate arrays on.
 void krEnableTexture(unsigned texture);
-void krEnableAtlas(const KRAtlas* atlas);
 void krDisableTextures();

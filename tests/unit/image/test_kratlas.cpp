@@ -78,7 +78,7 @@ TEST_F(AtlasTest, TextureSwitchesGoThroughTheCache) {
   ASSERT_TRUE(krPackImage(&packer, box(4, 4, 0xFFFFFFFF)));
   KRAtlas atlas(&packer, KR_FILTER_LINEAR, KR_FILTER_LINEAR);
   krDisableTextures();
-  krEnableAtlas(&atlas);
+  krEnableTexture(atlas.texture_id);
   EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
   EXPECT_TRUE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
   GLint bound = 0;
