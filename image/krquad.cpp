@@ -1,7 +1,5 @@
 #include "image/krquad.h"
 
-static const int kTexCoordUnit = 8192;
-
 static void set_corners(float* out, float x0, float y0, float x1, float y1) {
   const float corners[8] = {x0, y0, x1, y0, x1, y1, x0, y1};
   for (int i = 0; i < 8; ++i) out[i] = corners[i];
@@ -20,7 +18,7 @@ KRQuad krImageQuad(const KRImagePacker& node, int atlas_width, int atlas_height,
               bottom + b.bb_height() * py);
 
   // Exact for the power-of-two sides an atlas always has.
-  int us = kTexCoordUnit / atlas_width, ut = kTexCoordUnit / atlas_height;
+  int us = kKRTexCoordUnit / atlas_width, ut = kKRTexCoordUnit / atlas_height;
   int s0 = node.left * us, t0 = node.bottom * ut;
   int s1 = s0 + b.bb_width() * us, t1 = t0 + b.bb_height() * ut;
   const int coords[8] = {s0, t0, s1, t0, s1, t1, s0, t1};

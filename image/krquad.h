@@ -7,6 +7,9 @@
 
 #include "image/krpacker.h"
 
+// Texture coordinates count in these parts of the texture's side.
+constexpr int kKRTexCoordUnit = 8192;
+
 // Corners 0 to 3: left-bottom, right-bottom, right-top, left-top.
 struct KRQuad {
   float world_vertices[8];

@@ -8,11 +8,12 @@
 
 #include "host/krutil.h"
 #include "image/kratlas.h"
+#include "image/krquad.h"
 #include "render/krgraphics.h"
 #include "render/kropengl.h"
 
-// Texture coordinates travel as multiples of 1/8192 of the texture's side.
-static const float kTexUnit = 8192;
+// Mesh records hold texture coordinates as fractions of the side.
+static const float kTexUnit = kKRTexCoordUnit;
 
 KRMesh::KRMesh(KRTexturedNode* node)
     : has_tex_coords(true), texture(node), vertices(4), vb_dirty(true), indices{0, 1, 2, 0, 2, 3} {
