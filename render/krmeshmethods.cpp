@@ -58,33 +58,38 @@ int mesh_set_xys(lua_State* L) {
   return 0;
 }
 
-int mesh_set_xyzs(lua_State* L) {
-  KRMesh* mesh = expect_mesh(L, 2);
-  int length = table_length(L, 3, "table should have length divisible by 3 (in fact %d)");
-  mesh->dimensions = 3;
+int triples_length(lua_State* L) {
+  return table_length(L, 3, "table should have length divisible by 3 (in fact %d)");
+}
+
+// Three fields of each vertex from the length entries of the table in
+// argument 2, growing the mesh as needed.
+void set_triples(lua_State* L, KRMesh* mesh, int length, float KRVertData::*first, float KRVertData::*second,
+                 float KRVertData::*third) {
   grow_to(mesh, length / 3);
-  mesh->vb_dirty = mesh->bb_dirty = true;
+  mesh->vb_dirty = true;
   for (int i = 0; i < length / 3; ++i) {
     KRVertData& v = mesh->vertices[i];
-    v.x = number_entry(L, 3 * i + 1);
-    v.y = number_entry(L, 3 * i + 2);
-    v.z = number_entry(L, 3 * i + 3);
+    v.*first = number_entry(L, 3 * i + 1);
+    v.*second = number_entry(L, 3 * i + 2);
+    v.*third = number_entry(L, 3 * i + 3);
   }
+}
+
+int mesh_set_xyzs(lua_State* L) {
+  KRMesh* mesh = expect_mesh(L, 2);
+  int length = triples_length(L);
+  mesh->dimensions = 3;
+  mesh->bb_dirty = true;
+  set_triples(L, mesh, length, &KRVertData::x, &KRVertData::y, &KRVertData::z);
   return 0;
 }
 
 int mesh_set_rgbs(lua_State* L) {
   KRMesh* mesh = expect_mesh(L, 2);
-  int length = table_length(L, 3, "table should have length divisible by 3 (in fact %d)");
+  int length = triples_length(L);
   mesh->has_colors = true;
-  grow_to(mesh, length / 3);
-  mesh->vb_dirty = true;
-  for (int i = 0; i < length / 3; ++i) {
-    KRVertData& v = mesh->vertices[i];
-    v.r = number_entry(L, 3 * i + 1);
-    v.g = number_entry(L, 3 * i + 2);
-    v.b = number_entry(L, 3 * i + 3);
-  }
+  set_triples(L, mesh, length, &KRVertData::r, &KRVertData::g, &KRVertData::b);
   return 0;
 }
 
