@@ -75,33 +75,24 @@ function kr.Text(str, font, halign, valign)
   end
   local bb_height = #lines * vmove - (vmove - em.height)
 
+  -- Each line moves by hshift of its width, the block up by vshift of its
+  -- height; anything but left/right or top/bottom centres.
+  local hshift = (halign == "left" and 0) or (halign == "right" and -1) or -0.5
+  local vshift = (valign == "top" and 0) or (valign == "bottom" and 1) or 0.5
   local block = kr.Layer()
-  local left, right
   for _, line in ipairs(lines) do
-    if halign == "left" then
+    if hshift == 0 then
       block:Insert(line)
-    elseif halign == "right" then
-      block:Insert(kr.Translate(line, -line.width, 0))
     else
-      block:Insert(kr.Translate(line, -line.width / 2, 0))
+      block:Insert(kr.Translate(line, hshift * line.width, 0))
     end
   end
-  if halign == "left" then
-    left, right = 0, bb_width
-  elseif halign == "right" then
-    left, right = -bb_width, 0
-  else
-    left, right = -bb_width / 2, bb_width / 2
-  end
-
-  local result, bottom, top
-  if valign == "top" then
-    result, bottom, top = block, -bb_height, 0
-  elseif valign == "bottom" then
-    result, bottom, top = kr.Translate(block, 0, bb_height), 0, bb_height
-  else
-    result, bottom, top = kr.Translate(block, 0, bb_height / 2), -bb_height / 2, bb_height / 2
-  end
+  local left = hshift * bb_width
+  local right = left + bb_width
+  local top = vshift * bb_height
+  local bottom = top - bb_height
+  local result = block
+  if vshift ~= 0 then result = kr.Translate(block, 0, top) end
   result.width = bb_width
   result.height = bb_height
   result.left = left
