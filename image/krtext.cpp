@@ -18,18 +18,11 @@ static std::vector<bool> inked_columns(const KRImageBuffer* font) {
 
 static KRImageBuffer* cut_glyph(const KRImageBuffer* font, int start, int columns,
                                 unsigned char character) {
-  KRImageBuffer* glyph = new KRImageBuffer(font->name.c_str());
+  KRImageBuffer* glyph = krCreateEmptyImageBuffer(font->name.c_str(), columns, font->bb_height());
+  if (!glyph) return nullptr;
   glyph->is_glyph = true;
   glyph->glyph_char = character;
   glyph->scaling = font->scaling;
-  glyph->width = columns;
-  glyph->height = font->bb_height();
-  glyph->bb_right = columns - 1;
-  glyph->bb_top = glyph->height - 1;
-  if (!glyph->allocatePixels()) {
-    delete glyph;
-    return nullptr;
-  }
   int stride = font->bb_width();
   for (int row = 0; row < glyph->height; ++row) {
     memcpy(&glyph->bb_pixels[row * columns], &font->bb_pixels[row * stride + start],
