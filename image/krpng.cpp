@@ -57,9 +57,9 @@ static void on_read_data(png_structp png, png_bytep data, png_size_t length) {
   int count = krReadResource(input->resource, data, static_cast<int>(length));
   if (count < static_cast<int>(length)) {
     krLog("Error reading png data");
-    // Zeros fail the next chunk check instead of feeding stale bytes.
-    size_t kept = count > 0 ? static_cast<size_t>(count) : 0;
-    memset(data + kept, 0, length - kept);
+    // Missing bytes end the decode: filling them in would let a chunk that
+    // announces gigabytes be checksummed to the end.
+    png_error(png, "the file ends early");
   }
 }
 

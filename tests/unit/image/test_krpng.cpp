@@ -271,6 +271,9 @@ TEST(ReadImage, BadFilesAreRefusedWithTheirMessage) {
       {"wrong signature", "GIF89a" + good.substr(6), {path + " has an invalid PNG signature"}},
       {"truncated inside the image data", good.substr(0, good.size() - 30),
        {"Error reading png data", "libpng error while reading " + path + ": "}},
+      {"a chunk announcing 2^31-1 bytes, then the end",
+       good.substr(0, 33) + std::string("\x7f\xff\xff\xffzzZz", 8),
+       {"Error reading png data", "libpng error while reading " + path + ": the file ends early"}},
       {"corrupt image data", with_chunk(good, "IDAT", [](std::string* d) {
          for (size_t i = 2; i < d->size(); ++i) (*d)[i] = char((*d)[i] ^ 0x5A);
        }),
