@@ -271,8 +271,10 @@ static void write_string(Writer& w, const char* text) {
 }
 
 // "%.14g"; integers of up to 14 digits, which it prints as plain digits,
-// take a faster path.
-static void write_number(Writer& w, double value) {
+// take a faster path. JSON has no infinity or NaN, so those are refused.
+static const char* write_number(Writer& w, double value) {
+  if (std::isnan(value)) return "kr.ToJSON: cannot write nan";
+  if (std::isinf(value)) return value > 0 ? "kr.ToJSON: cannot write inf" : "kr.ToJSON: cannot write -inf";
   char number[32];
   if (value == std::floor(value) && std::fabs(value) < 1e14 && (value != 0 || !std::signbit(value))) {
     char* end = number + sizeof number;
@@ -285,10 +287,11 @@ static void write_number(Writer& w, double value) {
     } while (magnitude);
     if (n < 0) *--digits = '-';
     w.out.append(digits, static_cast<size_t>(end - digits));
-    return;
+    return nullptr;
   }
   snprintf(number, sizeof number, "%.14g", value);
   w.out += number;
+  return nullptr;
 }
 
 static const char* write_value(Writer& w, int index);
@@ -355,8 +358,7 @@ static const char* write_value(Writer& w, int index) {
       w.out += lua_toboolean(w.L, index) ? "true" : "false";
       return nullptr;
     case LUA_TNUMBER:
-      write_number(w, lua_tonumber(w.L, index));
-      return nullptr;
+      return write_number(w, lua_tonumber(w.L, index));
     case LUA_TSTRING:
       write_string(w, lua_tostring(w.L, index));
       return nullptr;

@@ -182,6 +182,26 @@ TEST_F(JSON, ToJSONRefusesTablesThatContainThemselves) {
   EXPECT_THAT(script.eval("kr.ToJSON()"), testing::EndsWith("]:1: Expecting at least 1 args, got 0."));
 }
 
+TEST_F(JSON, ToJSONRefusesInfinityAndNaNNamingTheValue) {
+  struct Case {
+    const char* expression;
+    const char* message;
+  } cases[] = {
+      {"1/0", "kr.ToJSON: cannot write inf"},
+      {"-1/0", "kr.ToJSON: cannot write -inf"},
+      {"0/0", "kr.ToJSON: cannot write nan"},
+      {"-(0/0)", "kr.ToJSON: cannot write nan"},
+      {"{1, {x = 1/0}}", "kr.ToJSON: cannot write inf"},
+      {"kr.FromJSON('[1e999]')", "kr.ToJSON: cannot write inf"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THAT(script.eval(std::string("kr.ToJSON(") + c.expression + ")"), testing::EndsWith(c.message))
+        << c.expression;
+  }
+  EXPECT_EQ(script.eval("select(2, pcall(kr.ToJSON, 1/0))"), "kr.ToJSON: cannot write inf");
+  EXPECT_EQ(script.eval("kr.ToJSON({1.7976931348623157e308, -0.0, 5e-324})"), "[1.7976931348623e+308,-0,4.9406564584125e-324]");
+}
+
 TEST_F(JSON, NestedTablesRoundTrip) {
   ASSERT_EQ(script.run("v = {name = 'hero', stats = {hp = 12.5, tags = {'a', 'b', 'c\\n\"'}}, list = {{x = 1}, "
                        "{y = {true, false}}}, deep = {{{{{{'bottom'}}}}}}}"),
