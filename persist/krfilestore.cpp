@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -122,10 +121,10 @@ KRUnpickler* krRetrievePickledDataFile(const char* key) {
   if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size - 4 < length) {
     short_data(path, static_cast<long long>(st.st_size) - 4, length);
   }
-  std::vector<uint8_t> bytes(static_cast<size_t>(length));
-  got = fread(bytes.data(), 1, bytes.size(), file);
-  if (got < bytes.size()) short_data(path, static_cast<long long>(got), length);
+  KRUnpickler* unpickler = new KRUnpickler(length);
+  got = fread(unpickler->data, 1, static_cast<size_t>(length), file);
+  if (got < static_cast<size_t>(length)) short_data(path, static_cast<long long>(got), length);
   fclose(file);
   delete[] path;
-  return new KRUnpickler(bytes.data(), length);
+  return unpickler;
 }

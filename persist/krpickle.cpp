@@ -1,12 +1,11 @@
 #include "persist/krpickle.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <vector>
 
+#include "binding/krtablepath.h"
 #include "host/krutil.h"
 
 static_assert(sizeof(double) == 8, "doubles are stored as IEEE 754 binary64");
@@ -94,12 +93,15 @@ void KRPickler::writeString(const char* text) {
 
 // --- reader ---
 
-KRUnpickler::KRUnpickler(const void* bytes, int32_t length)
+KRUnpickler::KRUnpickler(int32_t length)
     : size(length > 0 ? length : 0), position(0), data(static_cast<uint8_t*>(malloc(size > 0 ? size : 1))) {
   if (!data) {
     krLog("Error: out of memory for a pickle of %d bytes", size);
     krAbort();
   }
+}
+
+KRUnpickler::KRUnpickler(const void* bytes, int32_t length) : KRUnpickler(length) {
   if (size > 0) memcpy(data, bytes, static_cast<size_t>(size));
 }
 
@@ -178,9 +180,7 @@ namespace {
 struct ValueWriter {
   lua_State* L;
   KRPickler* pickler;
-  // Tables being written, from the outermost one inwards. Paths are short,
-  // so a scan beats hashing.
-  std::vector<const void*> open;
+  KRTablePath path{kKRPickleMaxDepth};
 };
 }  // namespace
 
@@ -193,14 +193,14 @@ static const char* write_value(ValueWriter& w, int index);
 
 static const char* write_table(ValueWriter& w, int index) {
   lua_State* L = w.L;
-  const void* identity = lua_topointer(L, index);
-  if (std::find(w.open.begin(), w.open.end(), identity) != w.open.end()) {
-    return "Cannot save a table that contains itself";
+  switch (w.path.enter(L, index)) {
+    case KRTablePath::kContainsItself:
+      return "Cannot save a table that contains itself";
+    case KRTablePath::kTooDeep:
+      return kTooDeep;
+    case KRTablePath::kEntered:
+      break;
   }
-  if (static_cast<int>(w.open.size()) >= kKRPickleMaxDepth || !lua_checkstack(L, 3)) {
-    return kTooDeep;
-  }
-  w.open.push_back(identity);
   w.pickler->writeByte(KR_PICKLE_TABLE);
   lua_pushnil(L);
   while (lua_next(L, index)) {
@@ -217,7 +217,7 @@ static const char* write_table(ValueWriter& w, int index) {
     if (error) return error;  // pickle_value restores the stack
   }
   w.pickler->writeByte(KR_PICKLE_NIL);
-  w.open.pop_back();
+  w.path.leave();
   return nullptr;
 }
 
@@ -251,7 +251,7 @@ static const char* write_value(ValueWriter& w, int index) {
 
 const char* pickle_value(lua_State* L, KRPickler* pickler) {
   int top = lua_gettop(L);
-  ValueWriter writer{L, pickler, {}};
+  ValueWriter writer{L, pickler};
   const char* error = write_value(writer, top);
   lua_settop(L, top);
   return error;

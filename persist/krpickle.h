@@ -51,6 +51,9 @@ class KRPickler {
 class KRUnpickler {
  public:
   KRUnpickler(const void* bytes, int32_t length);
+  // Room for length bytes, which the caller fills through data before the
+  // first read: a file is read straight into the copy.
+  explicit KRUnpickler(int32_t length);
   virtual ~KRUnpickler();
   KRUnpickler(const KRUnpickler&) = delete;
   KRUnpickler& operator=(const KRUnpickler&) = delete;

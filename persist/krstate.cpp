@@ -70,12 +70,19 @@ void krLuaUnpickleState(KRUnpickler* unpickler) {
   if (SAVED.L) unpickle_state(SAVED.L, unpickler);
 }
 
-static bool holds_nil(const KRPickler* pickler) { return pickler->size == 1 && pickler->data[0] == KR_PICKLE_NIL; }
+static bool state_is_nil(lua_State* L) {
+  push_state(L);
+  bool nil = lua_isnil(L, -1);
+  lua_pop(L, 1);
+  return nil;
+}
 
+// A game that never restored its state does not overwrite the stored one.
 void krSaveState() {
+  if (!SAVED.L || state_is_nil(SAVED.L)) return;
   KRPickler* pickler = krLuaPickleState();
   if (!pickler) return;
-  if (!holds_nil(pickler)) krStorePickledData(kStateKey, pickler);
+  krStorePickledData(kStateKey, pickler);
   delete pickler;
 }
 

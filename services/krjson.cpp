@@ -1,15 +1,14 @@
 // kr.FromJSON and kr.ToJSON: JSON text to script values and back, in one
 // pass on the script stack.
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "binding/krfunctions.h"
 #include "binding/krobject.h"
+#include "binding/krtablepath.h"
 
 // Nesting beyond this is refused, so that neither the C nor the Lua stack
 // can run out.
@@ -241,9 +240,7 @@ namespace {
 struct Writer {
   lua_State* L;
   std::string out;
-  // Tables being written, from the outermost one inwards. Paths are short,
-  // so a scan beats hashing.
-  std::vector<const void*> open;
+  KRTablePath path{kMaxDepth};
 };
 }  // namespace
 
@@ -328,19 +325,20 @@ static const char* write_array(Writer& w, int index) {
 }
 
 static const char* write_table(Writer& w, int index) {
-  const void* identity = lua_topointer(w.L, index);
-  if (std::find(w.open.begin(), w.open.end(), identity) != w.open.end()) {
-    return "kr.ToJSON: cannot write a table that contains itself";
-  }
-  if (static_cast<int>(w.open.size()) >= kMaxDepth || !lua_checkstack(w.L, 3)) {
-    return "kr.ToJSON: cannot write tables nested more than 1000 deep";
+  switch (w.path.enter(w.L, index)) {
+    case KRTablePath::kContainsItself:
+      return "kr.ToJSON: cannot write a table that contains itself";
+    case KRTablePath::kTooDeep:
+      return "kr.ToJSON: cannot write tables nested more than 1000 deep";
+    case KRTablePath::kEntered:
+      break;
   }
   lua_pushnil(w.L);
   if (!lua_next(w.L, index)) {
+    w.path.leave();
     w.out += "[]";
     return nullptr;
   }
-  w.open.push_back(identity);
   const char* error;
   if (lua_type(w.L, -2) == LUA_TSTRING) {
     error = write_object(w, index);
@@ -348,7 +346,7 @@ static const char* write_table(Writer& w, int index) {
     lua_pop(w.L, 2);
     error = write_array(w, index);
   }
-  w.open.pop_back();
+  w.path.leave();
   return error;
 }
 
@@ -375,7 +373,7 @@ KR_FUNCTION(85, ToJSON) {
   int top = lua_gettop(L);
   const char* error;
   {
-    Writer w{L, {}, {}};
+    Writer w{L, {}};
     w.out.reserve(256);
     error = write_value(w, 1);
     lua_settop(L, top);
