@@ -4,6 +4,7 @@
 
 #include "audio/kralcheck.h"
 #include "audio/kraudio.h"
+#include "binding/krargs.h"
 #include "binding/krfunctions.h"
 #include "host/krresource.h"
 #include "host/krutil.h"
@@ -118,8 +119,8 @@ KR_FUNCTION(59, LoadSamples) {
 KR_FUNCTION(60, PlaySampleOnce) {
   krLuaCheckNArgs(L, 1);
   KRAudioSample* sample = kr_expect_KRAudioSample(L, 1);
-  float pitch = static_cast<float>(luaL_optnumber(L, 2, 1.0));
-  float gain = static_cast<float>(luaL_optnumber(L, 3, 1.0));
+  float pitch = krLuaOptFloat(L, 2, 1.0f);
+  float gain = krLuaOptFloat(L, 3, 1.0f);
   sample->play(pitch, gain);
   return 0;
 }

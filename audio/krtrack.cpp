@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "audio/kralcheck.h"
+#include "binding/krargs.h"
 #include "binding/krfunctions.h"
 
 KR_CLASS(KRTrack, "kr.Track", "kr.SceneNode",
@@ -200,7 +201,7 @@ KR_FUNCTION(70, TrackDequeuePlayed) {
   KRTrack* track = track_arg(L, 1);
   int n = track->numProcessedSamples();
   if (!lua_isnoneornil(L, 2)) {
-    int maximum = static_cast<int>(luaL_checkinteger(L, 2));
+    int maximum = krLuaCheckInt(L, 2);
     if (n > maximum) n = maximum;
   }
   track->dequeueSamples(L, 1, n);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "binding/krargs.h"
 #include "host/krutil.h"
 
 KR_CLASS(KRObject, "kr.Object", nullptr);
@@ -24,10 +25,6 @@ static KRObject* object_at(lua_State* L, int index) {
 static const KRFieldInfo* field_record_at(lua_State* L, int index) {
   return lua_type(L, index) == LUA_TLIGHTUSERDATA ? static_cast<const KRFieldInfo*>(lua_touserdata(L, index))
                                                   : nullptr;
-}
-
-static int absolute(lua_State* L, int index) {
-  return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
 }
 
 // Moves the slot from a wrapper to its child. False, with the slot untouched,
@@ -230,11 +227,11 @@ static void write_field(lua_State* L, int obj, int mt, int key, int value, const
   switch (info->kind) {
     case KR_FIELD_FLOAT:
       require_setter(L, setter.as_float, key);
-      setter.as_float(object, static_cast<float>(luaL_checknumber(L, value)));
+      setter.as_float(object, krLuaCheckFloat(L, value));
       return;
     case KR_FIELD_INT:
       require_setter(L, setter.as_int, key);
-      setter.as_int(object, static_cast<int>(luaL_checkinteger(L, value)));
+      setter.as_int(object, krLuaCheckInt(L, value));
       return;
     case KR_FIELD_BOOL:
       require_setter(L, setter.as_bool, key);
@@ -367,7 +364,7 @@ int krLuaCheckNArgs(lua_State* L, int n) {
 }
 
 int krLuaAddRef(lua_State* L, int owner, int value) {
-  value = absolute(L, value);
+  value = krLuaAbsIndex(L, value);
   lua_getfenv(L, owner);
   lua_pushvalue(L, value);
   int ref = luaL_ref(L, -2);
@@ -388,7 +385,7 @@ void krLuaDelRef(lua_State* L, int owner, int ref) {
 }
 
 void krLuaAddNamedRef(lua_State* L, int owner, int value, const char* name) {
-  value = absolute(L, value);
+  value = krLuaAbsIndex(L, value);
   lua_getfenv(L, owner);
   lua_pushstring(L, name);
   lua_pushvalue(L, value);
@@ -414,8 +411,8 @@ static const KRFieldInfo* data_field(lua_State* L, int object, int key) {
 }
 
 void krLuaFindFieldOwner(lua_State* L, int object, int key) {
-  object = absolute(L, object);
-  key = absolute(L, key);
+  object = krLuaAbsIndex(L, object);
+  key = krLuaAbsIndex(L, key);
   const KRTypeDef* node = krLuaNodeType();
   if (lua_type(L, object) != LUA_TUSERDATA || !node || !krLuaIsInstance(L, object, node)) {
     lua_pushnil(L);
@@ -433,14 +430,14 @@ void krLuaFindFieldOwner(lua_State* L, int object, int key) {
 
 void krLuaGetFloatGetterAndSetter(lua_State* L, int object, int key, KRFloatGetter* getter,
                                   KRFloatSetter* setter) {
-  const KRFieldInfo* info = data_field(L, absolute(L, object), absolute(L, key));
+  const KRFieldInfo* info = data_field(L, krLuaAbsIndex(L, object), krLuaAbsIndex(L, key));
   bool found = info && info->kind == KR_FIELD_FLOAT;
   *getter = found ? info->getter.as_float : nullptr;
   *setter = found ? info->setter.as_float : nullptr;
 }
 
 void krLuaGetIntGetterAndSetter(lua_State* L, int object, int key, KRIntGetter* getter, KRIntSetter* setter) {
-  const KRFieldInfo* info = data_field(L, absolute(L, object), absolute(L, key));
+  const KRFieldInfo* info = data_field(L, krLuaAbsIndex(L, object), krLuaAbsIndex(L, key));
   bool found = info && info->kind == KR_FIELD_INT;
   *getter = found ? info->getter.as_int : nullptr;
   *setter = found ? info->setter.as_int : nullptr;

@@ -1,5 +1,7 @@
 #include "binding/krweakref.h"
 
+#include "binding/krargs.h"
+
 int g_wrefs_ref = LUA_NOREF;
 
 static void push_wrefs(lua_State* L) {
@@ -8,7 +10,7 @@ static void push_wrefs(lua_State* L) {
 }
 
 int krLuaAddWeakRef(lua_State* L, int index) {
-  if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+  index = krLuaAbsIndex(L, index);
   push_wrefs(L);
   lua_pushvalue(L, index);
   int ref = luaL_ref(L, -2);

@@ -4,6 +4,7 @@
 // entry that fails leaves the earlier ones in place.
 #include <cmath>
 
+#include "binding/krargs.h"
 #include "binding/krobject.h"
 #include "render/krmesh.h"
 #include "scene/krevent.h"
@@ -19,8 +20,6 @@ int return_mesh(lua_State* L) {
   lua_pushvalue(L, 1);
   return 1;
 }
-
-float number_arg(lua_State* L, int position) { return static_cast<float>(luaL_checknumber(L, position)); }
 
 // The length of the table in argument 2, which must divide by group.
 int table_length(lua_State* L, int group, const char* length_message) {
@@ -98,7 +97,7 @@ int invalid_index(lua_State* L, int index) {
   if (lua_isnumber(L, index) && value == std::floor(value) && std::fabs(value) < 1e9) {
     return luaL_error(L, "Invalid index: %d", static_cast<int>(value));
   }
-  return luaL_error(L, "Invalid index: %s", lua_isstring(L, index) ? lua_tostring(L, index) : luaL_typename(L, index));
+  return luaL_error(L, "Invalid index: %s", krLuaValueName(L, index));
 }
 
 int mesh_set_indices(lua_State* L) {
@@ -121,14 +120,14 @@ int mesh_set_indices(lua_State* L) {
 
 int mesh_shift(lua_State* L) {
   KRMesh* mesh = expect_mesh(L, 4);
-  mesh->shift(number_arg(L, 2), number_arg(L, 3), number_arg(L, 4));
+  mesh->shift(krLuaCheckFloat(L, 2), krLuaCheckFloat(L, 3), krLuaCheckFloat(L, 4));
   return return_mesh(L);
 }
 
 int mesh_stretch(lua_State* L) {
   KRMesh* mesh = expect_mesh(L, 10);
   float a[9];
-  for (int i = 0; i < 9; ++i) a[i] = number_arg(L, i + 2);
+  for (int i = 0; i < 9; ++i) a[i] = krLuaCheckFloat(L, i + 2);
   mesh->stretch(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
   return return_mesh(L);
 }
@@ -143,8 +142,8 @@ int mesh_merge(lua_State* L) {
 
 int mesh_grid(lua_State* L) {
   KRMesh* mesh = expect_mesh(L, 3);
-  int rows = static_cast<int>(luaL_checkinteger(L, 2));
-  int columns = static_cast<int>(luaL_checkinteger(L, 3));
+  int rows = krLuaCheckInt(L, 2);
+  int columns = krLuaCheckInt(L, 3);
   if (const char* error = mesh->grid_error(rows, columns)) return luaL_error(L, "%s", error);
   mesh->grid(rows, columns);
   return return_mesh(L);

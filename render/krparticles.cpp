@@ -2,6 +2,7 @@
 // and drawing. Emission and motion are in render/krparticlemotion.cpp.
 #include "render/krparticles.h"
 
+#include "binding/krargs.h"
 #include "image/kratlas.h"
 #include "physics/krfixture.h"
 #include "render/krgraphics.h"
@@ -10,7 +11,7 @@
 static int particle_system_advance(lua_State* L) {
   krLuaCheckNArgs(L, 2);
   KRParticleSystem* system = kr_expect_KRParticleSystem(L, 1);
-  system->advance(static_cast<float>(luaL_checknumber(L, 2)));
+  system->advance(krLuaCheckFloat(L, 2));
   return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "binding/krargs.h"
 #include "binding/krfunctions.h"
 #include "host/krutil.h"
 #include "image/kratlas.h"
@@ -214,12 +215,7 @@ static int draw_scene_node_into_target(lua_State* L) {
   KRRenderTarget* target = kr_expect_KRRenderTarget(L, 2);
   bool clearing = false;
   for (int i = 3; i <= 6; ++i) clearing = clearing || !lua_isnoneornil(L, i);
-  KRColor color = {
-      static_cast<float>(luaL_optnumber(L, 3, 0)),
-      static_cast<float>(luaL_optnumber(L, 4, 0)),
-      static_cast<float>(luaL_optnumber(L, 5, 0)),
-      static_cast<float>(luaL_optnumber(L, 6, 0)),
-  };
+  KRColor color = {krLuaOptFloat(L, 3, 0), krLuaOptFloat(L, 4, 0), krLuaOptFloat(L, 5, 0), krLuaOptFloat(L, 6, 0)};
   target->renderNode(node, clearing ? &color : nullptr);
   return 0;
 }

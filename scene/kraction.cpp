@@ -1,5 +1,6 @@
 #include "scene/kraction.h"
 
+#include "binding/krargs.h"
 #include "binding/krfunctions.h"
 #include "binding/krweakref.h"
 #include "binding/krobject.h"
@@ -185,7 +186,7 @@ static int run_pass(lua_State* L) {
 }
 
 KR_FUNCTION(58, ExecuteActions) {
-  float dt = static_cast<float>(luaL_checknumber(L, 1));
+  float dt = krLuaCheckFloat(L, 1);
   if (ACTIONS.running) return luaL_error(L, "kr.ExecuteActions called while actions are running");
   lua_State* previous = krActionScriptBegin(L);
   int status = lua_cpcall(L, run_pass, &dt);

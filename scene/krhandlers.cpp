@@ -1,6 +1,7 @@
 // The kr functions that attach script event handlers to nodes:
 // kr.AddMouseDownHandler(node, function [, x1 [, y1 [, x2 [, y2]]]]) and
 // its siblings, which differ only in the event bits they accept.
+#include "binding/krargs.h"
 #include "binding/krfunctions.h"
 #include "binding/krweakref.h"
 #include "scene/krevent.h"
@@ -22,16 +23,14 @@ static std::optional<KREventBox> handler_box(lua_State* L, int nargs, int filter
   bool own_bounds = kr_node_event_bounds && (nargs == 3 || (nargs == 2 && wants_own_bounds(filter)));
   if (own_bounds && kr_node_event_bounds(L, 1, &box)) {
     if (nargs == 3) {
-      float margin = static_cast<float>(luaL_checknumber(L, 3));
+      float margin = krLuaCheckFloat(L, 3);
       box = {box.x1 - margin, box.y1 - margin, box.x2 + margin, box.y2 + margin};
     }
     return box;
   }
   if (nargs == 2) return std::nullopt;
-  return KREventBox{static_cast<float>(luaL_checknumber(L, 3)),
-                    static_cast<float>(luaL_optnumber(L, 4, -1000000)),
-                    static_cast<float>(luaL_optnumber(L, 5, 1000000)),
-                    static_cast<float>(luaL_optnumber(L, 6, 1000000))};
+  return KREventBox{krLuaCheckFloat(L, 3), krLuaOptFloat(L, 4, -1000000), krLuaOptFloat(L, 5, 1000000),
+                    krLuaOptFloat(L, 6, 1000000)};
 }
 
 static int add_handler(lua_State* L, int filter) {

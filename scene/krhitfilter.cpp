@@ -5,6 +5,7 @@
 // left beyond right passes nothing.
 #include <cmath>
 
+#include "binding/krargs.h"
 #include "binding/krfunctions.h"
 #include "scene/krevent.h"
 #include "scene/krscene.h"
@@ -20,10 +21,10 @@ class KRShieldHandler : public KREventHandler {
 KR_FUNCTION(120, HitFilter) {
   krLuaCheckNArgs(L, 5);
   kr_expect_KRSceneNode(L, 1);
-  float left = static_cast<float>(luaL_checknumber(L, 2));
-  float bottom = static_cast<float>(luaL_checknumber(L, 3));
-  float right = static_cast<float>(luaL_checknumber(L, 4));
-  float top = static_cast<float>(luaL_checknumber(L, 5));
+  float left = krLuaCheckFloat(L, 2);
+  float bottom = krLuaCheckFloat(L, 3);
+  float right = krLuaCheckFloat(L, 4);
+  float top = krLuaCheckFloat(L, 5);
   lua_getglobal(L, "kr");
   lua_getfield(L, -1, "Wrap");
   lua_pushvalue(L, 1);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "binding/krargs.h"
 #include "binding/krfunctions.h"
 #include "host/krutil.h"
 #include "scene/krscene.h"
@@ -225,7 +226,7 @@ void KRTweenSet::remove(int index) {
 // set:Advance(dt): advances every record; finished ones leave the set.
 static int tween_set_advance(lua_State* L) {
   KRTweenSet* set = kr_expect_KRTweenSet(L, 1);
-  float dt = static_cast<float>(luaL_checknumber(L, 2));
+  float dt = krLuaCheckFloat(L, 2);
   for (int i = 0; i < set->count;) {
     if (krAdvanceTween(&set->tweens[i], dt)) {
       krLuaDelRef(L, 1, set->object_refs[i]);
@@ -242,11 +243,6 @@ KR_CLASS(KRTweenSet, "kr.TweenSet", "kr.Object",
 
 // --- kr.AddTween ---
 
-// The argument as text for messages, whatever its type.
-static const char* name_at(lua_State* L, int index) {
-  return lua_isstring(L, index) ? lua_tostring(L, index) : luaL_typename(L, index);
-}
-
 static KREaseFunc ease_at(lua_State* L, int index) {
   if (lua_isnoneornil(L, index)) return krEase_linear;
   if (lua_type(L, index) != LUA_TSTRING) luaL_error(L, "Ease func argument (%d) not nil or a string", index);
@@ -254,8 +250,6 @@ static KREaseFunc ease_at(lua_State* L, int index) {
   if (!ease) luaL_error(L, "Invalid easing function: %s", lua_tostring(L, index));
   return ease;
 }
-
-static float number_at(lua_State* L, int index) { return static_cast<float>(luaL_checknumber(L, index)); }
 
 // Whether the object's own class has a data field named by the key.
 static bool has_data_field(lua_State* L, int object, int key) {
@@ -280,10 +274,10 @@ static int add_tween_to_set(lua_State* L) {
   KRFloatGetter getter;
   KRFloatSetter setter;
   krLuaGetFloatGetterAndSetter(L, 2, 3, &getter, &setter);
-  if (!getter) return luaL_error(L, "Field %s is not a float", name_at(L, 3));
-  if (!setter) return luaL_error(L, "Field %s is read-only", name_at(L, 3));
-  float target = number_at(L, 4);
-  float duration = number_at(L, 5);
+  if (!getter) return luaL_error(L, "Field %s is not a float", krLuaValueName(L, 3));
+  if (!setter) return luaL_error(L, "Field %s is read-only", krLuaValueName(L, 3));
+  float target = krLuaCheckFloat(L, 4);
+  float duration = krLuaCheckFloat(L, 5);
   KREaseFunc ease = ease_at(L, 6);
   KRObject* object = static_cast<KRObject*>(lua_touserdata(L, 2));
   int index = set->add(object, getter, setter, target, duration, 0, ease, -1);
@@ -296,7 +290,7 @@ KR_FUNCTION(56, AddTween) {
   if (kr_is_KRTweenSet(L, 1)) return add_tween_to_set(L);
   krLuaCheckNArgs(L, 7);
   krLuaFindFieldOwner(L, 1, 2);
-  if (lua_isnil(L, -1)) return luaL_error(L, "Field %s does not exist, or object not a scene node", name_at(L, 2));
+  if (lua_isnil(L, -1)) return luaL_error(L, "Field %s does not exist, or object not a scene node", krLuaValueName(L, 2));
   const int owner = lua_gettop(L);
   KRFloatGetter float_getter;
   KRFloatSetter float_setter;
@@ -304,11 +298,11 @@ KR_FUNCTION(56, AddTween) {
   KRIntSetter int_setter;
   krLuaGetFloatGetterAndSetter(L, owner, 2, &float_getter, &float_setter);
   krLuaGetIntGetterAndSetter(L, owner, 2, &int_getter, &int_setter);
-  if (!float_getter && !int_getter) return luaL_error(L, "Field %s is not a number", name_at(L, 2));
-  if (!float_setter && !int_setter) return luaL_error(L, "Field %s is read-only", name_at(L, 2));
-  float target = number_at(L, 3);
-  float duration = number_at(L, 4);
-  float delay = number_at(L, 5);
+  if (!float_getter && !int_getter) return luaL_error(L, "Field %s is not a number", krLuaValueName(L, 2));
+  if (!float_setter && !int_setter) return luaL_error(L, "Field %s is read-only", krLuaValueName(L, 2));
+  float target = krLuaCheckFloat(L, 3);
+  float duration = krLuaCheckFloat(L, 4);
+  float delay = krLuaCheckFloat(L, 5);
   KREaseFunc ease = ease_at(L, 6);
   if (!lua_isnil(L, 7) && !lua_isfunction(L, 7)) return luaL_error(L, "Argument 7 not a function or nil");
 

@@ -9,20 +9,13 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include "binding/krargs.h"
 #include "binding/krfunctions.h"
 #include "binding/krobject.h"
 #include "host/krhost.h"
 #include "host/krutil.h"
 #include "render/krgraphics.h"
 #include "script/krlua.h"
-
-// The text of a string or number argument; anything else raises message.
-static const char* check_text(lua_State* L, int index, const char* message) {
-  if (!lua_isstring(L, index)) luaL_error(L, "%s", message);
-  return lua_tostring(L, index);
-}
-
-static float check_float(lua_State* L, int index) { return static_cast<float>(luaL_checknumber(L, index)); }
 
 // --- configuration ---
 
@@ -34,13 +27,13 @@ KR_FUNCTION(1, SetStartScript) {
 
 KR_FUNCTION(3, SetViewPort) {
   krLuaCheckNArgs(L, 4);
-  krSetViewPort(check_float(L, 1), check_float(L, 2), check_float(L, 3), check_float(L, 4));
+  krSetViewPort(krLuaCheckFloat(L, 1), krLuaCheckFloat(L, 2), krLuaCheckFloat(L, 3), krLuaCheckFloat(L, 4));
   return 0;
 }
 
 KR_FUNCTION(4, SetDesignScreenSize) {
   krLuaCheckNArgs(L, 2);
-  krSetDesignScreenSize(check_float(L, 1), check_float(L, 2));
+  krSetDesignScreenSize(krLuaCheckFloat(L, 1), krLuaCheckFloat(L, 2));
   return 0;
 }
 
@@ -114,19 +107,19 @@ KR_FUNCTION(78, SubmitAchievement) {
 
 KR_FUNCTION(79, ShowLeaderboard) {
   krLuaCheckNArgs(L, 1);
-  check_text(L, 1, "Expecting a string argument");
+  krLuaCheckText(L, 1, "Expecting a string argument");
   return 0;
 }
 
 KR_FUNCTION(80, OpenURL) {
   krLuaCheckNArgs(L, 1);
-  check_text(L, 1, "Expecting a string argument");
+  krLuaCheckText(L, 1, "Expecting a string argument");
   return 0;
 }
 
 KR_FUNCTION(81, SetAppShortName) {
   krLuaCheckNArgs(L, 1);
-  krSetAppShortName(check_text(L, 1, "Expecting one string argument"));
+  krSetAppShortName(krLuaCheckText(L, 1, "Expecting one string argument"));
   return 0;
 }
 
@@ -195,7 +188,7 @@ static bool pad_button(int joystick, int index) {
 
 KR_FUNCTION(83, ReadGamePadState) {
   krLuaCheckNArgs(L, 2);
-  const char* name = check_text(L, 2, "Expecting a string argument");
+  const char* name = krLuaCheckText(L, 2, "Expecting a string argument");
   lua_Integer pad = lua_tointeger(L, 1);
   if (pad < 1 || pad > 4) return luaL_error(L, "First arg must be 1-4");
   const PadState* state = find_pad_state(name);
