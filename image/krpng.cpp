@@ -247,7 +247,7 @@ KRImageBuffer* krReadImage(const char* path, const char* name) {
 
   KRImageBuffer* buffer = nullptr;
   if (decoded && png.bit_depth != 8) {
-    krLog("Error: %s does not have bit depth 8 (in fact %d).\n", path, png.bit_depth);
+    krLog("Error: %s does not have bit depth 8 (in fact %d).", path, png.bit_depth);
   } else if (decoded) {
     buffer = make_buffer(&png, path, name);
   }
@@ -298,7 +298,7 @@ static bool encode_png(png_structp png, png_infop info, const PngOutput& output,
 void krWriteImage(const char* path, const KRImageBuffer* buffer) {
   FILE* file = fopen(path, "wb");
   if (!file) {
-    krLog("Error: Unable to open %s for writing: %s.\n", path, strerror(errno));
+    krLog("Error: Unable to open %s for writing: %s.", path, strerror(errno));
     return;
   }
   int columns = buffer->bb_width(), count = buffer->bb_height();

@@ -226,7 +226,7 @@ TEST(WriteImage, UnwritablePathIsLogged) {
   krWriteImage("/no/such/dir/out.png", buffer.get());
   ASSERT_EQ(log.captured().size(), 1u);
   EXPECT_EQ(log.captured()[0],
-            "Error: Unable to open /no/such/dir/out.png for writing: No such file or directory.\n");
+            "Error: Unable to open /no/such/dir/out.png for writing: No such file or directory.");
 }
 
 namespace {
