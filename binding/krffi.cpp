@@ -315,5 +315,18 @@ void krLuaSetWrapperClasses(const char* node_script_name, const char* wrapper_sc
 const KRTypeDef* krLuaNodeType() { return FFI.node_type; }
 const KRTypeDef* krLuaWrapperType() { return FFI.wrapper_type; }
 
+const std::vector<const KRTypeDef*>& krRegisteredTypes() { return type_registry(); }
+
+std::vector<const KRFieldDef*> krOwnFields(const KRTypeDef* def) {
+  std::vector<const KRFieldDef*> own;
+  for (const KRFieldDef* field : field_def_registry()) {
+    if (strcmp(field->owner, def->name) == 0) own.push_back(field);
+  }
+  std::sort(own.begin(), own.end(), field_def_cmp);
+  return own;
+}
+
+bool krFieldWritable(const KRFieldDef& def) { return setter_present(def); }
+
 int krNumLiveObjects() { return FFI.num_objs; }
 void krResetNumLiveObjects() { FFI.num_objs = 0; }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -147,6 +148,13 @@ void krLuaSetWrapperClasses(const char* node_script_name, const char* wrapper_sc
 // The classes found under those names at the last set-up, or null.
 const KRTypeDef* krLuaNodeType();
 const KRTypeDef* krLuaWrapperType();
+
+// What is registered, for describing the engine to its users: every class,
+// the records a class declares itself, in declaration order, and whether a
+// field can be written.
+const std::vector<const KRTypeDef*>& krRegisteredTypes();
+std::vector<const KRFieldDef*> krOwnFields(const KRTypeDef* def);
+bool krFieldWritable(const KRFieldDef& def);
 
 int krNumLiveObjects();
 void krResetNumLiveObjects();

@@ -32,6 +32,12 @@ void krSortFunctionDefs(KRFunctionDef* defs, int count) {
   }
 }
 
+std::vector<KRFunctionDef> krRegisteredFunctions() {
+  std::vector<KRFunctionDef> defs = function_registry();
+  krSortFunctionDefs(defs.data(), static_cast<int>(defs.size()));
+  return defs;
+}
+
 void krLuaRegisterFunctions(lua_State* L) {
   std::vector<KRFunctionDef>& registry = function_registry();
   krSortFunctionDefs(registry.data(), static_cast<int>(registry.size()));

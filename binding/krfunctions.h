@@ -7,6 +7,8 @@
 // Positions 1..85 are the documented table; engine additions use 100 and up.
 #pragma once
 
+#include <vector>
+
 #include <lua.hpp>
 
 struct KRFunctionDef {
@@ -22,6 +24,8 @@ class KRRegisterFunction {
 
 // Sets every registered function as a field of the table on top of the stack.
 void krLuaRegisterFunctions(lua_State* L);
+// Every registered function, ordered by position.
+std::vector<KRFunctionDef> krRegisteredFunctions();
 // Orders definitions by position; two that share a position or a name are a
 // programming error that stops the program, naming both.
 void krSortFunctionDefs(KRFunctionDef* defs, int count);

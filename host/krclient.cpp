@@ -12,6 +12,7 @@
 #include "host/krutil.h"
 #include "persist/krstate.h"
 #include "render/krgraphics.h"
+#include "script/krapi.h"
 #include "script/krlua.h"
 
 // --- input callbacks ---
@@ -171,6 +172,7 @@ double KRClient::now() { return glfwGetTime(); }
 void KRClient::advance(double dt) { krLuaAdvance(dt); }
 
 int krClientMain(int argc, char** argv) {
+  if (krParseCommandLine(argc, argv).api) return krPrintAPI();
   KRClient client;
   int status = client.start(argc, argv);
   if (status != 0) return status;

@@ -7,6 +7,8 @@ KRCommandLine krParseCommandLine(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "-fullscreen") == 0) {
       line.fullscreen = true;
+    } else if (strcmp(argv[i], "--api") == 0) {
+      line.api = true;
     } else {
       line.dir = argv[i];
     }

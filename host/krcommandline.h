@@ -4,10 +4,11 @@
 struct KRCommandLine {
   const char* dir = "data";
   bool fullscreen = false;
+  bool api = false;  // print the engine's description and exit
 };
 
-// "-fullscreen" requests full-screen mode; any other argument names the game
-// directory, the last one winning.
+// "-fullscreen" requests full-screen mode, "--api" the engine's description;
+// any other argument names the game directory, the last one winning.
 KRCommandLine krParseCommandLine(int argc, char** argv);
 
 // Raises a design shorter than 640 pixels to 640, keeping its shape.

@@ -67,8 +67,9 @@ static bool running() { return RT.L && !RT.suspended; }
 
 // --- set-up and teardown ---
 
-static void run_library_modules(lua_State* L) {
+static void run_library_modules(lua_State* L, const KRLuaModuleHook& before_module) {
   for (int i = 0; i < kr_num_setup_scripts; ++i) {
+    if (before_module) before_module(L, &kr_setup_scripts[i]);
     const char* text = kr_setup_scripts[i].text;
     if (luaL_loadbuffer(L, text, strlen(text), text) != 0) {
       krLog("%s", lua_tostring(L, -1));
@@ -76,6 +77,7 @@ static void run_library_modules(lua_State* L) {
     }
     krLuaCallProtected(L, 0, 0);
   }
+  if (before_module) before_module(L, nullptr);
 }
 
 static void publish_platform(lua_State* L) {
@@ -91,9 +93,7 @@ static void publish_platform(lua_State* L) {
   lua_pop(L, 1);
 }
 
-void krLuaSetup() {
-  krDoVerify();
-  krAudioInit();
+void krLuaSetupLibrary(const KRLuaModuleHook& before_module) {
   lua_State* L = luaL_newstate();
   if (!L) {
     krLog("Cannot create lua state: not enough memory.");
@@ -107,8 +107,15 @@ void krLuaSetup() {
   lua_getglobal(L, "kr");
   krLuaRegisterFunctions(L);
   lua_pop(L, 1);
-  run_library_modules(L);
+  run_library_modules(L, before_module);
   publish_platform(L);
+}
+
+void krLuaSetup() {
+  krDoVerify();
+  krAudioInit();
+  krLuaSetupLibrary();
+  lua_State* L = RT.L;
   krLuaSetStartScript("main");
   krLuaRunFile(L, "config");
   if (push_hook(L, "_Setup")) krLuaCallProtected(L, 0, 0);
@@ -155,7 +162,7 @@ void krLuaGarbageCollect() {
 
 // --- frames and steps ---
 
-static void publish_viewport(lua_State* L) {
+void krLuaPublishViewport(lua_State* L) {
   float left = krGetViewPortLeftEdge(), right = krGetViewPortRightEdge();
   float bottom = krGetViewPortBottomEdge(), top = krGetViewPortTopEdge();
   float width = right - left, height = top - bottom;
@@ -181,7 +188,7 @@ void krLuaRender() {
   if (!RT.initialized) {
     krInitGLState();
     krAdjustViewportAspectRatio();
-    publish_viewport(L);
+    krLuaPublishViewport(L);
     krLuaRunFile(L, RT.start_script);
     RT.initialized = true;
   }
