@@ -16,10 +16,8 @@
 #include "audio/kraudio.h"
 #include "audio/krsample.h"
 #include "audio/krtrack.h"
-#include "binding/krffi.h"
-#include "binding/krfunctions.h"
 #include "host/krresource.h"
-#include "host/krutil.h"
+#include "support/bench_lua.h"
 
 namespace {
 
@@ -41,46 +39,34 @@ std::string tone_wav(int frames) {
   return "RIFF" + le(body.size(), 4) + body;
 }
 
-// The device, a Lua state with the engine's classes and functions, and a
-// game directory of sounds; torn down in the runtime's order.
-class AudioBench {
+// A game directory of sounds and the device open over it.
+class AudioDevice {
  public:
-  AudioBench() {
+  AudioDevice() {
     char pattern[] = "/tmp/karvel-bench-audio.XXXXXX";
     dir_ = mkdtemp(pattern);
     krSetResourcePrefix(dir_.c_str());
     std::ofstream(dir_ + "/tone.wav", std::ios::binary) << tone_wav(22050 * 30);
     std::ofstream(dir_ + "/blip.wav", std::ios::binary) << tone_wav(64);
     krAudioInit();
-    L = luaL_newstate();
-    krLuaInitFFI(L);
-    luaL_openlibs(L);
-    lua_getglobal(L, "kr");
-    krLuaRegisterFunctions(L);
-    lua_pop(L, 1);
   }
-  ~AudioBench() {
-    lua_close(L);
+  ~AudioDevice() {
     krAudioTeardown();
     krSetResourcePrefix("");
     std::system(("rm -rf '" + dir_ + "'").c_str());
   }
-  AudioBench(const AudioBench&) = delete;
-  AudioBench& operator=(const AudioBench&) = delete;
+  AudioDevice(const AudioDevice&) = delete;
+  AudioDevice& operator=(const AudioDevice&) = delete;
 
-  void run(const std::string& chunk) {
-    if (luaL_dostring(L, chunk.c_str()) != 0) {
-      krLog("%s", lua_tostring(L, -1));
-      krAbort();
-    }
-  }
   const std::string& dir() const { return dir_; }
-
-  lua_State* L = nullptr;
 
  private:
   std::string dir_;
 };
+
+// The device and a Lua state with the engine's classes and functions; the
+// state closes first, as the runtime tears them down.
+class AudioBench : public AudioDevice, public BenchLuaState {};
 
 // The update of one step with n tracks playing a long sample in an active
 // layer: nothing to apply, so no OpenAL call.

@@ -4,7 +4,7 @@
 #include "persist/krpickle.h"
 
 static void BM_PickleWrite(benchmark::State& state) {
-  BenchLuaState lua;
+  BenchDocumentState lua;
   lua_getglobal(lua.L, "document");
   int64_t bytes = 0;
   for (auto _ : state) {
@@ -19,7 +19,7 @@ static void BM_PickleWrite(benchmark::State& state) {
 BENCHMARK(BM_PickleWrite)->Unit(benchmark::kMillisecond);
 
 static void BM_PickleRead(benchmark::State& state) {
-  BenchLuaState lua;
+  BenchDocumentState lua;
   lua_getglobal(lua.L, "document");
   KRPickler pickler;
   pickle_value(lua.L, &pickler);

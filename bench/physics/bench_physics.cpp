@@ -6,49 +6,11 @@
 
 #include <string>
 
-#include <lua.hpp>
-
-#include "binding/krffi.h"
-#include "binding/krfunctions.h"
-#include "host/krutil.h"
 #include "scene/krscene.h"
+#include "support/bench_lua.h"
 #include "support/bench_window.h"
 
 namespace {
-
-// A Lua state set up as the runtime sets up its own.
-class PhysicsLua {
- public:
-  PhysicsLua() : L(luaL_newstate()) {
-    krLuaInitFFI(L);
-    luaL_openlibs(L);
-    lua_getglobal(L, "kr");
-    krLuaRegisterFunctions(L);
-    lua_pop(L, 1);
-  }
-  ~PhysicsLua() { lua_close(L); }
-  PhysicsLua(const PhysicsLua&) = delete;
-  PhysicsLua& operator=(const PhysicsLua&) = delete;
-
-  // Runs a chunk and aborts on error: a benchmark that cannot build its
-  // world measures nothing.
-  void run(const std::string& chunk) {
-    if (luaL_dostring(L, chunk.c_str()) != 0) {
-      krLog("%s", lua_tostring(L, -1));
-      krAbort();
-    }
-  }
-  // Calls the global function, which must exist.
-  void call(const char* name) {
-    lua_getglobal(L, name);
-    if (lua_pcall(L, 0, 0, 0) != 0) {
-      krLog("%s", lua_tostring(L, -1));
-      krAbort();
-    }
-  }
-
-  lua_State* const L;
-};
 
 // n boxes and circles (that never sleep) piled in a walled pit, stepped 3 s
 // so the pile has formed. World units are pixels, 100 to the metre.
@@ -68,7 +30,7 @@ std::string pile(int n) {
 }
 
 void BM_StepPile(benchmark::State& state) {
-  PhysicsLua lua;
+  BenchLuaState lua;
   lua.run(pile(static_cast<int>(state.range(0))));
   for (auto _ : state) lua.call("step");
   state.counters["bodies"] = static_cast<double>(state.range(0));
@@ -77,7 +39,7 @@ BENCHMARK(BM_StepPile)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // What a game does every frame to follow its bodies: x, y and angle of each.
 void BM_ReadBodyState(benchmark::State& state) {
-  PhysicsLua lua;
+  BenchLuaState lua;
   lua.run(pile(1000));
   lua.run("function read() local s = 0 for i = 1, #bodies do local b = bodies[i] s = s + b.x + b.y + b.angle end "
           "return s end");
@@ -94,7 +56,7 @@ void BM_DrawBodies(benchmark::State& state) {
     state.SkipWithError("no OpenGL window");
     return;
   }
-  PhysicsLua lua;
+  BenchLuaState lua;
   lua.run(pile(1000));
   lua.run(std::string("world.debug = ") + (state.range(0) ? "true" : "false") +
           "\nlayer = kr.Scale(kr.Layer(unpack(bodies)), 1 / 1600)");
@@ -115,7 +77,7 @@ BENCHMARK(BM_DrawBodies)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // just above the floor, a 400 x 200 box in the middle, and the touching
 // fixtures of one body in the pile.
 void BM_Queries(benchmark::State& state) {
-  PhysicsLua lua;
+  BenchLuaState lua;
   lua.run(pile(1000));
   const char* queries[] = {
       "function query() return world:RayCast(-1700, 30, 1700, 30) end",

@@ -38,10 +38,7 @@ void draw_frames(benchmark::State& state, const std::string& wrap_each, const st
                       "  kr.InsertLayerFront(layer, " + wrap_each + "(kr.Translate(kr.Rect(0, 0, 0.04, 0.03), x, y)))\n"
                       "end\n"
                       "scene = " + wrap_all + "(layer)\n";
-  if (luaL_dostring(lua.L, chunk.c_str()) != 0) {
-    krLog("%s", lua_tostring(lua.L, -1));
-    krAbort();
-  }
+  lua.run(chunk);
   lua_getglobal(lua.L, "scene");
   auto* scene = static_cast<KRSceneNode*>(lua_touserdata(lua.L, -1));
   lua_pop(lua.L, 1);

@@ -14,13 +14,6 @@
 
 namespace {
 
-void run(lua_State* L, const std::string& chunk) {
-  if (luaL_dostring(L, chunk.c_str()) != 0) {
-    krLog("%s", lua_tostring(L, -1));
-    krAbort();
-  }
-}
-
 // Each mesh is a strip of 100 triangles over two rows of 51 vertices, with
 // vertex colours; indexed, or (range 1) the same triangles unindexed as a
 // model file would give them, with normals.
@@ -57,7 +50,7 @@ void BM_DrawThousandMeshes(benchmark::State& state) {
     return;
   }
   BenchLuaState lua;
-  run(lua.L, std::string(state.range(0) ? "unindexed = true\n" : "") + kMeshes);
+  lua.run(std::string(state.range(0) ? "unindexed = true\n" : "") + kMeshes);
   lua_getglobal(lua.L, "layer");
   auto* layer = static_cast<KRSceneNode*>(lua_touserdata(lua.L, -1));
   lua_pop(lua.L, 1);

@@ -55,10 +55,7 @@ void run_fountain(benchmark::State& state, bool draw) {
   krSetResourcePrefix(dir.path().c_str());
   BenchLuaState lua;
   srandom(1);
-  if (luaL_dostring(lua.L, fountain(state.range(0) != 0).c_str()) != 0) {
-    krLog("%s", lua_tostring(lua.L, -1));
-    krAbort();
-  }
+  lua.run(fountain(state.range(0) != 0));
   lua_getglobal(lua.L, "ps");
   auto* ps = static_cast<KRParticleSystem*>(lua_touserdata(lua.L, -1));
   lua_pop(lua.L, 1);

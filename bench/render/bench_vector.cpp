@@ -18,13 +18,6 @@
 
 namespace {
 
-void run(lua_State* L, const std::string& chunk) {
-  if (luaL_dostring(L, chunk.c_str()) != 0) {
-    krLog("%s", lua_tostring(L, -1));
-    krAbort();
-  }
-}
-
 // The sprite benchmark's 32 x 32 picture, opaque inside a 2-pixel margin,
 // and its crowd: n places spread over the world with math.randomseed(7).
 const char* const kPlaces =
@@ -63,8 +56,8 @@ void draw_frames(benchmark::State& state, const char* build) {
   krSetResourcePrefix(dir.path().c_str());
   BenchLuaState lua;
   // The vector methods come from the library; bind the two used here.
-  run(lua.L, "kr_metatables['kr.VectorImpl'].FillWithImage = kr.FillVectorColumnsWithImageQuads");
-  run(lua.L, "n = " + std::to_string(state.range(0)) + "\n" + kPlaces + build);
+  lua.run("kr_metatables['kr.VectorImpl'].FillWithImage = kr.FillVectorColumnsWithImageQuads");
+  lua.run("n = " + std::to_string(state.range(0)) + "\n" + kPlaces + build);
   lua_getglobal(lua.L, "scene");
   auto* scene = static_cast<KRSceneNode*>(lua_touserdata(lua.L, -1));
   lua_pop(lua.L, 1);

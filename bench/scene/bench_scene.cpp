@@ -36,15 +36,6 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-// Runs a chunk in the state and aborts on error: a benchmark that cannot
-// build its scene measures nothing.
-void run(lua_State* L, const std::string& chunk) {
-  if (luaL_dostring(L, chunk.c_str()) != 0) {
-    krLog("%s", lua_tostring(L, -1));
-    krAbort();
-  }
-}
-
 KRSceneNode* global_node(lua_State* L, const char* name) {
   lua_getglobal(L, name);
   auto* node = static_cast<KRSceneNode*>(lua_touserdata(L, -1));
@@ -54,7 +45,7 @@ KRSceneNode* global_node(lua_State* L, const char* name) {
 
 // kr.wrefs, as the core library makes it, for script handlers.
 void make_weak_refs(lua_State* L) {
-  run(L, "kr.wrefs = setmetatable({}, {__mode = 'kv'})");
+  bench_run(L, "kr.wrefs = setmetatable({}, {__mode = 'kv'})");
   lua_getglobal(L, "kr");
   lua_getfield(L, -1, "wrefs");
   g_wrefs_ref = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -75,7 +66,7 @@ void BM_DrawLayerOfTranslatedRects(benchmark::State& state) {
     return;
   }
   BenchLuaState lua;
-  run(lua.L,
+  lua.run(
       "layer = kr.Layer()\n"
       "for i = 0, 9999 do\n"
       "  local x, y = (i % 100) * 0.03 - 1.5, math.floor(i / 100) * 0.02 - 1\n"
@@ -113,7 +104,7 @@ const char* const kTree =
 void BM_ActivateTree(benchmark::State& state) {
   BenchLuaState lua;
   make_weak_refs(lua.L);
-  run(lua.L, std::string("lo, hi = 0, 0.02\n") + kTree);
+  lua.run(std::string("lo, hi = 0, 0.02\n") + kTree);
   KRSceneNode* root = global_node(lua.L, "root");
   long before = g_allocations.load();
   for (auto _ : state) {
@@ -134,7 +125,7 @@ void BM_MouseMovePropagation(benchmark::State& state) {
   bool all = state.range(0) == 1;
   BenchLuaState lua;
   make_weak_refs(lua.L);
-  run(lua.L, std::string(all ? "lo, hi = -1e6, 1e6; pass_on = false\n" : "lo, hi = 0, 0.02\n") + kTree);
+  lua.run(std::string(all ? "lo, hi = -1e6, 1e6; pass_on = false\n" : "lo, hi = 0, 0.02\n") + kTree);
   KRSceneNode* root = global_node(lua.L, "root");
   root->enter(nullptr);
   KREvent event;

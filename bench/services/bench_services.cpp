@@ -6,7 +6,7 @@
 #include "services/krsha1.h"
 
 static void BM_JSONEncode(benchmark::State& state) {
-  BenchLuaState lua;
+  BenchDocumentState lua;
   size_t bytes = 0;
   for (auto _ : state) {
     lua_getglobal(lua.L, "document");
@@ -20,7 +20,7 @@ static void BM_JSONEncode(benchmark::State& state) {
 BENCHMARK(BM_JSONEncode)->Unit(benchmark::kMillisecond);
 
 static void BM_JSONDecode(benchmark::State& state) {
-  BenchLuaState lua;
+  BenchDocumentState lua;
   lua_getglobal(lua.L, "document");
   lua.call_kr("ToJSON");
   size_t bytes;

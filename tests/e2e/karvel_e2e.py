@@ -176,5 +176,21 @@ class GameTestCase(unittest.TestCase):
         return write_game(os.path.join(self.scratch, name), files)
 
     def assertColor(self, actual, expected, tolerance=3, msg=None):
-        if any(abs(a - e) > tolerance for a, e in zip(actual, expected)):
+        if not _near(actual, expected, tolerance):
             self.fail(msg or "colour %r is not %r (tolerance %d)" % (actual, expected, tolerance))
+
+    def assertPixelsShown(self, game, expected, timeout=10):
+        """Screenshots until every {(x, y): colour} is shown, as frames may lag
+        the log, then checks the last screenshot."""
+        deadline = time.time() + timeout
+        while True:
+            shot = game.screenshot()
+            if all(_near(shot.pixel(*p), c) for p, c in expected.items()) or time.time() > deadline:
+                break
+            time.sleep(0.05)
+        for p, c in expected.items():
+            self.assertColor(shot.pixel(*p), c, msg="pixel %r is %r, not %r" % (p, shot.pixel(*p), c))
+
+
+def _near(actual, expected, tolerance=3):
+    return all(abs(a - e) <= tolerance for a, e in zip(actual, expected))

@@ -1,7 +1,6 @@
 """The bundled demo game: the stock library's root, hooks, tweens and buttons, its
 sound and its physics corner."""
 import os
-import time
 import unittest
 
 from karvel_e2e import Game, GameTestCase
@@ -20,35 +19,20 @@ FOURTH_BALL = (912, 592)
 
 
 class DemoTest(GameTestCase):
-    def wait_colors(self, game, expected, timeout=10):
-        """Screenshots until every {pixel: colour} is shown; frames may lag the log."""
-        deadline = time.time() + timeout
-        while True:
-            shot = game.screenshot()
-            if all(self.close(shot.pixel(*p), c) for p, c in expected.items()) or time.time() > deadline:
-                break
-            time.sleep(0.05)
-        for p, c in expected.items():
-            self.assertColor(shot.pixel(*p), c, msg="pixel %r is %r, not %r" % (p, shot.pixel(*p), c))
-
-    @staticmethod
-    def close(actual, expected, tolerance=3):
-        return all(abs(a - e) <= tolerance for a, e in zip(actual, expected))
-
     def test_a_click_on_the_button_moves_the_box(self):
         with Game(DEMO) as game:
             game.wait_window()
             game.wait_line(r"main\.lua:\d+: demo ready$")
-            self.wait_colors(game, {LEFT_STOP: RED_BOX, RIGHT_STOP: BACKGROUND})
+            self.assertPixelsShown(game, {LEFT_STOP: RED_BOX, RIGHT_STOP: BACKGROUND})
 
             game.click(*BUTTON)
             game.wait_line(r": box to the right$")
             game.wait_line(r": box at the right$")
-            self.wait_colors(game, {LEFT_STOP: BACKGROUND, RIGHT_STOP: RED_BOX})
+            self.assertPixelsShown(game, {LEFT_STOP: BACKGROUND, RIGHT_STOP: RED_BOX})
 
             game.click(*BUTTON)
             game.wait_line(r": box at the left$")
-            self.wait_colors(game, {LEFT_STOP: RED_BOX, RIGHT_STOP: BACKGROUND})
+            self.assertPixelsShown(game, {LEFT_STOP: RED_BOX, RIGHT_STOP: BACKGROUND})
 
             game.key("q")
             game.wait_line(r": bye$")
@@ -67,14 +51,14 @@ class DemoTest(GameTestCase):
             game.wait_line(r"main\.lua:\d+: click sound loaded$")
             game.wait_line(r"main\.lua:\d+: demo ready$")
             game.wait_line(r"corner\.lua:\d+: ball 3 landed$")
-            self.wait_colors(game, {FOURTH_BALL: BACKGROUND})
+            self.assertPixelsShown(game, {FOURTH_BALL: BACKGROUND})
 
             game.click(*BUTTON)
             game.wait_line(r": box at the right$")
 
             game.key("b")
             game.wait_line(r"corner\.lua:\d+: ball 4 landed$")
-            self.wait_colors(game, {FOURTH_BALL: BALL})
+            self.assertPixelsShown(game, {FOURTH_BALL: BALL})
 
             game.key("q")
             game.wait_line(r": bye$")

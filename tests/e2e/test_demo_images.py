@@ -1,6 +1,5 @@
 """The bundled demo game shows its pictures and a line of bitmap-font text."""
 import os
-import time
 import unittest
 
 from karvel_e2e import Game, GameTestCase
@@ -35,16 +34,7 @@ class DemoImagesTest(GameTestCase):
         with Game(DEMO) as game:
             game.wait_window()
             game.wait_line(r"main\.lua:\d+: demo ready$")
-            deadline = time.time() + 10
-            while True:
-                shot = game.screenshot()
-                matches = all(max(abs(a - e) for a, e in zip(shot.pixel(*p), c)) <= 3
-                              for p, c in EXPECTED.items())
-                if matches or time.time() > deadline:
-                    break
-                time.sleep(0.05)
-            for p, c in EXPECTED.items():
-                self.assertColor(shot.pixel(*p), c, msg="pixel %r is %r, not %r" % (p, shot.pixel(*p), c))
+            self.assertPixelsShown(game, EXPECTED)
             game.key("q")
             game.wait_line(r": bye$")
             self.assertEqual(game.wait_exit(), 0)

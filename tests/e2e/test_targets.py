@@ -3,7 +3,6 @@ frame loop's steps shows its scene, follows a key press, and sits beside a
 vector of image quads drawn in one node; a bad target size ends the game
 with its message."""
 import struct
-import time
 import unittest
 import zlib
 
@@ -63,19 +62,6 @@ RED, GREEN, BLUE, YELLOW, BLACK = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 2
 
 
 class TargetsTest(GameTestCase):
-    def expect_pixels(self, game, expected):
-        """Screenshots until every pixel matches or time runs out; checks the last one."""
-        deadline = time.time() + 10
-        while True:
-            shot = game.screenshot()
-            if all(max(abs(a - e) for a, e in zip(shot.pixel(*p), c)) <= 3 for p, c in expected.items()):
-                return
-            if time.time() > deadline:
-                break
-            time.sleep(0.05)
-        for p, c in expected.items():
-            self.assertColor(shot.pixel(*p), c, msg="pixel %r is %r, not %r" % (p, shot.pixel(*p), c))
-
     def test_target_and_vector_in_the_window(self):
         game_dir = self.game("targets", {"config.lua": CONFIG, "main.lua": MAIN, "dot.png": png(8, 8, (255,) * 4)})
         with Game(game_dir) as game:
@@ -87,11 +73,11 @@ class TargetsTest(GameTestCase):
                 (580, 420): BLUE, (683, 323): BLUE, (777, 217): BLUE,
                 (630, 370): BLACK, (730, 270): BLACK,
             }
-            self.expect_pixels(game, around)
+            self.assertPixelsShown(game, around)
             game.key("g")
             game.wait_line(r": change shown$")
             around.update({(280 - 40, 320): YELLOW, (280 - 10, 280): YELLOW})
-            self.expect_pixels(game, around)
+            self.assertPixelsShown(game, around)
             game.close()
             self.assertEqual(game.wait_exit(), 0)
             self.assertEqual([l for l in game.lines() if "rror" in l or "WARNING" in l], [])

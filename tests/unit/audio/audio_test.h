@@ -82,17 +82,8 @@ class AudioTest : public testing::Test {
   // Loads the names into the global table samples.
   void load(const std::string& names) { ASSERT_EQ(lua.run("samples = kr.LoadSamples{" + names + "}"), ""); }
 
-  // The engine object a Lua expression gives, or null.
-  template <class T>
-  T* object(const std::string& expression) {
-    EXPECT_TRUE(lua.push(expression)) << lua_tostring(lua.L, -1);
-    T* result = krLuaIsInstance(lua.L, -1, KRClassOf<T>::type()) ? static_cast<T*>(lua_touserdata(lua.L, -1))
-                                                                 : nullptr;
-    lua_pop(lua.L, 1);
-    return result;
-  }
-  KRAudioSample* sample(const std::string& expression) { return object<KRAudioSample>(expression); }
-  KRTrack* track(const std::string& expression) { return object<KRTrack>(expression); }
+  KRAudioSample* sample(const std::string& expression) { return lua.object<KRAudioSample>(expression); }
+  KRTrack* track(const std::string& expression) { return lua.object<KRTrack>(expression); }
 
   int num_available() const {
     int n = 0;

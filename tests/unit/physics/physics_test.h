@@ -18,19 +18,9 @@
 
 class PhysicsTest : public testing::Test {
  protected:
-  // The engine object a Lua expression gives, or null when it gives
-  // something else.
-  template <class C>
-  C* object(const std::string& expression) {
-    EXPECT_TRUE(lua.push(expression)) << lua_tostring(lua.L, -1);
-    C* result = krLuaIsInstance(lua.L, -1, KRClassOf<C>::type()) ? static_cast<C*>(lua_touserdata(lua.L, -1))
-                                                                   : nullptr;
-    lua_pop(lua.L, 1);
-    return result;
-  }
-  KRWorld* world(const std::string& e) { return object<KRWorld>(e); }
-  KRBody* body(const std::string& e) { return object<KRBody>(e); }
-  KRFixture* fixture(const std::string& e) { return object<KRFixture>(e); }
+  KRWorld* world(const std::string& e) { return lua.object<KRWorld>(e); }
+  KRBody* body(const std::string& e) { return lua.object<KRBody>(e); }
+  KRFixture* fixture(const std::string& e) { return lua.object<KRFixture>(e); }
   b2Body* b2body(const std::string& e) { return body(e)->physics_body; }
   b2Fixture* b2fixture(const std::string& e) { return fixture(e)->physics_fixture; }
 

@@ -13,10 +13,7 @@
 // at half strength over the black background, edges and chains at full.
 
 namespace {
-const Pixel kBlack = {0, 0, 0};
-const Pixel kWhite = {255, 255, 255};
 const Pixel kHalf = {128, 128, 128};
-const Pixel kRed = {255, 0, 0};
 // One-pixel lines land on either side of a pixel boundary: white anywhere
 // within a pixel of the point.
 const Pixel kLine = {-1, -1, -1};

@@ -34,9 +34,6 @@ KR_DECLARE_CLASS(TestGLProbe);
 // Every probe draw since the fixture started, in order.
 std::vector<GLSnapshot>& probe_snapshots();
 
-constexpr Pixel kBlack = {0, 0, 0};
-constexpr Pixel kWhite = {255, 255, 255};
-
 struct WorldPoint {
   float x, y;
 };

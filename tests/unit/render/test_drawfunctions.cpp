@@ -6,8 +6,6 @@
 #include "support/lua_state.h"
 
 namespace {
-const Pixel kBlack = {0, 0, 0};
-const Pixel kWhite = {255, 255, 255};
 
 class DrawFunctionsTest : public GLFrameTest {
  protected:

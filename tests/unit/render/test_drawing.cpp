@@ -5,8 +5,6 @@
 #include "support/gl_frame.h"
 
 namespace {
-const Pixel kBlack = {0, 0, 0};
-const Pixel kWhite = {255, 255, 255};
 
 using DrawingTest = GLFrameTest;
 

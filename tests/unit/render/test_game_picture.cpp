@@ -92,10 +92,8 @@ class GamePictureTest : public testing::TestWithParam<Shape> {
   std::optional<GLWindow> window;
 };
 
-const Pixel kBlue = {0, 0, 128};
-const Pixel kRed = {255, 0, 0};
+const Pixel kDarkBlue = {0, 0, 128};
 const Pixel kGreenOverBlue = {0, 128, 64};
-const Pixel kBlack = {0, 0, 0};
 }  // namespace
 
 TEST_P(GamePictureTest, PictureIsFittedOrLetterboxedAsConfigured) {
@@ -103,11 +101,11 @@ TEST_P(GamePictureTest, PictureIsFittedOrLetterboxedAsConfigured) {
   for (int frame = 1; frame <= 2; ++frame) {
     SCOPED_TRACE(frame);
     krLuaRender();
-    EXPECT_TRUE(near(world(0, 0.9f), kBlue)) << world(0, 0.9f);
-    EXPECT_TRUE(near(world(1.4f, -0.9f), kBlue)) << world(1.4f, -0.9f);
+    EXPECT_TRUE(near(world(0, 0.9f), kDarkBlue)) << world(0, 0.9f);
+    EXPECT_TRUE(near(world(1.4f, -0.9f), kDarkBlue)) << world(1.4f, -0.9f);
     EXPECT_TRUE(near(world(0.75f, 0), kRed)) << world(0.75f, 0);
     EXPECT_TRUE(near(world(0.75f, 0.45f), kRed)) << world(0.75f, 0.45f);
-    EXPECT_TRUE(near(world(1.2f, 0.4f), kBlue)) << "outside the ellipse: " << world(1.2f, 0.4f);
+    EXPECT_TRUE(near(world(1.2f, 0.4f), kDarkBlue)) << "outside the ellipse: " << world(1.2f, 0.4f);
     EXPECT_TRUE(near(world(-0.75f, 0), kGreenOverBlue)) << world(-0.75f, 0);
     // Beyond the world rectangle: more world when fitted, bars when
     // letterboxed; black either way because nothing is drawn there.

@@ -19,11 +19,6 @@
 
 namespace {
 
-const Pixel kBlack = {0, 0, 0};
-const Pixel kRed = {255, 0, 0};
-const Pixel kGreen = {0, 255, 0};
-const Pixel kBlue = {0, 0, 255};
-
 // A 480 x 320 window shows x -1.5..1.5 and y -1..1: 160 pixels per unit,
 // the world origin at pixel (240, 160). The Lua state goes before the
 // window, so meshes delete their buffers while the context lives.

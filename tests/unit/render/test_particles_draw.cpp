@@ -10,12 +10,6 @@
 
 namespace {
 
-constexpr Pixel kBlack = {0, 0, 0};
-constexpr Pixel kRed = {255, 0, 0};
-constexpr Pixel kGreen = {0, 255, 0};
-constexpr Pixel kBlue = {0, 0, 255};
-constexpr Pixel kWhite = {255, 255, 255};
-
 class ParticleDrawTest : public ParticleTest {
  protected:
   // A new frame with the node that the Lua expression gives drawn in it.

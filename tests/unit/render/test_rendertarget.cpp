@@ -16,9 +16,9 @@ namespace {
 using Texel = std::array<int, 4>;  // r, g, b, a in 0..255
 
 const Texel kClear = {0, 0, 0, 0};
-const Texel kRed = {255, 0, 0, 255};
-const Texel kBlue = {0, 0, 255, 255};
-const Texel kGreen = {0, 255, 0, 255};
+const Texel kRedTexel = {255, 0, 0, 255};
+const Texel kBlueTexel = {0, 0, 255, 255};
+const Texel kGreenTexel = {0, 255, 0, 255};
 
 testing::Matcher<std::string> ends_with_error(const std::string& message) {
   return testing::EndsWith("]:1: " + message);
@@ -38,7 +38,7 @@ class RenderTargetTest : public LuaFrameTest {
 
   KRRenderTarget* make(const std::string& args) {
     EXPECT_EQ(lua.run("t = kr.RenderTarget(" + args + ")"), "");
-    return object<KRRenderTarget>("t");
+    return lua.object<KRRenderTarget>("t");
   }
 
   // The texture's pixel at x, y (rows from the bottom), read back from GL.
@@ -169,8 +169,8 @@ TEST_F(RenderTargetTest, ActivePassRendersTheChildIntoTheTexture) {
   EXPECT_EQ(texel(t, 10, 25), kClear);
   ASSERT_EQ(lua.run("t:Activate()"), "");
   execute_actions();
-  EXPECT_EQ(texel(t, 0, 0), kRed);
-  EXPECT_EQ(texel(t, 49, 49), kRed);
+  EXPECT_EQ(texel(t, 0, 0), kRedTexel);
+  EXPECT_EQ(texel(t, 49, 49), kRedTexel);
   EXPECT_EQ(texel(t, 50, 25), kClear);
   EXPECT_EQ(texel(t, 99, 49), kClear);
   EXPECT_EQ(texel(t, 110, 10), kClear) << "outside the rendered area";
@@ -192,8 +192,8 @@ TEST_F(RenderTargetTest, ViewRectangleChoosesTheWorldThatIsRendered) {
   KRRenderTarget* t = make("kr.Tint(kr.Rect(0, 0, 1, 2), 0, 1, 0, 1), 64, 64, 0, 0, 2, 2");
   ASSERT_EQ(lua.run("t:Activate()"), "");
   execute_actions();
-  EXPECT_EQ(texel(t, 1, 1), kGreen);
-  EXPECT_EQ(texel(t, 31, 62), kGreen);
+  EXPECT_EQ(texel(t, 1, 1), kGreenTexel);
+  EXPECT_EQ(texel(t, 31, 62), kGreenTexel);
   EXPECT_EQ(texel(t, 33, 32), kClear);
 }
 
@@ -203,35 +203,35 @@ TEST_F(RenderTargetTest, OnlyActiveUnpausedTargetsWithAChildAreRefreshed) {
   EXPECT_EQ(texel(t, 10, 10), kClear) << "inactive";
   ASSERT_EQ(lua.run("t:Activate()"), "");
   execute_actions();
-  ASSERT_EQ(texel(t, 10, 10), kRed);
+  ASSERT_EQ(texel(t, 10, 10), kRedTexel);
 
   // Paused, it keeps its last picture.
   ASSERT_EQ(lua.run("left_red.red = 0; left_red.green = 1; t:Pause()"), "");
   execute_actions();
-  EXPECT_EQ(texel(t, 10, 10), kRed);
+  EXPECT_EQ(texel(t, 10, 10), kRedTexel);
   ASSERT_EQ(lua.run("t:Resume()"), "");
   execute_actions();
-  EXPECT_EQ(texel(t, 10, 10), kGreen);
+  EXPECT_EQ(texel(t, 10, 10), kGreenTexel);
 
   // Without a child nothing is drawn, and nothing is cleared either.
   ASSERT_EQ(lua.run("t.child = nil"), "");
   execute_actions();
-  EXPECT_EQ(texel(t, 10, 10), kGreen);
+  EXPECT_EQ(texel(t, 10, 10), kGreenTexel);
   EXPECT_EQ(texel(t, 75, 10), kClear);
 }
 
 TEST_F(RenderTargetTest, ChildIsActivatedWithTheTarget) {
   KRRenderTarget* t = make("left_red, 16, 16");
-  KRSceneNode* first = object<KRSceneNode>("left_red");
+  KRSceneNode* first = lua.object<KRSceneNode>("left_red");
   EXPECT_EQ(first->active, 0);
   ASSERT_EQ(lua.run("t:Activate()"), "");
   EXPECT_EQ(first->active, 1);
   ASSERT_EQ(lua.run("t.child = all_blue"), "");
   EXPECT_EQ(first->active, 0);
-  EXPECT_EQ(object<KRSceneNode>("all_blue")->active, 1);
+  EXPECT_EQ(lua.object<KRSceneNode>("all_blue")->active, 1);
   ASSERT_EQ(lua.run("t:Deactivate()"), "");
-  EXPECT_EQ(object<KRSceneNode>("all_blue")->active, 0);
-  EXPECT_EQ(t->child, object<KRSceneNode>("all_blue"));
+  EXPECT_EQ(lua.object<KRSceneNode>("all_blue")->active, 0);
+  EXPECT_EQ(t->child, lua.object<KRSceneNode>("all_blue"));
 }
 
 // --- drawing on demand ---
@@ -241,8 +241,8 @@ TEST_F(RenderTargetTest, DrawSceneNodeClearsOnlyWhenAColourIsGiven) {
     std::string colour;
     Texel right_half;
   } cases[] = {
-      {"", kBlue},
-      {", nil", kBlue},
+      {"", kBlueTexel},
+      {", nil", kBlueTexel},
       {", 1", {255, 0, 0, 0}},
       {", 0, 1", {0, 255, 0, 0}},
       {", nil, nil, 1", {0, 0, 255, 0}},
@@ -252,9 +252,9 @@ TEST_F(RenderTargetTest, DrawSceneNodeClearsOnlyWhenAColourIsGiven) {
   KRRenderTarget* t = make("nil, 100, 50");
   for (const Case& c : cases) {
     ASSERT_EQ(lua.run("kr.DrawSceneNode(all_blue, t)"), "");
-    ASSERT_EQ(texel(t, 75, 25), kBlue);
+    ASSERT_EQ(texel(t, 75, 25), kBlueTexel);
     ASSERT_EQ(lua.run("kr.DrawSceneNode(left_red, t" + c.colour + ")"), "") << c.colour;
-    EXPECT_EQ(texel(t, 10, 25), kRed) << c.colour;
+    EXPECT_EQ(texel(t, 10, 25), kRedTexel) << c.colour;
     EXPECT_EQ(texel(t, 75, 25), c.right_half) << c.colour;
   }
   EXPECT_THAT(lua.run("kr.DrawSceneNode(left_red, t, 'red')"), testing::HasSubstr("bad argument #3"));
@@ -266,7 +266,7 @@ TEST_F(RenderTargetTest, DrawingIntoATargetMidFrameLeavesTheFrameInTheWindow) {
   KRRenderTarget* t = make("nil, 32, 32");
   ASSERT_EQ(lua.run("kr.PushTint(0, 1, 0, 1)"), "");
   ASSERT_EQ(lua.run("kr.DrawSceneNode(all_blue, t)"), "");
-  EXPECT_EQ(texel(t, 16, 16), kBlue);
+  EXPECT_EQ(texel(t, 16, 16), kBlueTexel);
   // The window's viewport, projection and framebuffer are back; the pass
   // reset the drawing state, so the rectangle is white.
   EXPECT_EQ(krBoundFramebuffer(), 0u);
@@ -290,7 +290,7 @@ TEST_F(RenderTargetTest, PixelSizeChangesTheVisiblePartNotTheTexture) {
   // The pass now spans 64 x 64 pixels: the red half is 32 wide and 64 high.
   ASSERT_EQ(lua.run("t:Activate()"), "");
   execute_actions();
-  EXPECT_EQ(texel(t, 31, 63), kRed);
+  EXPECT_EQ(texel(t, 31, 63), kRedTexel);
   EXPECT_EQ(texel(t, 33, 10), kClear);
 
   struct Case {
@@ -348,9 +348,9 @@ TEST_F(RenderTargetTest, ContextHooksRemakeTheFramebufferAroundTheSameTexture) {
   t->postContextChange();
   EXPECT_NE(t->framebuffer, 0u);
   EXPECT_EQ(t->texture_id, texture);
-  EXPECT_EQ(texel(t, 75, 25), kBlue) << "the texture keeps its picture";
+  EXPECT_EQ(texel(t, 75, 25), kBlueTexel) << "the texture keeps its picture";
   ASSERT_EQ(lua.run("kr.DrawSceneNode(left_red, t); kr.DrawSceneNode(t)"), "");
-  EXPECT_EQ(texel(t, 10, 25), kRed);
+  EXPECT_EQ(texel(t, 10, 25), kRedTexel);
   EXPECT_TRUE(window->pixel_is(240 - 20, 160, {255, 0, 0}));
   EXPECT_TRUE(window->pixel_is(240 + 20, 160, {0, 0, 255}));
 }

@@ -26,12 +26,6 @@ std::vector<std::vector<float>> rows_of(const KRVector* v) {
   return rows;
 }
 
-const Pixel kBlack = {0, 0, 0};
-const Pixel kRed = {255, 0, 0};
-const Pixel kGreen = {0, 255, 0};
-const Pixel kBlue = {0, 0, 255};
-const Pixel kWhite = {255, 255, 255};
-
 // A 480 x 320 window whose world runs -240..240 by -160..160: one world
 // unit per window pixel and per design pixel, the origin at pixel (240,
 // 160). Images, loaded with nearest filtering: "dot", 2 x 2 white, and
@@ -60,7 +54,7 @@ class VectorTest : public LuaFrameTest {
     GLFrameTest::TearDown();
   }
 
-  KRVector* vector(const std::string& expression) { return object<KRVector>(expression); }
+  KRVector* vector(const std::string& expression) { return lua.object<KRVector>(expression); }
 
   // Window pixel of world (x, y), rows from the bottom.
   bool shows(float x, float y, const Pixel& colour) { return window->pixel_is(int(240 + x), int(160 + y), colour); }
@@ -190,7 +184,7 @@ TEST_F(VectorTest, ImageQuadsAreWrittenInStripOrderAtEachOffset) {
   ASSERT_EQ(lua.run("v = kr.Vector(8, 4); offsets = kr.Vector({{0, 0}, {10, 0}})\n"
                     "kr.FillVectorColumnsWithImageQuads(v, 1, images.quarters, offsets, 1)"),
             "");
-  const KRImage* image = object<KRImage>("images.quarters");
+  const KRImage* image = lua.object<KRImage>("images.quarters");
   ASSERT_NE(image, nullptr);
   const float* xy = image->world_vertices;
   const int16_t* st = image->tex_coords;

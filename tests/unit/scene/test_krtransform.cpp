@@ -15,8 +15,6 @@
 // axes, 40 pixels on a side.
 
 namespace {
-const Pixel kBlack = {0, 0, 0};
-const Pixel kWhite = {255, 255, 255};
 
 class TransformTest : public GLFrameTest {
  protected:

@@ -17,6 +17,12 @@ struct Pixel {
   int r, g, b;
 };
 
+constexpr Pixel kBlack = {0, 0, 0};
+constexpr Pixel kWhite = {255, 255, 255};
+constexpr Pixel kRed = {255, 0, 0};
+constexpr Pixel kGreen = {0, 255, 0};
+constexpr Pixel kBlue = {0, 0, 255};
+
 inline std::ostream& operator<<(std::ostream& out, const Pixel& p) {
   return out << "(" << p.r << ", " << p.g << ", " << p.b << ")";
 }

@@ -16,6 +16,7 @@
 
 #include <string>
 
+#include "binding/krclass.h"
 #include "binding/krffi.h"
 #include "binding/krfunctions.h"
 
@@ -57,6 +58,18 @@ class LuaState {
   bool push(const std::string& expression) {
     std::string chunk = "return " + expression;
     return luaL_loadstring(L, chunk.c_str()) == 0 && lua_pcall(L, 0, 1, 0) == 0;
+  }
+  // The engine object of class C that a Lua expression gives, or null.
+  template <class C>
+  C* object(const std::string& expression) {
+    if (!push(expression)) {
+      ADD_FAILURE() << expression << ": " << lua_tostring(L, -1);
+      lua_pop(L, 1);
+      return nullptr;
+    }
+    C* result = krLuaIsInstance(L, -1, KRClassOf<C>::type()) ? static_cast<C*>(lua_touserdata(L, -1)) : nullptr;
+    lua_pop(L, 1);
+    return result;
   }
   // Full collections until nothing more is freed: objects held only by a
   // collected object's environment table go one cycle later.
