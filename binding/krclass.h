@@ -50,6 +50,7 @@
 #include <string>
 #include <type_traits>
 
+#include "binding/krbarrier.h"
 #include "binding/krffi.h"
 
 // The class record behind a declared class; KR_DECLARE_CLASS specialises it.
@@ -224,8 +225,10 @@ constexpr KRFieldDef krEnumPropertyField(const char* name, const KREnumName* val
   return krFieldRecord(name, KR_FIELD_ENUM, nullptr, &G::get, &S::set, values);
 }
 
-constexpr KRFieldDef krMethodField(const char* name, lua_CFunction method) {
-  return krFieldRecord(name, KR_FIELD_METHOD, nullptr, method, nullptr, nullptr);
+// The method runs inside the exception barrier of binding/krbarrier.h.
+template <lua_CFunction Method>
+constexpr KRFieldDef krMethodField(const char* name) {
+  return krFieldRecord(name, KR_FIELD_METHOD, nullptr, &krLuaBarrier<Method>, nullptr, nullptr);
 }
 
 // Stamps the owner and the declaration order on a class's records.
@@ -251,7 +254,7 @@ void krConstructInPlace(void* memory) {
 #define KR_PROPERTY_RO(name, getter) krGetterField<&Self::getter>(#name)
 #define KR_ENUM_PROPERTY(name, values, getter, setter) \
   krEnumPropertyField<&Self::getter, &Self::setter>(#name, values)
-#define KR_METHOD(name, function) krMethodField(#name, function)
+#define KR_METHOD(name, function) krMethodField<function>(#name)
 
 #define KR_DECLARE_CLASS(C)                                                    \
   extern const KRTypeDef kr_type_##C;                                          \

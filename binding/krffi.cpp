@@ -200,9 +200,9 @@ static void build_metatable(lua_State* L, int type, const std::vector<FieldRange
   std::vector<int> chain = ancestry(type);
   lua_pushlightuserdata(L, const_cast<KRTypeDef*>(def));
   lua_newtable(L);
-  lua_pushcfunction(L, index_func);
+  lua_pushcfunction(L, krLuaBarrier<index_func>);
   lua_setfield(L, -2, "__index");
-  lua_pushcfunction(L, newindex_func);
+  lua_pushcfunction(L, krLuaBarrier<newindex_func>);
   lua_setfield(L, -2, "__newindex");
   lua_pushcfunction(L, gc_func);
   lua_setfield(L, -2, "__gc");
@@ -258,7 +258,7 @@ static void init_constructors(lua_State* L) {
       lua_pop(L, 1);
       lua_pushlightuserdata(L, const_cast<KRTypeDef*>(def));
       lua_pushvalue(L, mt);
-      lua_pushcclosure(L, constructor_func_default, 2);
+      lua_pushcclosure(L, krLuaBarrier<constructor_func_default>, 2);
     }
     lua_setfield(L, mt - 1, path.c_str());
     lua_setfield(L, metatables, def->script_name);

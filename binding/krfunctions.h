@@ -11,6 +11,8 @@
 
 #include <lua.hpp>
 
+#include "binding/krbarrier.h"
+
 struct KRFunctionDef {
   int position;
   const char* name;
@@ -30,8 +32,9 @@ std::vector<KRFunctionDef> krRegisteredFunctions();
 // programming error that stops the program, naming both.
 void krSortFunctionDefs(KRFunctionDef* defs, int count);
 
+// The function runs inside the exception barrier of binding/krbarrier.h.
 #define KR_FUNCTION(position, Name)                                             \
   static int kr_function_##Name(lua_State* L);                                  \
-  static KRRegisterFunction kr_register_function_##Name(position, #Name,        \
-                                                        kr_function_##Name);    \
+  static KRRegisterFunction kr_register_function_##Name(                        \
+      position, #Name, krLuaBarrier<kr_function_##Name>);                       \
   static int kr_function_##Name(lua_State* L)

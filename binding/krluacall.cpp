@@ -1,5 +1,6 @@
 #include "binding/krluacall.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,15 @@ static void describe_frame(lua_Debug& ar, std::string& line) {
 static int capture_traceback(lua_State* L) {
   error_traceback.clear();
   lua_Debug ar;
-  std::string line;
-  for (int level = 1; lua_getstack(L, level, &ar); ++level) {
-    lua_getinfo(L, "Snl", &ar);
-    describe_frame(ar, line);
-    error_traceback.push_back(line);
+  // Out of memory, the traceback stops where it is; the error itself goes on.
+  try {
+    std::string line;
+    for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+      lua_getinfo(L, "Snl", &ar);
+      describe_frame(ar, line);
+      error_traceback.push_back(line);
+    }
+  } catch (const std::bad_alloc&) {
   }
   return 1;  // the error value itself, unchanged
 }

@@ -4,9 +4,9 @@
 // The call's packer and the buffers not yet uploaded live in a userdata
 // with a collector, so a script error raised halfway loses nothing.
 #include <cstring>
-#include <new>
 
 #include "binding/krfunctions.h"
+#include "binding/krguard.h"
 #include "binding/krobject.h"
 #include "host/krutil.h"
 #include "image/kratlas.h"
@@ -17,7 +17,6 @@ namespace {
 
 const int kFirstAtlasSide = 64;
 const int kMaxAtlasSide = 2048;
-const char kLoadMetatable[] = "kr.LoadImages.state";
 
 struct ImageLoad {
   KRImagePacker packer{0, 0, kFirstAtlasSide, kFirstAtlasSide, kMaxAtlasSide};
@@ -28,23 +27,6 @@ struct ImageLoad {
 
   ~ImageLoad() { packer.deleteOccupants(); }
 };
-
-int collect_load(lua_State* L) {
-  static_cast<ImageLoad*>(lua_touserdata(L, 1))->~ImageLoad();
-  return 0;
-}
-
-// Pushes the guard userdata and returns the state it holds.
-ImageLoad* push_load(lua_State* L) {
-  void* memory = lua_newuserdata(L, sizeof(ImageLoad));
-  ImageLoad* load = new (memory) ImageLoad;
-  if (luaL_newmetatable(L, kLoadMetatable)) {
-    lua_pushcfunction(L, collect_load);
-    lua_setfield(L, -2, "__gc");
-  }
-  lua_setmetatable(L, -2);
-  return load;
-}
 
 KRTextureFilter check_filter(lua_State* L, int position, int nargs) {
   if (position > nargs) return KR_FILTER_LINEAR;
@@ -136,7 +118,7 @@ KR_FUNCTION(51, LoadImages) {
   KRTextureFilter mag_filter = check_filter(L, 3, nargs);
   lua_settop(L, 1);
   lua_newtable(L);
-  ImageLoad* load = push_load(L);
+  ImageLoad* load = krLuaPushGuarded<ImageLoad>(L);
   load->min_filter = min_filter;
   load->mag_filter = mag_filter;
   load->result = 2;

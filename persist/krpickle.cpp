@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
+#include "binding/krbarrier.h"
 #include "binding/krtablepath.h"
 #include "host/krutil.h"
 
@@ -15,11 +18,11 @@ static_assert(kKRPickleMaxDepth == 1000, "keep the depth in the message in step"
 
 // --- writer ---
 
+const char kKRPickleTooLarge[] = "a pickle cannot hold more than 2147483647 bytes";
+static_assert(std::numeric_limits<int32_t>::max() == 2147483647, "keep the limit in the message in step");
+
 KRPickler::KRPickler() : size(0), capacity(1024), data(static_cast<uint8_t*>(malloc(1024))) {
-  if (!data) {
-    krLog("Error: out of memory for a pickle");
-    krAbort();
-  }
+  if (!data) throw std::bad_alloc();
 }
 
 KRPickler::~KRPickler() { free(data); }
@@ -28,18 +31,12 @@ void KRPickler::ensureBigEnough(int32_t n) {
   int64_t needed = static_cast<int64_t>(size) + n;
   if (needed <= capacity) return;
   constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
-  if (n < 0 || needed > kLimit) {
-    krLog("Error: a pickle cannot hold more than %lld bytes", static_cast<long long>(kLimit));
-    krAbort();
-  }
+  if (n < 0 || needed > kLimit) throw std::length_error(kKRPickleTooLarge);
   int64_t grown = capacity;
   while (grown < needed) grown *= 2;
   if (grown > kLimit) grown = kLimit;
   uint8_t* bigger = static_cast<uint8_t*>(realloc(data, static_cast<size_t>(grown)));
-  if (!bigger) {
-    krLog("Error: out of memory for a pickle of %lld bytes", static_cast<long long>(grown));
-    krAbort();
-  }
+  if (!bigger) throw std::bad_alloc();
   data = bigger;
   capacity = static_cast<int32_t>(grown);
 }
@@ -83,10 +80,7 @@ void KRPickler::writeDouble(double value) {
 
 void KRPickler::writeString(const char* text) {
   size_t length = strlen(text) + 1;
-  if (length > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-    krLog("Error: a string of %zu bytes cannot be pickled", length);
-    krAbort();
-  }
+  if (length > static_cast<size_t>(std::numeric_limits<int32_t>::max())) throw std::length_error(kKRPickleTooLarge);
   writeInt(static_cast<int32_t>(length));
   writeData(text, static_cast<int32_t>(length));
 }
@@ -95,10 +89,7 @@ void KRPickler::writeString(const char* text) {
 
 KRUnpickler::KRUnpickler(int32_t length)
     : size(length > 0 ? length : 0), position(0), data(static_cast<uint8_t*>(malloc(size > 0 ? size : 1))) {
-  if (!data) {
-    krLog("Error: out of memory for a pickle of %d bytes", size);
-    krAbort();
-  }
+  if (!data) throw std::bad_alloc();
 }
 
 KRUnpickler::KRUnpickler(const void* bytes, int32_t length) : KRUnpickler(length) {
@@ -251,8 +242,15 @@ static const char* write_value(ValueWriter& w, int index) {
 
 const char* pickle_value(lua_State* L, KRPickler* pickler) {
   int top = lua_gettop(L);
-  ValueWriter writer{L, pickler};
-  const char* error = write_value(writer, top);
+  const char* error;
+  try {
+    ValueWriter writer{L, pickler};
+    error = write_value(writer, top);
+  } catch (const std::bad_alloc&) {
+    error = kKRNotEnoughMemory;
+  } catch (const std::length_error&) {
+    error = kKRPickleTooLarge;
+  }
   lua_settop(L, top);
   return error;
 }

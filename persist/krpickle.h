@@ -24,6 +24,10 @@ constexpr int kKRPickleMaxDepth = 1000;
 void krStoreLE(uint8_t* out, uint64_t bits, int count);
 uint64_t krLoadLE(const uint8_t* in, int count);
 
+// The writer throws std::bad_alloc when memory runs out and
+// std::length_error (with this text) past the 32-bit size limit.
+extern const char kKRPickleTooLarge[];
+
 class KRPickler {
  public:
   KRPickler();
@@ -84,8 +88,8 @@ class KRUnpickler {
 
 // Encodes the value on top of the stack and leaves the stack as it was.
 // Returns null, or the reason the value cannot be saved (a table inside
-// itself, or nesting beyond kKRPickleMaxDepth); the pickler's contents are
-// then unusable.
+// itself, nesting beyond kKRPickleMaxDepth, no memory left, or a pickle too
+// large); the pickler's contents are then unusable.
 const char* pickle_value(lua_State* L, KRPickler* pickler);
 // Decodes one value and pushes it.
 void unpickle_value(lua_State* L, KRUnpickler* unpickler);

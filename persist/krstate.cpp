@@ -1,5 +1,8 @@
 #include "persist/krstate.h"
 
+#include <new>
+
+#include "binding/krbarrier.h"
 #include "binding/krfunctions.h"
 #include "host/krutil.h"
 #include "persist/krpickle.h"
@@ -28,8 +31,13 @@ static void push_state(lua_State* L) {
 
 static KRPickler* pickle_state(lua_State* L, const char** error) {
   push_state(L);
-  KRPickler* pickler = new KRPickler();
-  *error = pickle_value(L, pickler);
+  KRPickler* pickler = nullptr;
+  try {
+    pickler = new KRPickler();
+    *error = pickle_value(L, pickler);
+  } catch (const std::bad_alloc&) {
+    *error = kKRNotEnoughMemory;
+  }
   lua_pop(L, 1);
   if (*error) {
     delete pickler;

@@ -190,7 +190,7 @@ int textured_node_mesh(lua_State* L) {
 }
 
 constexpr KRFieldDef kTexturedNodeMesh = [] {
-  KRFieldDef def = krMethodField("Mesh", textured_node_mesh);
+  KRFieldDef def = krMethodField<textured_node_mesh>("Mesh");
   def.owner = "KRTexturedNode";
   def.order = 1000;  // after the class's own records
   return def;

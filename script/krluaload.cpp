@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "binding/krbarrier.h"
 #include "binding/krluacall.h"
 #include "binding/krobject.h"
 #include "host/krresource.h"
@@ -129,6 +130,6 @@ static int log_func(lua_State* L) {
 }
 
 void krLuaOpenImportAndLog(lua_State* L) {
-  lua_register(L, "import", import_func);
-  lua_register(L, "log", log_func);
+  lua_register(L, "import", krLuaBarrier<import_func>);
+  lua_register(L, "log", krLuaBarrier<log_func>);
 }

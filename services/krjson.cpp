@@ -7,6 +7,7 @@
 #include <string>
 
 #include "binding/krfunctions.h"
+#include "binding/krguard.h"
 #include "binding/krobject.h"
 #include "binding/krtablepath.h"
 
@@ -238,7 +239,7 @@ KR_FUNCTION(84, FromJSON) {
 
 namespace {
 struct Writer {
-  lua_State* L;
+  lua_State* L = nullptr;
   std::string out;
   KRTablePath path{kMaxDepth};
 };
@@ -370,16 +371,15 @@ static const char* write_value(Writer& w, int index) {
 
 KR_FUNCTION(85, ToJSON) {
   krLuaCheckNArgs(L, 1);
+  // The writer is the collector's, so a Lua error while the text is handed
+  // over (or an exception while it grows) cannot leak it.
+  Writer* w = krLuaPushGuarded<Writer>(L);
   int top = lua_gettop(L);
-  const char* error;
-  {
-    Writer w{L, {}};
-    w.out.reserve(256);
-    error = write_value(w, 1);
-    lua_settop(L, top);
-    if (!error) lua_pushlstring(L, w.out.data(), w.out.size());
-  }
-  // Raised once the writer is gone: a script error does not unwind C++.
-  if (error) return luaL_error(L, "%s", error);
+  w->L = L;
+  w->out.reserve(256);
+  if (const char* error = write_value(*w, 1)) return luaL_error(L, "%s", error);
+  lua_settop(L, top);
+  lua_pushlstring(L, w->out.data(), w->out.size());
+  std::string().swap(w->out);
   return 1;
 }
