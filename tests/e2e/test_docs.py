@@ -1,6 +1,9 @@
 """The engine's description of itself (karvel --api), checked against what a running game
-sees."""
+sees, and the reference in docs/reference checked against it."""
+import glob
 import json
+import os
+import re
 import subprocess
 import unittest
 
@@ -99,6 +102,208 @@ class APITest(GameTestCase):
         values = {v["name"]: v for v in api["values"]}
         self.assertEqual(values["root"]["module"], "krscene")
         self.assertEqual(values["os"]["type"], "string")
+
+
+REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "reference")
+
+# Field types as the reference writes them, by the engine's field kind.
+TYPE_OF_KIND = {"float": "number", "int": "integer", "bool": "boolean", "string": "string", "enum": "enum"}
+
+HEADINGS = [
+    ("class", re.compile(r"class ((?:kr|box2d)\.\w+)$")),
+    ("event", re.compile(r'event "(\w+)"$')),
+    ("keys", re.compile(r"(key names)$")),
+    ("config", re.compile(r"(kr\.config)$")),
+    ("method", re.compile(r"((?:kr|box2d)\.\w+:\w+)\(.*\)$")),
+    ("function", re.compile(r"([\w.]+)\(.*\)$")),
+    ("value", re.compile(r"([\w.]+)$")),
+]
+
+
+def cell_text(cell):
+    """The name in a backticked table cell, or None."""
+    m = re.match(r"^(`+) ?(.*?) ?\1$", cell.strip())
+    return m.group(2) if m else None
+
+
+class Entry:
+    def __init__(self, kind, name, page, line):
+        self.kind, self.name, self.page, self.line = kind, name, page, line
+        self.rows = []    # field table rows, as lists of cells
+        self.text = []    # other lines of the body
+
+    def where(self):
+        return "%s:%d %s" % (self.page, self.line, self.name)
+
+
+def table_cells(line):
+    return [c.strip() for c in line.strip().strip("|").split("|")]
+
+
+def parse_page(path):
+    """The entries of one reference page, and the headings it could not read."""
+    entries, errors = [], []
+    entry, in_fence, in_table, table_done = None, False, False, False
+    page = os.path.basename(path)
+    with open(path) as f:
+        lines = f.read().splitlines()
+    for number, line in enumerate(lines, 1):
+        if line.startswith("```"):
+            in_fence = not in_fence
+            continue
+        if in_fence:
+            continue
+        if line.startswith("#"):
+            in_table = False
+            if not line.startswith("### "):
+                if entry:
+                    table_done = True
+                entry = None
+                continue
+            title = line[4:].strip()
+            for kind, pattern in HEADINGS:
+                m = pattern.match(title)
+                if m:
+                    entry = Entry(kind, m.group(1), page, number)
+                    entries.append(entry)
+                    table_done = False
+                    break
+            else:
+                entry = None
+                errors.append("%s:%d: heading not in the entry format: %s" % (page, number, title))
+            continue
+        if entry is None:
+            continue
+        if line.startswith("|") and not table_done:
+            in_table = True
+            cells = table_cells(line)
+            if not re.match(r"^:?-+:?$", cells[0]):
+                entry.rows.append(cells)
+            continue
+        if in_table:
+            in_table, table_done = False, True
+        if line.strip():
+            entry.text.append(line)
+    for e in entries:
+        if e.rows:
+            e.rows = e.rows[1:]  # the header row
+    return entries, errors
+
+
+def expected_names(api):
+    """{kind: set of names} the reference must describe, and the class fields by class."""
+    names = {"function": set(), "value": set(), "class": set(), "method": set(),
+             "event": set(api["events"]["names"]), "key": set(api["keys"]),
+             "config": {c["name"] for c in api["config"]}}
+    for f in api["functions"]:
+        names["function"].add("kr." + f["name"])
+    for v in api["values"]:
+        names["value"].add("kr." + v["name"])
+    for g in api["globals"]:
+        names["value"].add(g)
+    for m in api["modules"]:
+        for g in m["globals"]:
+            names["value"].add(g)
+    fields = {}
+    for c in api["classes"]:
+        names["class"].add(c["name"])
+        for m in c["methods"] + [lm["name"] for lm in c["library_methods"]]:
+            names["method"].add("%s:%s" % (c["name"], m))
+        fields[c["name"]] = {f["name"]: f for f in c["fields"]}
+    return names, fields
+
+
+class ReferenceTest(unittest.TestCase):
+    """Every name the engine registers has an entry, and every entry names something the
+    engine has, with the types and access the engine gives it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.api = load_api()
+        cls.entries, cls.errors = [], []
+        for path in sorted(glob.glob(os.path.join(REFERENCE, "*.md"))):
+            if os.path.basename(path) == "README.md":
+                continue
+            entries, errors = parse_page(path)
+            cls.entries += entries
+            cls.errors += errors
+
+    def documented(self):
+        """{kind: {name: entry}}; functions and values not in kr share one kind each."""
+        found = {k: {} for k in ("function", "value", "class", "method", "event", "key", "config")}
+        duplicates = []
+
+        def add(kind, name, entry):
+            if name in found[kind]:
+                duplicates.append("%s (also %s)" % (entry.where(), found[kind][name].where()))
+            found[kind][name] = entry
+
+        for e in self.entries:
+            if e.kind == "function" and not e.name.startswith("kr."):
+                add("value", e.name, e)  # globals: functions or not, one kind
+            elif e.kind in ("keys", "config"):
+                if e.kind == "config":
+                    add("value", e.name, e)
+                for row in e.rows:
+                    name = cell_text(row[0])
+                    add("key" if e.kind == "keys" else "config", name, e)
+            else:
+                add(e.kind, e.name, e)
+        return found, duplicates
+
+    def test_entry_headings_follow_the_format(self):
+        self.assertEqual(self.errors, [])
+
+    def test_every_entry_says_what_it_does(self):
+        silent = [e.where() for e in self.entries if not e.text]
+        self.assertEqual(silent, [], "entries without a description")
+
+    def test_every_name_has_one_entry_and_every_entry_a_name(self):
+        expected, _ = expected_names(self.api)
+        found, duplicates = self.documented()
+        problems = ["documented twice: " + d for d in duplicates]
+        for kind in expected:
+            for name in sorted(expected[kind] - set(found[kind])):
+                problems.append("no entry for %s %s" % (kind, name))
+            for name in sorted(set(found[kind]) - expected[kind]):
+                problems.append("%s: the engine has no %s %s" % (found[kind][name].where(), kind, name))
+        self.assertEqual(problems, [], "\n" + "\n".join(problems))
+
+    def test_class_field_tables_match_the_engine(self):
+        _, fields = expected_names(self.api)
+        problems = []
+        for e in (e for e in self.entries if e.kind == "class" and e.name in fields):
+            own = fields[e.name]
+            listed = {}
+            for row in e.rows:
+                name = cell_text(row[0])
+                if name is None or len(row) < 3:
+                    problems.append("%s: field row not in the format: %r" % (e.where(), row))
+                    continue
+                listed[name] = row
+            for name in sorted(set(own) - set(listed)):
+                problems.append("%s: no row for field %s" % (e.where(), name))
+            for name in sorted(set(listed) - set(own)):
+                problems.append("%s: the class declares no field %s" % (e.where(), name))
+            for name in sorted(set(own) & set(listed)):
+                field, row = own[name], listed[name]
+                want_type = TYPE_OF_KIND.get(field["kind"], field.get("class"))
+                want_access = "ro" if field["read_only"] else "rw"
+                if row[1] != want_type or row[2] != want_access:
+                    problems.append("%s.%s: reference says %s %s, engine has %s %s"
+                                    % (e.where(), name, row[1], row[2], want_type, want_access))
+        self.assertEqual(problems, [], "\n" + "\n".join(problems))
+
+    def test_event_tables_name_event_fields(self):
+        _, fields = expected_names(self.api)
+        event_fields = fields[self.api["events"]["class"]]
+        problems = []
+        for e in (e for e in self.entries if e.kind == "event"):
+            for row in e.rows:
+                name = cell_text(row[0])
+                if name not in event_fields:
+                    problems.append("%s: %r is not a field of events" % (e.where(), row[0]))
+        self.assertEqual(problems, [], "\n" + "\n".join(problems))
 
 
 if __name__ == "__main__":
