@@ -1,6 +1,6 @@
 // Audio costs on the step path: the update with many playing tracks, and a
 // one-shot from request to release once the pool is warm (it must generate
-// no source). Also the load of a short Ogg file. The device is OpenAL
+// no source). Also the load of a short Ogg file and the decode of a long one. The device is OpenAL
 // Soft's null output under the benchmark display.
 #include <benchmark/benchmark.h>
 
@@ -15,8 +15,11 @@
 
 #include "audio/kraudio.h"
 #include "audio/krsample.h"
+#include "audio/krsoundfile.h"
 #include "audio/krtrack.h"
 #include "host/krresource.h"
+#include "host/krutil.h"
+#include "ogg_tone.h"
 #include "support/bench_lua.h"
 
 namespace {
@@ -133,5 +136,26 @@ void BM_LoadOggSample(benchmark::State& state) {
   state.counters["ogg_bytes"] = static_cast<double>(ogg.size());
 }
 BENCHMARK(BM_LoadOggSample)->Unit(benchmark::kMicrosecond);
+
+// Decoding a 30-second 44.1 kHz stereo Ogg file whole into 16-bit samples,
+// file reading included, without OpenAL: the decoder's own speed.
+// "realtime" is seconds of sound decoded per second of CPU.
+void BM_DecodeLongOgg(benchmark::State& state) {
+  const double seconds = 30;
+  char pattern[] = "/tmp/karvel-bench-ogg.XXXXXX";
+  std::string dir = mkdtemp(pattern);
+  std::string path = dir + "/long.ogg";
+  std::string ogg = ogg_tone::encode(seconds, 44100);
+  std::ofstream(path, std::ios::binary) << ogg;
+  for (auto _ : state) {
+    KRSoundData data;
+    if (!krReadSoundFile(path.c_str(), &data)) krAbort();
+    benchmark::DoNotOptimize(data.bytes);
+  }
+  state.counters["ogg_bytes"] = static_cast<double>(ogg.size());
+  state.counters["realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate);
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+BENCHMARK(BM_DecodeLongOgg)->Unit(benchmark::kMillisecond);
 
 }  // namespace
