@@ -1,6 +1,6 @@
 // WAV (PCM, 8 or 16 bits, mono or stereo, a plain 16-byte fmt chunk, at most
 // one LIST chunk before the data, nothing after it) and Ogg Vorbis, decoded
-// whole with stb_vorbis.
+// whole with libvorbisfile.
 #include "audio/krsoundfile.h"
 
 #include <algorithm>
@@ -11,10 +11,8 @@
 
 #include <sys/stat.h>
 
-#define STB_VORBIS_HEADER_ONLY
-#include <stb/stb_vorbis.h>
-
 #include "audio/kroggpages.h"
+#include "audio/krvorbis.h"
 #include "host/krresource.h"
 #include "host/krutil.h"
 
@@ -38,37 +36,15 @@ class OpenResource {
 bool read_ogg(KRResource* resource, const char* path, KRSoundData* out) {
   int size = 0;
   unsigned char* file = static_cast<unsigned char*>(krReadResourceAll(resource, &size));
-  if (!file) {
+  bool intact = file && krOggPagesIntact(file, size);
+  if (!intact) {
+    free(file);
     krLog("Unable to decode vorbis file %s", path);
     return false;
   }
-  int channels = 0, rate = 0;
-  short* samples = nullptr;
-  int frames = krOggPagesIntact(file, size) ? stb_vorbis_decode_memory(file, size, &channels, &rate, &samples) : 0;
+  bool decoded = krDecodeVorbis(file, static_cast<size_t>(size), path, out);
   free(file);
-  if (frames <= 0) {
-    free(samples);
-    krLog("Unable to decode vorbis file %s", path);
-    return false;
-  }
-  // OpenAL's core formats stop at stereo; more channels read as stereo would
-  // play as noise.
-  if (channels > 2) {
-    free(samples);
-    krLog("Unsupported number of channels: %d in %s", channels, path);
-    return false;
-  }
-  int64_t bytes = 2 * static_cast<int64_t>(frames) * channels;
-  if (bytes > INT_MAX) {
-    free(samples);
-    krLog("Vorbis file %s is too long to hold in one buffer", path);
-    return false;
-  }
-  out->format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
-  out->frequency = rate;
-  out->bytes = samples;
-  out->size = static_cast<int>(bytes);
-  return true;
+  return decoded;
 }
 
 // --- WAV ---

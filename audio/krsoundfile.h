@@ -18,5 +18,10 @@ struct KRSoundData {
   int size = 0;
 };
 
+// The most one decoded Ogg sample may hold: 256 MiB, about 25 minutes of
+// 44.1 kHz stereo. A file is refused before decoding when its own length
+// says it would decode to more.
+constexpr int kKRMaxDecodedSampleBytes = 256 << 20;
+
 // Chooses the reader by the path's extension (".wav" or ".ogg", exactly).
 bool krReadSoundFile(const char* path, KRSoundData* out);

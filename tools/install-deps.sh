@@ -8,7 +8,7 @@ PACKAGES=(
   liblua5.1-0-dev lua5.1
   libglfw3-dev libglew-dev libgl-dev libglu1-mesa-dev
   libpng-dev zlib1g-dev
-  libopenal-dev libopenal1 libstb-dev
+  libopenal-dev libopenal1 libvorbis-dev
   libbox2d-dev
   libcurl4-openssl-dev ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -19,8 +19,8 @@
 #include "audio/krtrack.h"
 #include "host/krresource.h"
 #include "host/krutil.h"
-#include "ogg_tone.h"
 #include "support/bench_lua.h"
+#include "tests/unit/support/ogg_tone.h"
 
 namespace {
 

@@ -3,9 +3,12 @@
 #include <string>
 #include <vector>
 
+#include <ogg/ogg.h>
+
 #include "audio/krsoundfile.h"
 #include "audio_test.h"
 #include "support/log_capture.h"
+#include "support/ogg_tone.h"
 #include "support/temp_dir.h"
 #include "wav_fixture.h"
 
@@ -50,6 +53,45 @@ WavLayout shaped(uint32_t channels, uint32_t bits, uint32_t rate = 8000) {
   layout.bits = bits;
   layout.rate = rate;
   return layout;
+}
+
+// The pages of an Ogg file, each header and body as they stand in the file.
+std::vector<std::string> ogg_pages(const std::string& file) {
+  std::vector<std::string> pages;
+  for (size_t at = 0; at + 27 <= file.size();) {
+    size_t segments = static_cast<unsigned char>(file[at + 26]);
+    size_t size = 27 + segments;
+    for (size_t i = 0; i < segments; ++i) size += static_cast<unsigned char>(file[at + 27 + i]);
+    pages.push_back(file.substr(at, size));
+    at += size;
+  }
+  return pages;
+}
+
+// Past the three header packets, so the gap falls inside the audio.
+std::vector<std::string> without_middle_page(std::vector<std::string> pages) {
+  EXPECT_GE(pages.size(), 5u);
+  pages.erase(pages.begin() + static_cast<long>(pages.size() / 2 + 1));
+  return pages;
+}
+
+std::string joined(const std::vector<std::string>& pages) {
+  std::string out;
+  for (const std::string& page : pages) out += page;
+  return out;
+}
+
+// The file with its last page claiming a stream of the given length, with
+// a valid checksum, so that only the length tells it apart.
+std::string claiming_frames(const std::string& file, int64_t frames) {
+  std::vector<std::string> pages = ogg_pages(file);
+  std::string& last = pages.back();
+  for (int i = 0; i < 8; ++i) last[6 + i] = static_cast<char>((frames >> (8 * i)) & 0xFF);
+  size_t header = 27 + static_cast<unsigned char>(last[26]);
+  ogg_page page = {reinterpret_cast<unsigned char*>(&last[0]), static_cast<long>(header),
+                   reinterpret_cast<unsigned char*>(&last[header]), static_cast<long>(last.size() - header)};
+  ogg_page_checksum_set(&page);
+  return joined(pages);
 }
 
 }  // namespace
@@ -175,6 +217,66 @@ TEST_F(SoundFileTest, OggFilesDecodeWhole) {
   EXPECT_TRUE(mono.log.empty() && stereo.log.empty());
 }
 
+// Files of realistic length, encoded here, and chains of streams of one shape.
+TEST_F(SoundFileTest, EncodedOggFilesDecodeToEveryFrame) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    ALenum format;
+    int frequency;
+    int size;
+  } cases[] = {
+      {"mono, 2 s", ogg_tone::encode(2, 44100, 1), AL_FORMAT_MONO16, 44100, 2 * 44100 * 2},
+      {"stereo, 3 s", ogg_tone::encode(3, 48000, 2), AL_FORMAT_STEREO16, 48000, 3 * 48000 * 4},
+      {"two chained streams", ogg_tone::encode(1, 22050, 2, 1) + ogg_tone::encode(0.5, 22050, 2, 2),
+       AL_FORMAT_STEREO16, 22050, (22050 + 11025) * 4},
+  };
+  for (const Case& c : cases) {
+    Decoded d = read("encoded.ogg", c.bytes);
+    EXPECT_TRUE(d.ok) << c.name;
+    EXPECT_EQ(d.format, c.format) << c.name;
+    EXPECT_EQ(d.frequency, c.frequency) << c.name;
+    EXPECT_EQ(d.size, c.size) << c.name;
+    EXPECT_TRUE(d.log.empty()) << c.name << ": " << testing::PrintToString(d.log);
+  }
+}
+
+// The length a file states is checked against the limit before anything is
+// allocated: a lie past it is refused by name, not by a failed allocation.
+TEST_F(SoundFileTest, OggFilesLongerThanTheLimitAreRefusedUnread) {
+  const std::string path = dir.file("long.ogg");
+  // Several audio pages, so the last one alone sets the stream's length.
+  const std::string mono = ogg_tone::encode(2, 44100, 1);
+  const std::string stereo = ogg_tone::encode(2, 44100, 2);
+  ASSERT_GT(ogg_pages(mono).size(), 3u);
+  auto refusal = [&](int64_t bytes) {
+    return "Vorbis file " + path + " is too long: it would decode to " + std::to_string(bytes) +
+           " bytes, over the limit of 268435456 bytes for one sample";
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"mono, one frame past", claiming_frames(mono, kKRMaxDecodedSampleBytes / 2 + 1), refusal(268435458)},
+      {"stereo, one frame past", claiming_frames(stereo, kKRMaxDecodedSampleBytes / 4 + 1), refusal(268435460)},
+      {"2^40 frames", claiming_frames(mono, int64_t{1} << 40), refusal(int64_t{2} << 40)},
+  };
+  EXPECT_EQ(kKRMaxDecodedSampleBytes, 256 << 20);
+  for (const Case& c : cases) {
+    Decoded d = read("long.ogg", c.bytes);
+    EXPECT_FALSE(d.ok) << c.name;
+    EXPECT_EQ(d.log, std::vector<std::string>{c.message}) << c.name;
+  }
+  // Right at the limit the claim passes, and only the frames really there
+  // are kept: the two seconds, and at most one block the trim at the end
+  // no longer cuts.
+  Decoded at_limit = read("long.ogg", claiming_frames(mono, kKRMaxDecodedSampleBytes / 2));
+  EXPECT_TRUE(at_limit.ok);
+  EXPECT_GE(at_limit.size, 2 * 44100 * 2);
+  EXPECT_LE(at_limit.size, (2 * 44100 + 2048) * 2);
+}
+
 TEST_F(SoundFileTest, OggFilesThatCannotBeDecodedAreRefused) {
   const std::string path = dir.file("bad.ogg");
   std::string noise;
@@ -190,6 +292,13 @@ TEST_F(SoundFileTest, OggFilesThatCannotBeDecodedAreRefused) {
       {"only the first page", read_file(audio_fixture("tone.ogg")).substr(0, 60),
        "Unable to decode vorbis file " + path},
       {"three channels", read_file(audio_fixture("three.ogg")), "Unsupported number of channels: 3 in " + path},
+      {"six channels", ogg_tone::encode(0.2, 8000, 6), "Unsupported number of channels: 6 in " + path},
+      {"an audio page left out", joined(without_middle_page(ogg_pages(ogg_tone::encode(5, 44100, 1)))),
+       "Unable to decode vorbis file " + path},
+      {"chained streams of two shapes", ogg_tone::encode(0.5, 22050, 1, 1) + ogg_tone::encode(0.5, 22050, 2, 2),
+       "Unable to decode vorbis file " + path},
+      {"chained streams of two rates", ogg_tone::encode(0.5, 22050, 1, 1) + ogg_tone::encode(0.5, 44100, 1, 2),
+       "Unable to decode vorbis file " + path},
   };
   for (const Case& c : cases) {
     Decoded d = read("bad.ogg", c.bytes);
@@ -198,7 +307,7 @@ TEST_F(SoundFileTest, OggFilesThatCannotBeDecodedAreRefused) {
   }
 }
 
-// The decoder trusts its input, so damage anywhere refuses the file.
+// Damage anywhere refuses the whole file: a cut one is not played in part.
 TEST_F(SoundFileTest, DamagedOggFilesAreRefused) {
   const std::string tone = read_file(audio_fixture("tone.ogg"));
   std::vector<std::string> damaged;

@@ -1,5 +1,5 @@
-// Encodes a stereo tone as Ogg Vorbis with libvorbisenc, so the decode
-// benchmark reads a file of realistic length without shipping one.
+// Encodes a tone as Ogg Vorbis with libvorbisenc, so tests and benchmarks
+// make files of any length and shape instead of shipping them.
 #pragma once
 
 #include <algorithm>
@@ -16,11 +16,12 @@ inline void append_page(std::string* out, const ogg_page& page) {
   out->append(reinterpret_cast<const char*>(page.body), page.body_len);
 }
 
-// seconds of a two-voice chord at rate Hz, quality 0.4 (about 128 kbit/s).
-inline std::string encode(double seconds, int rate) {
+// seconds of a two-voice chord per channel at rate Hz, quality 0.4, as the
+// logical stream serial (chained files need a new serial per stream).
+inline std::string encode(double seconds, int rate, int channels = 2, int serial = 1) {
   vorbis_info info;
   vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, 2, rate, 0.4f) != 0) std::abort();
+  if (vorbis_encode_init_vbr(&info, channels, rate, 0.4f) != 0) std::abort();
   vorbis_comment comment;
   vorbis_comment_init(&comment);
   vorbis_dsp_state dsp;
@@ -28,7 +29,7 @@ inline std::string encode(double seconds, int rate) {
   vorbis_block block;
   vorbis_block_init(&dsp, &block);
   ogg_stream_state stream;
-  ogg_stream_init(&stream, 1);
+  ogg_stream_init(&stream, serial);
 
   std::string out;
   ogg_packet header, comments, codebooks;
@@ -57,8 +58,10 @@ inline std::string encode(double seconds, int rate) {
     float** buffer = vorbis_analysis_buffer(&dsp, n);
     for (int i = 0; i < n; ++i) {
       double t = static_cast<double>(done + i) / rate;
-      buffer[0][i] = static_cast<float>(0.3 * std::sin(2 * M_PI * 440 * t) + 0.1 * std::sin(2 * M_PI * 1250 * t));
-      buffer[1][i] = static_cast<float>(0.3 * std::sin(2 * M_PI * 660 * t) + 0.1 * std::sin(2 * M_PI * 90 * t));
+      for (int c = 0; c < channels; ++c) {
+        double low = 440 + 220 * c, high = c % 2 ? 90 : 1250;
+        buffer[c][i] = static_cast<float>(0.3 * std::sin(2 * M_PI * low * t) + 0.1 * std::sin(2 * M_PI * high * t));
+      }
     }
     vorbis_analysis_wrote(&dsp, n);
     drain();
