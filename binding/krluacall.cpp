@@ -1,16 +1,32 @@
 #include "binding/krluacall.h"
 
 #include <new>
-#include <string>
-#include <vector>
 
+#include "binding/krargs.h"
 #include "host/krutil.h"
 
-// Filled by the message handler while the failing stack still exists.
-static std::vector<std::string> error_traceback;
+// The record lives in the state's registry: {value = error value, frame
+// lines...}. One record at a time; each protected call starts without one.
+static char record_key;
 
-static void describe_frame(lua_Debug& ar, std::string& line) {
-  line = "\t";
+// Deep stacks (a runaway recursion) keep their two ends, as Lua's own
+// traceback does.
+constexpr int kFirstFrames = 12;
+constexpr int kLastFrames = 10;
+
+namespace {
+struct Frame {
+  lua_State* thread;
+  int level;
+};
+}  // namespace
+
+static std::string describe_frame(lua_State* thread, int level) {
+  lua_Debug ar;
+  lua_getstack(thread, level, &ar);
+  lua_getinfo(thread, "Snl", &ar);
+  if (*ar.what == 't') return "\t(tail call): ?";
+  std::string line = "\t";
   line += ar.short_src;
   if (ar.currentline > 0) line += ":" + std::to_string(ar.currentline);
   line += ": in ";
@@ -23,40 +39,121 @@ static void describe_frame(lua_Debug& ar, std::string& line) {
   } else {
     line += "function <" + std::string(ar.short_src) + ":" + std::to_string(ar.linedefined) + ">";
   }
+  return line;
 }
 
-static int capture_traceback(lua_State* L) {
-  error_traceback.clear();
+static void add_frames(lua_State* thread, int first_level, std::vector<Frame>* frames) {
   lua_Debug ar;
-  // Out of memory, the traceback stops where it is; the error itself goes on.
-  try {
-    std::string line;
-    for (int level = 1; lua_getstack(L, level, &ar); ++level) {
-      lua_getinfo(L, "Snl", &ar);
-      describe_frame(ar, line);
-      error_traceback.push_back(line);
+  for (int level = first_level; lua_getstack(thread, level, &ar); ++level) frames->push_back({thread, level});
+}
+
+static void forget_record(lua_State* L) {
+  lua_pushlightuserdata(L, &record_key);
+  lua_pushnil(L);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Pushes the record when it belongs to the value at index; otherwise pushes
+// nothing and returns false.
+static bool push_record_of(lua_State* L, int index) {
+  index = krLuaAbsIndex(L, index);
+  lua_pushlightuserdata(L, &record_key);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_istable(L, -1)) {
+    lua_getfield(L, -1, "value");
+    bool same = lua_rawequal(L, -1, index);
+    lua_pop(L, 1);
+    if (same) return true;
+  }
+  lua_pop(L, 1);
+  return false;
+}
+
+static void record(lua_State* L, int index, const std::vector<Frame>& frames) {
+  index = krLuaAbsIndex(L, index);
+  lua_pushlightuserdata(L, &record_key);
+  lua_newtable(L);
+  lua_pushvalue(L, index);
+  lua_setfield(L, -2, "value");
+  const int count = static_cast<int>(frames.size());
+  int line = 0;
+  for (int i = 0; i < count; ++i) {
+    if (count > kFirstFrames + kLastFrames && i == kFirstFrames) {
+      lua_pushliteral(L, "\t...");
+      lua_rawseti(L, -2, ++line);
+      i = count - kLastFrames;
     }
+    lua_pushstring(L, describe_frame(frames[i].thread, frames[i].level).c_str());
+    lua_rawseti(L, -2, ++line);
+  }
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Out of memory, the error goes on without a traceback.
+static void record_frames(lua_State* L, int index, lua_State* thread) {
+  try {
+    std::vector<Frame> frames;
+    if (thread) add_frames(thread, 0, &frames);
+    add_frames(L, 1, &frames);
+    record(L, index, frames);
   } catch (const std::bad_alloc&) {
   }
+}
+
+// The message handler: level 0 is the handler itself.
+static int record_traceback(lua_State* L) {
+  if (!push_record_of(L, 1)) record_frames(L, 1, nullptr);
+  lua_settop(L, 1);
   return 1;  // the error value itself, unchanged
 }
 
-void krLuaCallProtectedImpl(lua_State* L, int nargs, int nresults, const char* file, int line) {
+int krLuaRaiseThreadError(lua_State* L) {
+  lua_State* thread = lua_tothread(L, 1);
+  luaL_argcheck(L, thread, 1, "thread expected");
+  lua_settop(L, 2);
+  record_frames(L, 2, thread);
+  lua_settop(L, 2);
+  return lua_error(L);
+}
+
+int krLuaPCall(lua_State* L, int nargs, int nresults) {
+  forget_record(L);
   int base = lua_gettop(L) - nargs;
-  lua_pushcfunction(L, capture_traceback);
+  lua_pushcfunction(L, record_traceback);
   lua_insert(L, base);
   int status = lua_pcall(L, nargs, nresults, base);
-  if (status == 0) {
-    lua_remove(L, base);
-    return;
-  }
-  const char* message = lua_isstring(L, -1) ? lua_tostring(L, -1)
-                                            : "Unknown error (error object is not a string).";
-  krLog("%s", message);
-  if (!error_traceback.empty()) {
-    krLog("stack traceback:");
-    for (const std::string& frame : error_traceback) krLog("%s", frame.c_str());
+  lua_remove(L, base);
+  return status;
+}
+
+int krLuaCPCall(lua_State* L, lua_CFunction func, void* ud) {
+  lua_pushcfunction(L, func);
+  lua_pushlightuserdata(L, ud);
+  return krLuaPCall(L, 1, 0);
+}
+
+std::vector<std::string> krLuaErrorTraceback(lua_State* L, int index) {
+  std::vector<std::string> lines;
+  if (!push_record_of(L, index)) return lines;
+  for (int i = 1;; ++i) {
+    lua_rawgeti(L, -1, i);
+    if (!lua_isstring(L, -1)) break;
+    lines.emplace_back(lua_tostring(L, -1));
+    lua_pop(L, 1);
   }
   lua_pop(L, 2);
+  return lines;
+}
+
+void krLuaCallProtectedImpl(lua_State* L, int nargs, int nresults, const char* file, int line) {
+  if (krLuaPCall(L, nargs, nresults) == 0) return;
+  // Before lua_tostring, which turns a number into a string in place.
+  std::vector<std::string> traceback = krLuaErrorTraceback(L, -1);
+  krLog("%s", lua_isstring(L, -1) ? lua_tostring(L, -1) : "Unknown error (error object is not a string).");
+  if (!traceback.empty()) {
+    krLog("stack traceback:");
+    for (const std::string& frame : traceback) krLog("%s", frame.c_str());
+  }
+  lua_pop(L, 1);
   krAbortImpl(file, line);
 }

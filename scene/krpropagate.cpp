@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "binding/krfunctions.h"
+#include "binding/krluacall.h"
 #include "binding/krweakref.h"
 #include "scene/krscene.h"
 
@@ -151,7 +152,7 @@ void krPropagateEvent(lua_State* L, KRSceneNode* node, KREvent* event) {
     KREventHandler* handler = copy.handler;
     if (!handler->delete_pending && !consumed && !failed) {
       ConsumeCall call{&copy, false};
-      failed = lua_cpcall(L, consume_protected, &call) != 0;
+      failed = krLuaCPCall(L, consume_protected, &call) != 0;
       consumed = call.consumed;
     }
     finish_copy(handler);

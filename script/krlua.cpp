@@ -67,7 +67,14 @@ static bool running() { return RT.L && !RT.suspended; }
 
 // --- set-up and teardown ---
 
+// Each module is called with one table of engine helpers that games do not
+// see: raise_thread_error(thread, message) re-raises a coroutine's error
+// with that coroutine's traceback.
 static void run_library_modules(lua_State* L, const KRLuaModuleHook& before_module) {
+  lua_newtable(L);
+  lua_pushcfunction(L, krLuaRaiseThreadError);
+  lua_setfield(L, -2, "raise_thread_error");
+  const int helpers = lua_gettop(L);
   for (int i = 0; i < kr_num_setup_scripts; ++i) {
     if (before_module) before_module(L, &kr_setup_scripts[i]);
     const char* text = kr_setup_scripts[i].text;
@@ -75,9 +82,11 @@ static void run_library_modules(lua_State* L, const KRLuaModuleHook& before_modu
       krLog("%s", lua_tostring(L, -1));
       krAbort();
     }
-    krLuaCallProtected(L, 0, 0);
+    lua_pushvalue(L, helpers);
+    krLuaCallProtected(L, 1, 0);
   }
   if (before_module) before_module(L, nullptr);
+  lua_pop(L, 1);
 }
 
 static void publish_platform(lua_State* L) {

@@ -1,10 +1,13 @@
 -- Animators: coroutines that drive a tween set and sleep with kr.Wait.
 
+local engine = ...
 local AddTween = kr.AddTween
 
+-- A thread's error is raised again with the thread's own traceback, so the
+-- report shows where inside the thread it failed.
 local function resume(thread, tweens)
   local ok, value = coroutine.resume(thread, tweens)
-  if not ok then error(value, 0) end
+  if not ok then engine.raise_thread_error(thread, value) end
   return value
 end
 
