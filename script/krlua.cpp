@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "audio/kraudio.h"
+#include "binding/krbarrier.h"
 #include "binding/krffi.h"
 #include "binding/krfunctions.h"
 #include "binding/krluacall.h"
@@ -72,7 +73,7 @@ static bool running() { return RT.L && !RT.suspended; }
 // with that coroutine's traceback.
 static void run_library_modules(lua_State* L, const KRLuaModuleHook& before_module) {
   lua_newtable(L);
-  lua_pushcfunction(L, krLuaRaiseThreadError);
+  lua_pushcfunction(L, krLuaBarrier<krLuaRaiseThreadError>);
   lua_setfield(L, -2, "raise_thread_error");
   const int helpers = lua_gettop(L);
   for (int i = 0; i < kr_num_setup_scripts; ++i) {
