@@ -2,8 +2,9 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 GAME ?= data
+PREFIX ?= /usr/local
 
-.PHONY: deps build run test bench asan clean
+.PHONY: deps build run test bench asan install clean
 
 deps:
 	bash tools/install-deps.sh
@@ -29,6 +30,12 @@ asan: deps
 	# errors are what this run looks for.
 	ASAN_OPTIONS=detect_leaks=0 tools/with-xvfb.sh tools/with-temp-home.sh \
 		ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+# Installs what `make build` built; run as root for the default prefix, so
+# it builds nothing itself (root-owned files would land in the build dir).
+install:
+	@test -x $(BUILD_DIR)/karvel || { echo "make install: run make build first" >&2; exit 1; }
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan

@@ -1,5 +1,6 @@
 #include "host/krclient.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <GL/glew.h>
@@ -12,7 +13,6 @@
 #include "host/krutil.h"
 #include "persist/krstate.h"
 #include "render/krgraphics.h"
-#include "script/krapi.h"
 #include "script/krlua.h"
 
 // --- input callbacks ---
@@ -101,8 +101,8 @@ bool KRClient::setup_window() {
   return true;
 }
 
-int KRClient::start(int argc, char** argv) {
-  command_line_ = krParseCommandLine(argc, argv);
+int KRClient::start(const KRCommandLine& command_line) {
+  command_line_ = command_line;
   if (command_line_.fullscreen) fullscreen_ = kr_fullscreen = true;
   krSetResourcePrefix(command_line_.dir);
   krLuaSetup();
@@ -130,6 +130,7 @@ int KRClient::start(int argc, char** argv) {
     krLog("Sorry, OpenGL 1.5 is required.");
     return 1;
   }
+  if (command_line_.link) link_.start(KRGameLink::config(command_line_.link_address, command_line_.link_port));
   return 0;
 }
 
@@ -137,6 +138,7 @@ int KRClient::shutdown() {
   krSaveState();
   krLuaTeardown();
   if (krNumLiveObjects() != 0) krLog("ERROR: num live objects not zero (%d in fact)", krNumLiveObjects());
+  link_.stop();
   glfwTerminate();
   window_ = nullptr;
   return 0;
@@ -160,7 +162,12 @@ void KRClient::switch_mode() {
   }
 }
 
-void KRClient::render() { krLuaRender(); }
+void KRClient::render() {
+  // The link steps between frames, where a mode switch happens: a Reset it
+  // runs is followed by the new runtime's first frame, as after Ctrl+F.
+  link_.step(now());
+  krLuaRender();
+}
 
 void KRClient::swap_and_poll() {
   glfwSwapBuffers(window_);
@@ -172,9 +179,19 @@ double KRClient::now() { return glfwGetTime(); }
 void KRClient::advance(double dt) { krLuaAdvance(dt); }
 
 int krClientMain(int argc, char** argv) {
-  if (krParseCommandLine(argc, argv).api) return krPrintAPI();
+  KRCommandLine command_line = krParseCommandLine(argc, argv);
+  if (!command_line.error.empty()) {
+    fprintf(stderr, "karvel: %s\n\n%s", command_line.error.c_str(), krUsage().c_str());
+    return 2;
+  }
+  if (command_line.answer) return command_line.answer();
+  std::string problem = krGameDirectoryProblem(command_line.dir);
+  if (!problem.empty()) {
+    krLog("%s", problem.c_str());
+    return 1;
+  }
   KRClient client;
-  int status = client.start(argc, argv);
+  int status = client.start(command_line);
   if (status != 0) return status;
   client.run();
   return client.shutdown();

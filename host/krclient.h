@@ -4,15 +4,16 @@
 
 #include "host/krcommandline.h"
 #include "host/krframeloop.h"
+#include "host/krgamelink.h"
 
 struct GLFWwindow;
 
 class KRClient : public KRFramePlatform {
  public:
   KRClient();
-  // Command line, runtime set-up and window. Returns 0, or the exit status
-  // of a start-up failure (already logged).
-  int start(int argc, char** argv);
+  // Runtime set-up, window and, when asked for, the development link.
+  // Returns 0, or the exit status of a start-up failure (already logged).
+  int start(const KRCommandLine& command_line);
   void run() { loop_.run(); }
   KRFrameLoop& loop() { return loop_; }
   // Saves, tears down and closes; returns the exit status.
@@ -34,6 +35,7 @@ class KRClient : public KRFramePlatform {
   bool setup_window();
 
   KRCommandLine command_line_;
+  KRGameLink link_;
   int window_width_ = 960, window_height_ = 640;
   bool fullscreen_ = false;
   GLFWwindow* window_ = nullptr;
@@ -41,5 +43,5 @@ class KRClient : public KRFramePlatform {
   KRFrameLoop loop_;
 };
 
-// The whole program: start-up, frame loop, shutdown.
+// The whole program: command line, start-up, frame loop, shutdown.
 int krClientMain(int argc, char** argv);

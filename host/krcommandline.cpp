@@ -1,19 +1,125 @@
 #include "host/krcommandline.h"
 
-#include <cstring>
+#include <arpa/inet.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "host/kroptions.h"
+#include "host/krversion.h"
+#include "script/krapi.h"
+#include "services/krnet.h"
+
+static int print_usage() {
+  fputs(krUsage().c_str(), stdout);
+  return 0;
+}
+
+static int print_version() {
+  printf("karvel %s\n", kKRVersion);
+  return 0;
+}
+
+static bool parse_port(const char* text, int* port) {
+  char* end;
+  long value = strtol(text, &end, 10);
+  if (*text == '\0' || *end != '\0' || value < 1 || value > 65535) return false;
+  *port = static_cast<int>(value);
+  return true;
+}
+
+static const KROption<KRCommandLine> options[] = {
+    {"-fullscreen", nullptr, "start in full-screen mode (before or after GAME_DIR)",
+     [](KRCommandLine* line, const char*) {
+       line->fullscreen = true;
+       return true;
+     }},
+    {"--link", nullptr,
+     "start the development link: karvel-push on this\n"
+     "machine can then push files into the running game\n"
+     "and restart it",
+     [](KRCommandLine* line, const char*) {
+       line->link = true;
+       return true;
+     }},
+    {"--link-address", "ADDR",
+     "announce the link to ADDR (for example the LAN's\n"
+     "broadcast address) and accept karvel-push from other\n"
+     "machines. Anyone who can reach the link's port can\n"
+     "then replace the game's scripts. Implies --link.",
+     [](KRCommandLine* line, const char* address) {
+       in_addr parsed;
+       line->link = true;
+       line->link_address = address;
+       return inet_pton(AF_INET, address, &parsed) == 1;
+     }},
+    {"--link-port", "PORT", "the link's port (default 14091); implies --link",
+     [](KRCommandLine* line, const char* port) {
+       line->link = true;
+       return parse_port(port, &line->link_port);
+     }},
+    {"--api", nullptr,
+     "print the engine's classes, functions, events, keys and\n"
+     "configuration keys as JSON and exit",
+     [](KRCommandLine* line, const char*) {
+       line->answer = krPrintAPI;
+       return true;
+     }},
+    {"--version", nullptr, "print the engine version and exit",
+     [](KRCommandLine* line, const char*) {
+       line->answer = print_version;
+       return true;
+     }},
+    {"--help", nullptr, "print this help and exit",
+     [](KRCommandLine* line, const char*) {
+       line->answer = print_usage;
+       return true;
+     }},
+};
+
+KRCommandLine::KRCommandLine() : link_port(krLinkDefaultConfig().port) {}
 
 KRCommandLine krParseCommandLine(int argc, char** argv) {
   KRCommandLine line;
-  for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "-fullscreen") == 0) {
-      line.fullscreen = true;
-    } else if (strcmp(argv[i], "--api") == 0) {
-      line.api = true;
-    } else {
-      line.dir = argv[i];
-    }
+  std::vector<const char*> dirs;
+  line.error = krApplyOptions(options, argc, argv, &line, &dirs);
+  if (line.error.empty() && dirs.size() > 1) {
+    line.error = std::string("more than one game directory: ") + dirs[0] + " and " + dirs[1];
   }
+  if (!dirs.empty()) line.dir = dirs[0];
   return line;
+}
+
+std::string krUsage() {
+  return "usage: karvel [options] [GAME_DIR]\n"
+         "\n"
+         "Runs the game in GAME_DIR, a directory that holds the game's config.lua\n"
+         "and its scripts, images, fonts, sounds and models (default: data).\n"
+         "\n"
+         "Options:\n" +
+         krOptionsUsage(options) +
+         "\n"
+         "Keys while a game runs:\n"
+         "  Ctrl+Esc  quit (the game still sees the Esc key press)\n"
+         "  Ctrl+F    switch between windowed and full-screen mode; the game\n"
+         "            restarts from its config\n"
+         "\n"
+         "The game's saved state goes to ~/.SHORT_NAME/krstate, where SHORT_NAME is\n"
+         "what the game's config sets in kr.config.short_name.\n";
+}
+
+std::string krGameDirectoryProblem(const char* dir) {
+  struct stat st;
+  std::string shown = *dir ? dir : "\"\"";
+  if (stat(dir, &st) != 0) return "karvel: no game in " + shown + " (no such directory)";
+  if (!S_ISDIR(st.st_mode)) return "karvel: no game in " + shown + " (not a directory)";
+  std::string config = std::string(dir) + "/config.lua";
+  if (stat(config.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return "karvel: no game in " + shown + " (it has no config.lua)";
+  }
+  return "";
 }
 
 void krWindowSizeForDesign(float w, float h, int* width, int* height) {

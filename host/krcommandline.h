@@ -1,15 +1,37 @@
-// The host's command line and the window shape it derives from the design.
+// The karvel command line: its options, the usage text made from them, and
+// the check that the game directory holds a game.
 #pragma once
+
+#include <string>
 
 struct KRCommandLine {
   const char* dir = "data";
   bool fullscreen = false;
-  bool api = false;  // print the engine's description and exit
+  // The game side of the development link; off unless asked for, and then
+  // on loopback unless an address is given.
+  bool link = false;
+  std::string link_address;
+  int link_port;
+  // Set by an option that answers instead of running a game (--help,
+  // --version, --api): prints the answer and returns the exit status.
+  int (*answer)() = nullptr;
+  // The first mistake on the command line, in one line, or empty.
+  std::string error;
+
+  KRCommandLine();
 };
 
-// "-fullscreen" requests full-screen mode, "--api" the engine's description;
-// any other argument names the game directory, the last one winning.
+// "-fullscreen" may come before or after the game directory; at most one
+// directory may be given.
 KRCommandLine krParseCommandLine(int argc, char** argv);
+
+// How to call karvel: the options, the keys the host handles and where the
+// saved state goes.
+std::string krUsage();
+
+// Empty when dir holds a game (its config.lua), otherwise the line that
+// says why not.
+std::string krGameDirectoryProblem(const char* dir);
 
 // Raises a design shorter than 640 pixels to 640, keeping its shape.
 void krWindowSizeForDesign(float design_width, float design_height, int* width, int* height);

@@ -22,7 +22,9 @@ enum class Side { kClient, kServer };
 constexpr size_t kMaxQueuedLogs = 10000;
 }  // namespace
 
-KRLinkConfig krLinkDefaultConfig() { return {KR_LINK_BROADCAST_ADDRESS, "0.0.0.0", 14091, 10000}; }
+// Loopback unless a host is told otherwise: nothing announces itself to the
+// network or listens on it by default.
+KRLinkConfig krLinkDefaultConfig() { return {"127.0.0.1", "127.0.0.1", 14091, 10000}; }
 
 static struct {
   std::unique_ptr<KRClientConnection> client;
@@ -70,7 +72,9 @@ static void send_queued(KRLinkConnection* connection, CommandQueue* queue) {
 static bool step_side(KRLinkConnection* connection, CommandQueue* queue, Side side) {
   if (!connection->isReady() && !connection->isError()) {
     connection->connectStep();
-    return false;
+    // Reported in this step, so a host that starts over when the
+    // connection is neither ready nor trying never drops the message.
+    return connection->isError();
   }
   run_received(connection, side);
   send_queued(connection, queue);
@@ -90,6 +94,10 @@ void krClientStep() {
   // that is no longer there.
   LINK.client.reset();
   krLog("Client connection error: %s", error.c_str());
+}
+
+void krClientFlush() {
+  if (LINK.client) send_queued(LINK.client.get(), &LINK.client_command_queue);
 }
 
 void krClientShutdown() { LINK.client.reset(); }

@@ -2,14 +2,15 @@
 // with a UDP datagram and accepts one TCP connection from a workstation tool
 // (the server side), which pushes files, resets, suspends and resumes while
 // the game sends its log lines back. A host runs one side by calling its
-// step regularly, outside any script call; the desktop host runs neither.
+// step regularly, outside any script call: karvel --link runs the game side,
+// karvel-push the tool side.
 #pragma once
 
 #include <memory>
 #include <string>
 
-// Where the link talks. The defaults are the build's broadcast address, any
-// local address and port 14091; tests keep all of it on loopback.
+// Where the link talks. The defaults are loopback for both addresses and
+// port 14091.
 struct KRLinkConfig {
   std::string broadcast_address;  // where the game sends its announcement
   std::string bind_address;       // local address of the game's listener and the tool's receiver
@@ -27,6 +28,9 @@ constexpr int kKRLinkMaxMessage = 64 << 20;
 
 void krClientInit();
 void krClientStep();
+// Sends what is queued without running anything that arrived, for a game
+// that is ending; a failure is not reported.
+void krClientFlush();
 // Closes the connection; what is queued waits for the next one.
 void krClientShutdown();
 bool krAmClient();

@@ -1,6 +1,7 @@
-"""The development link in a running game: a tool written here from the wire
-format alone finds the game on loopback, pushes files, resets, suspends and
-resumes it, and reads the game's log lines back over the connection."""
+"""The development link in a running game (karvel --link): a tool written here
+from the wire format alone finds the game on loopback, pushes files, resets,
+suspends and resumes it, and reads the game's log lines back over the
+connection."""
 import os
 import re
 import socket
@@ -10,8 +11,6 @@ import time
 import unittest
 
 from karvel_e2e import Game, GameTestCase
-
-HOST = os.environ.get("KARVEL_DEVLINK_HOST", "build/tests/e2e/karvel_devlink_host")
 
 CONFIG = 'kr.config.short_name = "e2edevlink"\n'
 MAIN = """
@@ -139,7 +138,7 @@ class DevLinkTest(GameTestCase):
 
     def linked_game(self, files):
         directory = self.game("game", files)
-        return Game(directory, "127.0.0.1", str(self.tool.port), binary=HOST), directory
+        return Game(directory, "--link", "--link-port", str(self.tool.port)), directory
 
     def test_tool_drives_the_running_game(self):
         tool = self.tool
@@ -193,6 +192,24 @@ class DevLinkTest(GameTestCase):
             tool.connect()
             tool.send(update("main.lua", b'log("quitting") kr.Quit()\n'), b"R")
             tool.wait_line(r"quitting$")
+            self.assertEqual(game.wait_exit(), 0)
+
+    def test_a_taken_port_is_reported_once_a_pause_and_the_link_recovers(self):
+        holder = socket.socket()
+        holder.bind(("127.0.0.1", self.tool.port))
+        holder.listen(1)
+        game, _ = self.linked_game({"config.lua": CONFIG, "main.lua": MAIN, "mod.lua": 'return {name = "one"}\n'})
+        with game:
+            taken = r"^Client connection error: Address already in use$"
+            game.wait_line(taken)
+            time.sleep(1)
+            self.assertEqual(len([l for l in game.lines() if re.search(taken, l)]), 1,
+                             "one message, then a pause before the next try")
+            holder.close()
+            self.tool.connect()
+            self.tool.wait_line(r"tick one \d+$")
+            game.wait_window()
+            game.key("ctrl+Escape")
             self.assertEqual(game.wait_exit(), 0)
 
 

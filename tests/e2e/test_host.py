@@ -1,4 +1,5 @@
 """The host: window, keyboard, quitting, closing and the full-screen switch."""
+import os
 import re
 import unittest
 
@@ -124,7 +125,11 @@ class ScriptFailureTest(GameTestCase):
             self.assertEqual(game.wait_exit(), 0)
 
     def test_missing_config_leaves_the_short_name_unset(self):
-        lines = self.run_failing({}, "kr.config.short_name not set.  Please set it in config.lua.")
+        # karvel refuses to start without a config; one that goes away
+        # before a restart is logged and the set-up refuses to go on.
+        config = os.path.join(self.scratch, "fail", "config.lua")
+        files = {"config.lua": self.CONFIG, "main.lua": "os.remove(%r)\nkr.SetFullScreen(true)\n" % config}
+        lines = self.run_failing(files, "kr.config.short_name not set.  Please set it in config.lua.")
         self.assertTrue(any(re.match(r"^File .*/fail/config\.lua does not exist$", l) for l in lines), lines)
 
 

@@ -169,8 +169,9 @@ int main(int argc, char** argv) {
   KRClient client;
   RUNNER.client = &client;
   client.set_sleep(skip_sleep);
-  char* client_argv[] = {argv[0], argv[1]};
-  if (int status = client.start(2, client_argv)) return status;
+  KRCommandLine command_line;
+  command_line.dir = argv[1];
+  if (int status = client.start(command_line)) return status;
   client.loop().start_clock();
   client.loop().run_frame();  // the first frame runs the start script
 

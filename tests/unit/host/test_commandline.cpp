@@ -7,6 +7,7 @@
 
 #include "host/krcommandline.h"
 #include "host/krkeys.h"
+#include "support/temp_dir.h"
 
 static KRCommandLine parse(std::vector<std::string> args) {
   std::vector<char*> argv;
@@ -22,18 +23,64 @@ TEST(CommandLine, Arguments) {
     std::vector<std::string> args;
     std::string dir;
     bool fullscreen;
+    bool link;
   } cases[] = {
-      {{}, "data", false},
-      {{"-fullscreen", "game"}, "game", true},
-      {{"game", "-fullscreen"}, "game", true},
-      {{"one", "two"}, "two", false},
-      {{"-fullscreenX"}, "-fullscreenX", false},
+      {{}, "data", false, false},
+      {{"-fullscreen", "game"}, "game", true, false},
+      {{"game", "-fullscreen"}, "game", true, false},
+      {{"--link", "game"}, "game", false, true},
+      {{"game", "--link-port", "15000"}, "game", false, true},
   };
   for (const Case& c : cases) {
     KRCommandLine line = parse(c.args);
+    EXPECT_EQ(line.error, "") << c.dir;
     EXPECT_EQ(line.dir, c.dir);
     EXPECT_EQ(line.fullscreen, c.fullscreen) << c.dir;
+    EXPECT_EQ(line.link, c.link) << c.dir;
+    EXPECT_EQ(line.answer, nullptr) << c.dir;
   }
+}
+
+TEST(CommandLine, LinkAddressAndPort) {
+  KRCommandLine line = parse({"--link-address", "192.168.1.255", "--link-port", "15000", "game"});
+  EXPECT_EQ(line.error, "");
+  EXPECT_TRUE(line.link);
+  EXPECT_EQ(line.link_address, "192.168.1.255");
+  EXPECT_EQ(line.link_port, 15000);
+  EXPECT_EQ(parse({"--link"}).link_port, 14091);
+  EXPECT_EQ(parse({"--link"}).link_address, "");
+}
+
+TEST(CommandLine, MistakesAreOneLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--fullscreen", "game"}, "unknown option --fullscreen"},
+      {{"-fullscreenX"}, "unknown option -fullscreenX"},
+      {{"one", "two"}, "more than one game directory: one and two"},
+      {{"game", "--link-port"}, "--link-port needs a value (PORT)"},
+      {{"--link-port", "0", "game"}, "'0' is not a valid PORT for --link-port"},
+      {{"--link-port", "14091x"}, "'14091x' is not a valid PORT for --link-port"},
+      {{"--link-address", "lan"}, "'lan' is not a valid ADDR for --link-address"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse(c.args).error, c.error);
+}
+
+TEST(CommandLine, HelpAndVersionAnswerInsteadOfRunning) {
+  EXPECT_NE(parse({"--help"}).answer, nullptr);
+  EXPECT_NE(parse({"game", "--version"}).answer, nullptr);
+  EXPECT_NE(parse({"--help"}).answer, parse({"--version"}).answer);
+}
+
+TEST(CommandLine, GameDirectoryProblems) {
+  TempDir game;
+  EXPECT_EQ(krGameDirectoryProblem("/no/such/dir"), "karvel: no game in /no/such/dir (no such directory)");
+  EXPECT_EQ(krGameDirectoryProblem(game.path().c_str()), "karvel: no game in " + game.path() + " (it has no config.lua)");
+  game.write("config.lua", "");
+  EXPECT_EQ(krGameDirectoryProblem(game.file("config.lua").c_str()),
+            "karvel: no game in " + game.file("config.lua") + " (not a directory)");
+  EXPECT_EQ(krGameDirectoryProblem(game.path().c_str()), "");
 }
 
 TEST(WindowSize, FromDesignSize) {

@@ -301,6 +301,24 @@ TEST_F(LinkTest, AGameNobodyAnswersGivesUpAfterSixtyOneListeningSteps) {
   EXPECT_EQ(poll(&more, 1, 0), 0);
 }
 
+TEST_F(LinkTest, AGameWhosePortIsTakenReportsItInTheFailingStep) {
+  Fd holder(bound(SOCK_STREAM, port));
+  ASSERT_EQ(listen(holder.get(), 1), 0);
+  krClientInit();
+  krClientStep();
+  EXPECT_STREQ(krClientStateStr(), "broadcasting");
+  krClientStep();
+  EXPECT_THAT(log.captured(), ElementsAre("Client connection error: Address already in use"));
+  EXPECT_FALSE(krAmClient()) << "reported and let go in the same step, never left in error for a host to replace";
+
+  holder.reset();
+  Fd receiver(bound(SOCK_DGRAM, port));
+  krClientInit();
+  krClientStep();
+  krClientStep();
+  EXPECT_STREQ(krClientStateStr(), "listening");
+}
+
 TEST_F(LinkTest, TheGameRunsWhatTheToolSendsAndIgnoresTheRest) {
   Fd tool_side(connect_raw_tool());
   send_bytes(tool_side.get(), frame("") + frame("L") + frame("Uname without zero") + frame("Xjunk") +
@@ -455,7 +473,6 @@ TEST_F(LinkTest, TheToolRefusesToConnectToAGameThatIsNotListening) {
   announce("karvel");
   krServerStep();
   EXPECT_STREQ(krServerStateStr(), "Connecting to client");
-  krServerStep();
   krServerStep();
   EXPECT_THAT(log.captured(), ElementsAre("Server connection error: Connection refused", "Retrying..."));
   EXPECT_STREQ(krServerStateStr(), "Initialized");

@@ -1,0 +1,52 @@
+#include "host/krgamelink.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/krutil.h"
+
+static void log_to_tool(const char* line) {
+  fprintf(stderr, "%s\n", line);
+  fflush(stderr);
+  krClientLog(line);
+}
+
+KRLinkConfig KRGameLink::config(const std::string& address, int port) {
+  KRLinkConfig config = krLinkDefaultConfig();
+  if (!address.empty()) {
+    config.broadcast_address = address;
+    config.bind_address = "0.0.0.0";
+  }
+  config.port = port;
+  return config;
+}
+
+void KRGameLink::start(const KRLinkConfig& config) {
+  krLinkSetConfig(config);
+  krSetLogSink(log_to_tool);
+  // A script error ends the process: its traceback still goes to the tool.
+  atexit(krClientFlush);
+  running_ = true;
+  retry_at_ = 0;
+}
+
+void KRGameLink::stop() {
+  if (!running_) return;
+  krClientFlush();
+  krClientShutdown();
+  krSetLogSink(nullptr);
+  running_ = false;
+}
+
+void KRGameLink::step(double now) {
+  if (!running_ || now < retry_at_) return;
+  krClientInit();
+  krClientStep();
+  if (!krAmClient()) {
+    // The step has reported the failure and let the connection go.
+    retry_at_ = now + kRetryPause;
+  } else if (!krClientIsReady() && !krClientIsTryingToConnect()) {
+    // Nobody answered in time: announce again on the next frame.
+    krClientShutdown();
+  }
+}
