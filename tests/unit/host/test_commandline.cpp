@@ -70,6 +70,7 @@ TEST(CommandLine, MistakesAreOneLine) {
 TEST(CommandLine, HelpAndVersionAnswerInsteadOfRunning) {
   EXPECT_NE(parse({"--help"}).answer, nullptr);
   EXPECT_NE(parse({"game", "--version"}).answer, nullptr);
+  EXPECT_NE(parse({"--api"}).answer, nullptr);
   EXPECT_NE(parse({"--help"}).answer, parse({"--version"}).answer);
 }
 
