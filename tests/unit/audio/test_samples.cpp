@@ -92,6 +92,50 @@ TEST_F(SampleTest, SamplesReportTheirBuffersShape) {
   EXPECT_EQ(s->channels(), 2);
 }
 
+// What OpenAL holds for the formats converted on loading: 16-bit buffers of
+// the file's shape, which play for the file's length.
+TEST_F(SampleTest, WideAndFloatWavFilesBecome16BitBuffers) {
+  auto wav = [](uint32_t format, uint32_t channels, uint32_t bits, const std::string& fmt_extra) {
+    WavLayout layout;
+    layout.format = format;
+    layout.channels = channels;
+    layout.bits = bits;
+    layout.rate = 44100;
+    layout.fmt_extra = fmt_extra;
+    layout.data = std::string(4410 * channels * bits / 8, '\x10');  // a tenth of a second
+    return layout.bytes();
+  };
+  write("int24.wav", wav(1, 2, 24, ""));
+  write("int32.wav", wav(1, 1, 32, ""));
+  write("float.wav", wav(3, 1, 32, le(0, 2)));
+  write("extensible.wav", wav(0xFFFE, 2, 32, extensible_tail(3, 32, 3)));
+  load("'int24', 'int32', 'float', 'extensible'");
+  struct Case {
+    const char* name;
+    int channels;
+  } cases[] = {{"int24", 2}, {"int32", 1}, {"float", 1}, {"extensible", 2}};
+  for (const Case& c : cases) {
+    KRAudioSample* s = sample(std::string("samples.") + c.name);
+    ASSERT_NE(s, nullptr) << c.name;
+    ALint bits = 0, channels = 0, size = 0, frequency = 0;
+    alGetBufferi(s->buffer, AL_BITS, &bits);
+    alGetBufferi(s->buffer, AL_CHANNELS, &channels);
+    alGetBufferi(s->buffer, AL_SIZE, &size);
+    alGetBufferi(s->buffer, AL_FREQUENCY, &frequency);
+    EXPECT_EQ(bits, 16) << c.name;
+    EXPECT_EQ(channels, c.channels) << c.name;
+    EXPECT_EQ(size, 4410 * 2 * c.channels) << c.name;
+    EXPECT_EQ(frequency, 44100) << c.name;
+    EXPECT_EQ(lua.eval(std::string("kr.SampleLength(samples.") + c.name + ")"), "0.1") << c.name;
+  }
+  ASSERT_EQ(lua.run("kr.PlaySampleOnce(samples.extensible)"), "");
+  krAudioGC();
+  ASSERT_EQ(one_shots().size(), 1u);
+  ALuint id = one_shots()[0]->id;
+  EXPECT_EQ(source_state(id), AL_PLAYING);
+  EXPECT_TRUE(wait_until([&] { return source_state(id) == AL_STOPPED; }));
+}
+
 TEST_F(SampleTest, LoadSamplesTakesAnyArrayOfNames) {
   copy_fixture("tone.ogg");
   EXPECT_EQ(lua.eval("next(kr.LoadSamples({}))"), "nil");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@ struct Decoded {
   ALenum format = 0;
   int frequency = 0;
   int size = 0;
+  std::vector<int16_t> samples;  // when the format is 16-bit
   std::vector<std::string> log;
 };
 
@@ -35,6 +39,10 @@ class SoundFileTest : public testing::Test {
     out.format = data.format;
     out.frequency = data.frequency;
     out.size = data.size;
+    if (out.ok && (data.format == AL_FORMAT_MONO16 || data.format == AL_FORMAT_STEREO16)) {
+      const auto* bytes = static_cast<const unsigned char*>(data.bytes);
+      for (int i = 0; i + 1 < data.size; i += 2) out.samples.push_back(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8));
+    }
     out.log = log.captured();
     return out;
   }
@@ -124,22 +132,101 @@ TEST_F(SoundFileTest, PcmWavFilesOfEveryShapeGiveTheirFormat) {
   }
 }
 
+// Formats OpenAL does not take load as 16-bit samples: integers keep their
+// high 16 bits, floats are clamped to [-1, 1] and scaled by 32767.
+TEST_F(SoundFileTest, WideAndFloatWavFilesLoadAs16BitSamples) {
+  auto int24 = [](int32_t v) { return le(static_cast<uint32_t>(v) & 0xFFFFFF, 3); };
+  auto int32 = [](int32_t v) { return le(static_cast<uint32_t>(v), 4); };
+  auto f32 = [](float v) {
+    uint32_t word;
+    memcpy(&word, &v, 4);
+    return le(word, 4);
+  };
+  const std::string ints24 = int24(0) + int24(0x7FFFFF) + int24(-0x800000) + int24(0x123456) + int24(-1) + int24(0x00FF);
+  const std::string ints32 = int32(0) + int32(INT32_MAX) + int32(INT32_MIN) + int32(0x12345678) + int32(-1) + int32(0xFFFF);
+  const std::string floats = f32(0) + f32(1) + f32(-1) + f32(0.25f) + f32(-2) + f32(NAN);
+  const std::vector<int16_t> from_ints = {0, 32767, -32768, 0x1234, -1, 0};
+  const std::vector<int16_t> from_floats = {0, 32767, -32767, 8192, -32767, 0};
+  const std::string pcm16 = le(1000, 2) + le(static_cast<uint16_t>(-1000), 2);
+
+  auto layout = [](uint32_t format, uint32_t channels, uint32_t bits, const std::string& fmt_extra,
+                   const std::string& data) {
+    WavLayout l = shaped(channels, bits, 44100);
+    l.format = format;
+    l.fmt_extra = fmt_extra;
+    l.data = data;
+    return l;
+  };
+  WavLayout float_from_editor = layout(3, 2, 32, le(0, 2), floats);
+  float_from_editor.before = {riff_chunk("fact", le(3, 4)), riff_chunk("PEAK", std::string(32, '\0')),
+                              riff_chunk("LIST", "INFO")};
+  struct Case {
+    const char* name;
+    std::string bytes;
+    ALenum format;
+    std::vector<int16_t> samples;
+  } cases[] = {
+      {"24-bit mono", layout(1, 1, 24, "", ints24).bytes(), AL_FORMAT_MONO16, from_ints},
+      {"24-bit stereo", layout(1, 2, 24, "", ints24).bytes(), AL_FORMAT_STEREO16, from_ints},
+      {"32-bit mono", layout(1, 1, 32, "", ints32).bytes(), AL_FORMAT_MONO16, from_ints},
+      {"32-bit float, plain fmt chunk", layout(3, 1, 32, "", floats).bytes(), AL_FORMAT_MONO16, from_floats},
+      {"32-bit float with fact, PEAK and LIST", float_from_editor.bytes(), AL_FORMAT_STEREO16, from_floats},
+      {"16-bit PCM in an 18-byte fmt chunk", layout(1, 1, 16, le(0, 2), pcm16).bytes(), AL_FORMAT_MONO16,
+       {1000, -1000}},
+      {"extensible 16-bit PCM", layout(0xFFFE, 2, 16, extensible_tail(1, 16, 3), pcm16).bytes(),
+       AL_FORMAT_STEREO16, {1000, -1000}},
+      {"extensible 24-bit PCM", layout(0xFFFE, 2, 24, extensible_tail(1, 24, 3), ints24).bytes(),
+       AL_FORMAT_STEREO16, from_ints},
+      {"extensible 24 bits in 32", layout(0xFFFE, 1, 32, extensible_tail(1, 24), ints32).bytes(), AL_FORMAT_MONO16,
+       from_ints},
+      {"extensible float", layout(0xFFFE, 2, 32, extensible_tail(3, 32, 3), floats).bytes(), AL_FORMAT_STEREO16,
+       from_floats},
+      {"a part of a frame at the end is dropped", layout(1, 2, 24, "", ints24 + int24(5)).bytes(),
+       AL_FORMAT_STEREO16, from_ints},
+  };
+  for (const Case& c : cases) {
+    Decoded d = read("wide.wav", c.bytes);
+    EXPECT_TRUE(d.ok) << c.name;
+    EXPECT_EQ(d.format, c.format) << c.name;
+    EXPECT_EQ(d.frequency, 44100) << c.name;
+    EXPECT_EQ(d.samples, c.samples) << c.name;
+    EXPECT_TRUE(d.log.empty()) << c.name << ": " << testing::PrintToString(d.log);
+  }
+  // An extensible 8-bit file stays 8-bit, as a plain one does.
+  Decoded eight = read("eight.wav", layout(0xFFFE, 1, 8, extensible_tail(1, 8), std::string(40, '\x80')).bytes());
+  EXPECT_TRUE(eight.ok);
+  EXPECT_EQ(eight.format, AL_FORMAT_MONO8);
+  EXPECT_EQ(eight.size, 40);
+}
+
 TEST_F(SoundFileTest, BrokenWavFilesAreRefusedWithOneLine) {
   const std::string path = dir.file("bad.wav");
   const std::string tone = sine_pcm16(20, 1, 440, 8000);
   std::string valid = with_data(shaped(1, 16), tone);
   auto replaced = [&](size_t at, const std::string& bytes) { return valid.substr(0, at) + bytes + valid.substr(at + bytes.size()); };
 
-  WavLayout extended = shaped(1, 16);
-  extended.fmt_extra = le(0, 2);
+  WavLayout padded = shaped(1, 16);
+  padded.fmt_extra = le(0, 2) + le(0, 2);
+  WavLayout adpcm = shaped(1, 16);
+  adpcm.format = 2;
+  WavLayout short_extensible = shaped(1, 16);
+  short_extensible.format = 0xFFFE;
+  short_extensible.fmt_extra = le(0, 2);
+  WavLayout unknown_sub_format = shaped(1, 16);
+  unknown_sub_format.format = 0xFFFE;
+  unknown_sub_format.fmt_extra = extensible_tail(2, 16);
+  WavLayout float_16 = shaped(1, 16);
+  float_16.format = 3;
+  WavLayout float_64 = shaped(1, 64);
+  float_64.format = 3;
+  WavLayout two_facts = shaped(1, 16);
+  two_facts.before = {riff_chunk("fact", le(20, 4)), riff_chunk("fact", le(20, 4))};
   WavLayout two_lists = shaped(1, 16);
   two_lists.before = {riff_chunk("LIST", "INFO"), riff_chunk("LIST", "INFO")};
-  WavLayout fact = shaped(1, 16);
-  fact.before = {riff_chunk("fact", le(20, 4))};
+  WavLayout cue = shaped(1, 16);
+  cue.before = {riff_chunk("cue ", le(0, 4))};
   WavLayout trailing = shaped(1, 16);
   trailing.after = {riff_chunk("LIST", "INFO")};
-  WavLayout float_format = shaped(1, 16);
-  float_format.format = 3;
 
   struct Case {
     const char* name;
@@ -150,13 +237,21 @@ TEST_F(SoundFileTest, BrokenWavFilesAreRefusedWithOneLine) {
       {"not RIFF", replaced(0, "RIFX"), "RIFF chunk id not found in " + path},
       {"not WAVE", replaced(8, "AVI "), "WAVE format id not found in " + path},
       {"no fmt chunk", replaced(12, "junk"), "fmt chunk id not found in " + path},
-      {"18-byte fmt chunk", with_data(extended, tone), "fmt chunk size is not 16"},
-      {"not PCM", with_data(float_format, tone), "Format id should be 1 for PCM"},
+      {"20-byte fmt chunk", with_data(padded, tone), "fmt chunk size is not 16, 18 or 40 in " + path},
+      {"ADPCM", with_data(adpcm, tone),
+       "Format id should be 1 for PCM, 3 for float or 0xFFFE for extensible; found 2 in " + path},
+      {"extensible in 18 bytes", with_data(short_extensible, tone),
+       "Format id should be 1 for PCM, 3 for float or 0xFFFE for extensible; found 65534 in " + path},
+      {"extensible ADPCM", with_data(unknown_sub_format, tone),
+       "WAVE_FORMAT_EXTENSIBLE sub-format is neither PCM nor float in " + path},
       {"no channels", with_data(shaped(0, 16), tone), "Unsupported number of channels: 0 in " + path},
       {"four channels", with_data(shaped(4, 16), tone), "Unsupported number of channels: 4 in " + path},
-      {"24 bits", with_data(shaped(1, 24), tone), "Unsupported bits per sample 24 in " + path},
+      {"12 bits", with_data(shaped(1, 12), tone), "Unsupported bits per sample 12 in " + path},
+      {"16-bit float", with_data(float_16, tone), "Unsupported bits per sample 16 in " + path},
+      {"64-bit float", with_data(float_64, tone), "Unsupported bits per sample 64 in " + path},
       {"two LIST chunks", with_data(two_lists, tone), "Data chunk not found in " + path + " (found LIST instead)"},
-      {"another chunk before data", with_data(fact, tone), "Data chunk not found in " + path + " (found fact instead)"},
+      {"another chunk before data", with_data(cue, tone), "Data chunk not found in " + path + " (found cue  instead)"},
+      {"two fact chunks", with_data(two_facts, tone), "Data chunk not found in " + path + " (found fact instead)"},
       {"a chunk after data", with_data(trailing, tone), "Extra bytes at end of " + path},
       {"stray byte after data", valid + "x", "Extra bytes at end of " + path},
       {"data cut short", valid.substr(0, valid.size() - 3), "Unable to read all bytes in " + path + ": end of file reached"},

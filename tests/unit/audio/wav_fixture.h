@@ -49,6 +49,13 @@ struct WavLayout {
   }
 };
 
+// The fmt bytes past the first 16 of a WAVE_FORMAT_EXTENSIBLE chunk (40 in
+// all) whose sub-format GUID starts with the plain format id.
+inline std::string extensible_tail(uint32_t sub_format, uint32_t valid_bits, uint32_t speakers = 0) {
+  const std::string suffix("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+  return le(22, 2) + le(valid_bits, 2) + le(speakers, 4) + le(sub_format, 2) + suffix;
+}
+
 // A valid 16-bit tone of the given shape.
 inline std::string tone_wav(int frames, int channels = 1, int rate = 8000, double frequency = 440) {
   WavLayout layout;

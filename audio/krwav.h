@@ -1,0 +1,13 @@
+// Reading a WAV file into samples for an OpenAL buffer.
+#pragma once
+
+#include "audio/krsoundfile.h"
+#include "host/krresource.h"
+
+// Mono or stereo; 8- or 16-bit integer PCM as it is, 24- and 32-bit integer
+// PCM and 32-bit float turned into 16-bit samples; a plain, extended or
+// WAVE_FORMAT_EXTENSIBLE fmt chunk (16, 18 or 40 bytes); at most one each of
+// the LIST, fact and PEAK chunks before the data, nothing after it. Reads
+// from the start of the open resource; logs one line naming path and
+// returns false otherwise.
+bool krReadWav(KRResource* resource, const char* path, KRSoundData* out);
