@@ -177,13 +177,15 @@ at = {
         files = {"tone.ogg": self.fixture("tone.ogg"), "cut.wav": self.fixture("cut.wav")}
         files = dict(files, **{"config.lua": CONFIG, "main.lua": main + SCHEDULE})
         with mock.patch.dict(os.environ, {"ALSOFT_DRIVERS": "nosuchoutput"}):
-            with Game(self.game("silent", files)) as game:
+            game_dir = self.game("silent", files)
+            with Game(game_dir) as game:
                 self.assertEqual(game.wait_exit(), 0, "\n".join(game.lines()))
                 lines = game.lines()
         # The file's own values; a silent track keeps its queue as built.
         self.assertEqual([l.split(": ", 1)[-1] for l in lines], [
             "Unable to open audio device",
-            "Format id should be 1 for PCM",
+            "Format id should be 1 for PCM, 3 for float or 0xFFFE for extensible; found 0 in "
+            + os.path.join(game_dir, "cut.wav"),
             "samples true nil",
             "tone 2000 8000 0.25",
             "track 3 0 3 0.5 2 true",
