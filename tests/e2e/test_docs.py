@@ -1,10 +1,14 @@
 """The engine's description of itself (karvel --api), checked against what a running game
 sees, and the reference in docs/reference checked against it."""
+import filecmp
 import glob
 import json
 import os
 import re
+import shutil
 import subprocess
+import sys
+import tempfile
 import unittest
 
 from karvel_e2e import BINARY, Game, GameTestCase
@@ -304,6 +308,86 @@ class ReferenceTest(unittest.TestCase):
                 if name not in event_fields:
                     problems.append("%s: %r is not a field of events" % (e.where(), row[0]))
         self.assertEqual(problems, [], "\n" + "\n".join(problems))
+
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+GUIDE = os.path.join(ROOT, "docs", "guide.md")
+GUIDE_ASSETS = os.path.join(ROOT, "docs", "guide", "assets")
+ERROR_LINE = re.compile(r"rror|WARNING|traceback|ABORT")
+
+
+def guide_files():
+    """{path: text} of the guide's Lua blocks, and the problems found reading them."""
+    files, problems = {}, []
+    with open(GUIDE) as f:
+        text = f.read()
+    for m in re.finditer(r"^```([^\n]*)\n(.*?)^```$", text, re.M | re.S):
+        info, body = m.group(1).split(), m.group(2)
+        if not info or info[0] != "lua":
+            continue
+        name = next((w[5:] for w in info[1:] if w.startswith("file=")), None)
+        if name is None:
+            problems.append("a Lua block without file=: " + body.splitlines()[0])
+        elif name in files:
+            problems.append("two blocks for " + name)
+        else:
+            files[name] = body
+    return files, problems
+
+
+class GuideTest(GameTestCase):
+    """The guide's game, made of its code blocks and its assets, runs and plays."""
+
+    def make_game(self):
+        files, problems = guide_files()
+        self.assertEqual(problems, [])
+        self.assertIn("catch/main.lua", files)
+        game_dir = self.game("guide", files)
+        game_dir = os.path.join(game_dir, "catch")
+        for asset in os.listdir(GUIDE_ASSETS):
+            shutil.copy(os.path.join(GUIDE_ASSETS, asset), game_dir)
+        return game_dir
+
+    def assertNoErrorLines(self, game):
+        bad = [line for line in game.lines() if ERROR_LINE.search(line)]
+        self.assertEqual(bad, [], "\n".join(game.lines()))
+
+    def test_the_assets_are_what_the_generator_makes(self):
+        out = os.path.join(self.scratch, "assets")
+        subprocess.run([sys.executable, os.path.join(ROOT, "tools", "make-guide-assets.py"), out], check=True)
+        made = sorted(os.listdir(out))
+        self.assertEqual(made, sorted(os.listdir(GUIDE_ASSETS)))
+        _, mismatch, errors = filecmp.cmpfiles(out, GUIDE_ASSETS, made, shallow=False)
+        self.assertEqual(mismatch + errors, [])
+
+    def test_the_game_plays_and_keeps_its_best_score(self):
+        game_dir = self.make_game()
+        home = tempfile.mkdtemp(prefix="karvel-e2e-home.", dir=self.scratch)
+        with Game(game_dir, home=home) as game:
+            game.wait_window()
+            game.wait_line(r"main\.lua:\d+: ready, best 0$")
+            width, height = game.geometry()
+            game.click(width // 2, height // 2)
+            game.wait_line(r": round started$")
+            # Under the first ball, away from the other three: one catch, three misses.
+            for n in range(1, 5):
+                x = float(game.wait_line(r"ball dropped at ", count=n).split()[-1])
+                if n > 1:
+                    x = -3 if x > 0 else 3
+                game.move(int((x + 4) / 8 * width), height // 2)
+                game.wait_line(r": (caught, score|missed) ", count=n, timeout=15)
+            game.wait_line(r": game over, score 1$")
+            self.assertEqual(len([l for l in game.lines() if ": caught, score" in l]), 1)
+            game.close()
+            self.assertEqual(game.wait_exit(), 0)
+            self.assertNoErrorLines(game)
+        self.assertTrue(os.path.exists(os.path.join(home, ".catch", "krstate")))
+        with Game(game_dir, home=home) as game:
+            game.wait_window()
+            game.wait_line(r"main\.lua:\d+: ready, best 1$")
+            game.key("Escape")
+            self.assertEqual(game.wait_exit(), 0)
+            self.assertNoErrorLines(game)
 
 
 if __name__ == "__main__":
