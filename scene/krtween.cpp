@@ -1,9 +1,11 @@
-// Tween actions, tween records and sets, and kr.AddTween. Builds on the
-// actions of scene/kraction and the field lookups of the binding.
+// Tween actions, tween records and sets, kr.AddTween and the cancelling
+// functions. Builds on the actions of scene/kraction and the field lookups
+// of the binding.
 #include "scene/krtween.h"
 
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 #include "binding/krargs.h"
 #include "binding/krfunctions.h"
@@ -286,19 +288,36 @@ static int add_tween_to_set(lua_State* L) {
   return 1;
 }
 
-KR_FUNCTION(56, AddTween) {
-  if (kr_is_KRTweenSet(L, 1)) return add_tween_to_set(L);
-  krLuaCheckNArgs(L, 7);
-  krLuaFindFieldOwner(L, 1, 2);
-  if (lua_isnil(L, -1)) return luaL_error(L, "Field %s does not exist, or object not a scene node", krLuaValueName(L, 2));
-  const int owner = lua_gettop(L);
+namespace {
+// The accessors of a numeric field, float or int.
+struct TweenField {
   KRFloatGetter float_getter;
   KRFloatSetter float_setter;
   KRIntGetter int_getter;
   KRIntSetter int_setter;
-  krLuaGetFloatGetterAndSetter(L, owner, 2, &float_getter, &float_setter);
-  krLuaGetIntGetterAndSetter(L, owner, 2, &int_getter, &int_setter);
-  if (!float_getter && !int_getter) return luaL_error(L, "Field %s is not a number", krLuaValueName(L, 2));
+
+  uintptr_t key() const { return float_getter ? getter_key(float_getter) : getter_key(int_getter); }
+};
+}  // namespace
+
+// Pushes the node that owns the field named at index 2, along the child
+// chain from the object at index 1, and returns the field's accessors.
+static TweenField find_tween_field(lua_State* L) {
+  krLuaFindFieldOwner(L, 1, 2);
+  if (lua_isnil(L, -1)) luaL_error(L, "Field %s does not exist, or object not a scene node", krLuaValueName(L, 2));
+  TweenField field;
+  krLuaGetFloatGetterAndSetter(L, -1, 2, &field.float_getter, &field.float_setter);
+  krLuaGetIntGetterAndSetter(L, -1, 2, &field.int_getter, &field.int_setter);
+  if (!field.float_getter && !field.int_getter) luaL_error(L, "Field %s is not a number", krLuaValueName(L, 2));
+  return field;
+}
+
+KR_FUNCTION(56, AddTween) {
+  if (kr_is_KRTweenSet(L, 1)) return add_tween_to_set(L);
+  krLuaCheckNArgs(L, 7);
+  TweenField field = find_tween_field(L);
+  const int owner = lua_gettop(L);
+  auto [float_getter, float_setter, int_getter, int_setter] = field;
   if (!float_setter && !int_setter) return luaL_error(L, "Field %s is read-only", krLuaValueName(L, 2));
   float target = krLuaCheckFloat(L, 3);
   float duration = krLuaCheckFloat(L, 4);
@@ -320,4 +339,45 @@ KR_FUNCTION(56, AddTween) {
   node->add_action(tween);
   krActionScriptEnd(previous);
   return 0;
+}
+
+// --- cancelling ---
+
+// Cancels the running tweens of the node with the key, or all of them for
+// key 0; the fields keep their values and no on-done function runs. Returns
+// how many were stopped.
+static int cancel_tweens(lua_State* L, KRSceneNode* node, uintptr_t key) {
+  if (!node->actions) return 0;
+  int stopped = 0;
+  lua_State* previous = krActionScriptBegin(L);
+  for (KRAction* action : *node->actions) {
+    if (action->cancelled || !dynamic_cast<KRTweenBase*>(action)) continue;
+    if (key != 0 && action->key != key) continue;
+    action->cancel();
+    ++stopped;
+  }
+  krActionScriptEnd(previous);
+  return stopped;
+}
+
+KR_FUNCTION(130, CancelTween) {
+  krLuaCheckNArgs(L, 2);
+  uintptr_t key = find_tween_field(L).key();
+  lua_pushboolean(L, cancel_tweens(L, kr_expect_KRSceneNode(L, -1), key) > 0);
+  return 1;
+}
+
+// The node's tweens and those of the nodes along its child chain, where
+// kr.AddTween puts the tweens of fields the node itself lacks.
+KR_FUNCTION(131, RemoveTweens) {
+  KRSceneNode* node = kr_expect_KRSceneNode(L, 1);
+  std::unordered_set<KRSceneNode*> seen;
+  int stopped = 0;
+  while (node && seen.insert(node).second) {
+    stopped += cancel_tweens(L, node, 0);
+    KRWrapNode* wrapper = dynamic_cast<KRWrapNode*>(node);
+    node = wrapper ? wrapper->child : nullptr;
+  }
+  lua_pushinteger(L, stopped);
+  return 1;
 }

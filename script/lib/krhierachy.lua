@@ -16,7 +16,8 @@ end
 
 local methods = {
   ["kr.SceneNode"] = {
-    Tween = kr.Tween, CancelTween = kr.CancelTween, Draw = kr.DrawSceneNode,
+    Tween = kr.Tween, CancelTween = kr.CancelTween, RemoveTweens = kr.RemoveTweens,
+    Draw = kr.DrawSceneNode,
     Tint = kr.Tint, BlendMode = kr.BlendMode, TextureMode = kr.TextureMode,
     Translate = kr.Translate, Rotate = kr.Rotate, Scale = kr.Scale, Shear = kr.Shear,
     Transform = kr.Transform, Perspective = kr.Perspective, Pitch = kr.Pitch,

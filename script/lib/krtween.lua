@@ -17,14 +17,6 @@ function kr.Tween(node, info)
   return node
 end
 
-function kr.CancelTween(obj, field)
-  error("NYI")
-end
-
-function kr.RemoveTweens(obj)
-  error("NYI")
-end
-
 -- --- easing curves ---
 
 local pi = math.pi

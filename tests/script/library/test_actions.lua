@@ -165,6 +165,64 @@ local pass_cases = {
     kr.ExecuteActions(0.25)
     return {before, node.x}, {0, 1}
   end},
+  {"kr.CancelTween stops one field where it is, without its on-done", function(a)
+    local done = {}
+    kr.AddTween(a, "x", 1, 1, 0, nil, function() done[#done + 1] = "x" end)
+    kr.AddTween(a, "y", 1, 0.5, 0, nil, function() done[#done + 1] = "y" end)
+    kr.ExecuteActions(0.25)
+    local stopped = kr.CancelTween(a, "x")
+    local again = a:CancelTween("x")
+    steps(4, 0.25)
+    return {stopped, again, a.x, a.y, done}, {true, false, 0.25, 1, {"y"}}
+  end},
+  {"a tween cancelled by an action earlier in the pass does not run in it", function(a)
+    kr.AddTween(a, "x", 1, 1, 0, nil, nil)
+    -- Newest first: the action runs before the tween.
+    kr.AddAction(a, function() kr.CancelTween(a, "x"); return true end)
+    kr.ExecuteActions(0.25)
+    local after_cancel = a.x
+    kr.AddTween(a, "x", -2, 0.5, 0, nil, nil)
+    steps(2, 0.25)
+    return {after_cancel, a.x}, {0, -2}
+  end},
+  {"kr.CancelTween on a paused node keeps the value it was frozen at", function(a)
+    kr.AddTween(a, "x", 1, 2, 0, nil, nil)
+    kr.ExecuteActions(0.5)
+    a:Pause()
+    kr.CancelTween(a, "x")
+    a:Resume()
+    steps(3, 0.5)
+    return a.x, 0.25
+  end},
+  {"kr.CancelTween finds the field down the child chain", function(a)
+    local tint = kr.Tint(kr.SceneNode(), 1, 1, 1, 1)
+    a.child = tint
+    kr.AddTween(a, "alpha", 0, 2, 0, nil, nil)
+    kr.AddTween(a, "x", 1, 2, 0, nil, nil)
+    kr.ExecuteActions(0.5)
+    local stopped = kr.CancelTween(a, "alpha")
+    steps(2, 0.5)
+    return {stopped, tint.alpha, a.x}, {true, 0.75, 1}
+  end},
+  {"kr.RemoveTweens stops the tweens of the node and its child chain, not its actions", function(a)
+    local tint = kr.Tint(kr.SceneNode(), 1, 1, 1, 1)
+    a.child = tint
+    local calls, done = 0, 0
+    kr.AddAction(a, function() calls = calls + 1 end)
+    kr.AddTween(a, "alpha", 0, 2, 0, nil, function() done = done + 1 end)
+    kr.AddTween(a, "x", 1, 2, 0, nil, function() done = done + 1 end)
+    kr.AddTween(a, "y", 1, 2, 0, nil, function() done = done + 1 end)
+    kr.ExecuteActions(0.5)
+    local stopped = a:RemoveTweens()
+    steps(3, 0.5)
+    return {stopped, tint.alpha, a.x, a.y, done, calls, kr.RemoveTweens(a)}, {3, 0.75, 0.25, 0.25, 0, 4, 0}
+  end},
+  {"a finished tween is no longer cancelled; nor a fresh node's", function(a)
+    local done = 0
+    kr.AddTween(a, "x", 1, 0.5, 0, nil, function() done = done + 1 end)
+    steps(2, 0.25)
+    return {kr.CancelTween(a, "x"), kr.RemoveTweens(kr.SceneNode()), a.x, done}, {false, 0, 1, 1}
+  end},
 }
 
 for _, case in ipairs(pass_cases) do
@@ -253,6 +311,18 @@ test("kr.AddTween argument errors", function()
   kr.ExecuteActions(1)
   node:Deactivate()
   check_eq(node.x, 0, "no tween was made")
+end)
+
+test("kr.CancelTween and kr.RemoveTweens argument errors", function()
+  local node = kr.Translate(kr.SceneNode())
+  local cases = {
+    {function() kr.CancelTween(node) end, "Expecting at least 2 args, got 1."},
+    {function() kr.CancelTween(node, "nope") end, "Field nope does not exist, or object not a scene node"},
+    {function() kr.CancelTween({}, "x") end, "Field x does not exist, or object not a scene node"},
+    {function() kr.CancelTween(node, "child") end, "Field child is not a number"},
+    {function() kr.RemoveTweens({}) end, "Expecting a value of type"},
+  }
+  for _, case in ipairs(cases) do check_error(case[1], case[2]) end
 end)
 
 test("every easing name is accepted", function()

@@ -1,8 +1,8 @@
 -- Node methods copied from kr functions into the class metatables.
 
 local node_methods = {
-  Tween = "Tween", CancelTween = "CancelTween", Draw = "DrawSceneNode", Tint = "Tint",
-  BlendMode = "BlendMode", TextureMode = "TextureMode", Translate = "Translate",
+  Tween = "Tween", CancelTween = "CancelTween", RemoveTweens = "RemoveTweens",
+  Draw = "DrawSceneNode", Tint = "Tint", BlendMode = "BlendMode", TextureMode = "TextureMode", Translate = "Translate",
   Rotate = "Rotate", Scale = "Scale", Shear = "Shear", Transform = "Transform",
   Perspective = "Perspective", Pitch = "Pitch", HitFilter = "HitFilter",
   DownFilter = "DownFilter", HitBarrier = "HitBarrier", Wrap = "Wrap", TrackBody = "BodyTracker",
@@ -74,6 +74,4 @@ test("node methods take the node as their first argument", function()
   check(moved:Action(function() end) == moved)
   check(moved:Tween({x = 3}) == moved)
   check(moved.ContainsPoint == kr.SceneNodeContainsPoint)
-  check_error(function() moved:CancelTween("x") end, "NYI")
-  check_error(function() kr.RemoveTweens(moved) end, "NYI")
 end)
