@@ -298,6 +298,18 @@ class ReferenceTest(unittest.TestCase):
                                     % (e.where(), name, row[1], row[2], want_type, want_access))
         self.assertEqual(problems, [], "\n" + "\n".join(problems))
 
+    def test_examples_are_lua_that_compiles(self):
+        problems = []
+        for path in sorted(glob.glob(os.path.join(REFERENCE, "*.md"))):
+            with open(path) as f:
+                text = f.read()
+            for m in re.finditer(r"^```lua\n(.*?)^```$", text, re.M | re.S):
+                out = subprocess.run(["luac5.1", "-p", "-"], input=m.group(1), capture_output=True, text=True)
+                if out.returncode != 0:
+                    line = text.count("\n", 0, m.start()) + 1
+                    problems.append("%s:%d: %s" % (os.path.basename(path), line, out.stderr.strip()))
+        self.assertEqual(problems, [], "\n" + "\n".join(problems))
+
     def test_event_tables_name_event_fields(self):
         _, fields = expected_names(self.api)
         event_fields = fields[self.api["events"]["class"]]
