@@ -4,7 +4,10 @@ JOBS ?= $(shell nproc)
 GAME ?= data
 PREFIX ?= /usr/local
 
-.PHONY: deps build run test bench asan install clean
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= png wav ogg obj json pickle state devlink http
+
+.PHONY: deps build run test bench asan fuzz install clean
 
 deps:
 	bash tools/install-deps.sh
@@ -37,5 +40,14 @@ install:
 	@test -x $(BUILD_DIR)/karvel || { echo "make install: run make build first" >&2; exit 1; }
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
+# Each target for FUZZ_SECONDS, clang with ASan and UBSan; findings go to
+# build-fuzz/findings/<target>/.
+fuzz:
+	bash tools/install-deps.sh --fuzz
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVEL_FUZZ=ON \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	tools/run-fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf $(BUILD_DIR) build-asan
+	rm -rf $(BUILD_DIR) build-asan build-fuzz

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package needed to build, run, test and benchmark karvel.
+# Installs every Debian 12 package needed to build, run, test and benchmark karvel;
+# with --fuzz also what the fuzz targets need.
 # Idempotent: packages already present are skipped, and apt-get update runs once at most.
 set -euo pipefail
 
@@ -15,6 +16,10 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick python3-xlib openssl
   libgl1-mesa-dri mesa-utils
 )
+
+# Only `make fuzz` needs clang and its libFuzzer runtime (tools/install-deps.sh --fuzz).
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+if [ "${1:-}" = "--fuzz" ]; then PACKAGES+=("${FUZZ_PACKAGES[@]}"); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
