@@ -1,10 +1,8 @@
 #include "host/krcommandline.h"
 
-#include <arpa/inet.h>
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "host/kroptions.h"
@@ -20,14 +18,6 @@ static int print_usage() {
 static int print_version() {
   printf("karvel %s\n", kKRVersion);
   return 0;
-}
-
-static bool parse_port(const char* text, int* port) {
-  char* end;
-  long value = strtol(text, &end, 10);
-  if (*text == '\0' || *end != '\0' || value < 1 || value > 65535) return false;
-  *port = static_cast<int>(value);
-  return true;
 }
 
 static const KROption<KRCommandLine> options[] = {
@@ -50,15 +40,14 @@ static const KROption<KRCommandLine> options[] = {
      "machines. Anyone who can reach the link's port can\n"
      "then replace the game's scripts. Implies --link.",
      [](KRCommandLine* line, const char* address) {
-       in_addr parsed;
        line->link = true;
        line->link_address = address;
-       return inet_pton(AF_INET, address, &parsed) == 1;
+       return krOptionIPv4(address);
      }},
     {"--link-port", "PORT", "the link's port (default 14091); implies --link",
      [](KRCommandLine* line, const char* port) {
        line->link = true;
-       return parse_port(port, &line->link_port);
+       return krOptionPort(port, &line->link_port);
      }},
     {"--api", nullptr,
      "print the engine's classes, functions, events, keys and\n"

@@ -3,8 +3,11 @@
 // the options part of the usage text.
 #pragma once
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +21,20 @@ struct KROption {
   // false when the value is not acceptable.
   bool (*apply)(Settings* settings, const char* value);
 };
+
+// Value readers for the options' rows.
+inline bool krOptionPort(const char* text, int* port) {
+  char* end;
+  long value = strtol(text, &end, 10);
+  if (*text == '\0' || *end != '\0' || value < 1 || value > 65535) return false;
+  *port = static_cast<int>(value);
+  return true;
+}
+
+inline bool krOptionIPv4(const char* text) {
+  in_addr parsed;
+  return inet_pton(AF_INET, text, &parsed) == 1;
+}
 
 // Reads the arguments after the program name in order. An argument that
 // starts with '-' must be an option of the table; a value is the argument

@@ -134,23 +134,23 @@ bool krServerIsReady() { return LINK.server && LINK.server->isReady(); }
 const char* krServerStateStr() { return LINK.server ? LINK.server->stateStr() : "Uninitialized"; }
 int krServerRetries() { return LINK.server_retries; }
 
-void krServerClientUpdateFile(const char* path) {
+bool krServerClientUpdateFile(const char* path) {
   struct stat st;
   if (stat(path, &st) != 0) {
     krLog("Cannot stat %s: %s", path, strerror(errno));
-    return;
+    return false;
   }
   KRResource* resource = krOpenResource(path);
   if (!resource) {
     krLog("Unable to open %s for reading: %s", path, strerror(errno));
-    return;
+    return false;
   }
   const char* slash = strrchr(path, '/');
   std::string name = slash ? slash + 1 : path;
   if (st.st_size > static_cast<off_t>(kKRLinkMaxMessage - name.size() - 2)) {
     krLog("Unable to send %s: %lld bytes is more than a message holds", path, static_cast<long long>(st.st_size));
     krCloseResource(resource);
-    return;
+    return false;
   }
   int size = 0;
   void* bytes = krReadResourceAll(resource, &size);
@@ -158,12 +158,13 @@ void krServerClientUpdateFile(const char* path) {
   if (!bytes || size != st.st_size) {
     free(bytes);
     krLog("Unable to read %s", path);
-    return;
+    return false;
   }
   const uint8_t* first = static_cast<const uint8_t*>(bytes);
   LINK.server_command_queue.push_back(
       std::make_unique<KRCommandUpdateFile>(std::move(name), std::vector<uint8_t>(first, first + size)));
   free(bytes);
+  return true;
 }
 
 void krServerClientReset() { LINK.server_command_queue.push_back(std::make_unique<KRCommandReset>()); }

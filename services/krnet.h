@@ -50,7 +50,9 @@ bool krAmServer();
 bool krServerIsReady();
 const char* krServerStateStr();
 int krServerRetries();
-void krServerClientUpdateFile(const char* path);
+// Queues the file for the game under its name without the directory;
+// false (and logged) when it cannot be read or is too large to send.
+bool krServerClientUpdateFile(const char* path);
 void krServerClientReset();
 void krServerClientSuspend();
 void krServerClientResume();

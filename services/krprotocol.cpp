@@ -2,11 +2,16 @@
 
 #include <cstring>
 
+#include "host/krutil.h"
 #include "script/krlua.h"
 #include "services/krnet.h"
 
 void KRCommandLog::doCommand() { krLinkReceiveLog(text); }
-void KRCommandReset::doCommand() { krLuaReset(); }
+void KRCommandReset::doCommand() {
+  // The tool waits for this line to know the game has restarted.
+  krLog("Reset by the development link");
+  krLuaReset();
+}
 void KRCommandSuspend::doCommand() { krLuaSuspend(); }
 void KRCommandResume::doCommand() { krLuaResume(); }
 

@@ -7,10 +7,13 @@ back with ImageMagick.
 import os
 import re
 import shutil
+import socket
+import struct
 import subprocess
 import tempfile
 import time
 import unittest
+import zlib
 
 from Xlib import X, display as xdisplay, protocol
 
@@ -28,6 +31,30 @@ def write_game(directory, files):
         with open(path, mode) as f:
             f.write(text)
     return directory
+
+
+def png(width, height, rgba):
+    """A PNG file of one colour."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    row = b"\0" + bytes(rgba) * width
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(row * height))
+            + chunk(b"IEND", b""))
+
+
+def free_link_port():
+    """A loopback port that is free for both UDP and TCP at the moment."""
+    while True:
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as udp:
+            udp.bind(("127.0.0.1", 0))
+            port = udp.getsockname()[1]
+            with socket.socket() as tcp:
+                try:
+                    tcp.bind(("127.0.0.1", port))
+                    return port
+                except OSError:
+                    continue
 
 
 class Image:

@@ -62,7 +62,7 @@ class InstallTest(unittest.TestCase):
         try:
             subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", prefix], check=True,
                            capture_output=True, timeout=120)
-            for program in ("karvel",):
+            for program in ("karvel", "karvel-push"):
                 path = os.path.join(prefix, "bin", program)
                 self.assertTrue(os.access(path, os.X_OK), path)
                 result = run("--help", binary=path)

@@ -2,21 +2,9 @@
 frame loop's steps shows its scene, follows a key press, and sits beside a
 vector of image quads drawn in one node; a bad target size ends the game
 with its message."""
-import struct
 import unittest
-import zlib
 
-from karvel_e2e import Game, GameTestCase
-
-
-def png(width, height, rgba):
-    """A PNG file of one colour."""
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    row = b"\0" + bytes(rgba) * width
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(row * height))
-            + chunk(b"IEND", b""))
+from karvel_e2e import Game, GameTestCase, png
 
 
 CONFIG = """

@@ -1,0 +1,52 @@
+#include "push/krwatch.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+bool krPushIgnores(const std::string& name) {
+  static const char* const suffixes[] = {"~", ".swp", ".swx", ".swo", ".tmp", ".bak", ".orig", ".part"};
+  auto ends_with = [&name](const std::string& end) {
+    return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+  };
+  if (name.empty() || name[0] == '.') return true;  // also the game's own .NAME.sync files
+  if (name.size() > 1 && name.front() == '#' && name.back() == '#') return true;  // Emacs auto-save
+  if (name.find("___jb_") != std::string::npos) return true;                       // JetBrains
+  if (std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return true;  // vim's probe of whether the directory is writable ("4913")
+  }
+  return std::any_of(std::begin(suffixes), std::end(suffixes), ends_with);
+}
+
+KRDirectoryWatch::KRDirectoryWatch(const std::string& dir) {
+  fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  // Editors that save through a new file and a rename show up as moved in.
+  if (fd_ < 0 || inotify_add_watch(fd_, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+    error_ = "cannot watch " + dir + ": " + strerror(errno);
+  }
+}
+
+KRDirectoryWatch::~KRDirectoryWatch() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::vector<std::string> KRDirectoryWatch::changes() {
+  std::vector<std::string> names;
+  alignas(inotify_event) char buffer[64 * 1024];
+  ssize_t n;
+  while ((n = read(fd_, buffer, sizeof buffer)) > 0) {
+    for (char* at = buffer; at < buffer + n;) {
+      const inotify_event* event = reinterpret_cast<const inotify_event*>(at);
+      at += sizeof(inotify_event) + event->len;
+      if (event->len == 0 || (event->mask & IN_ISDIR)) continue;
+      std::string name = event->name;
+      if (!krPushIgnores(name) && std::find(names.begin(), names.end(), name) == names.end()) {
+        names.push_back(name);
+      }
+    }
+  }
+  return names;
+}

@@ -1,0 +1,220 @@
+"""Live editing: karvel --link runs a game, karvel-push watches a copy of its
+directory, and what is saved there shows in the real window. All traffic
+stays on loopback."""
+import os
+import re
+import shutil
+import subprocess
+import threading
+import time
+import unittest
+
+from karvel_e2e import Game, GameTestCase, free_link_port, png
+
+PUSH = os.environ.get("KARVEL_PUSH", "build/push/karvel-push")
+
+CONFIG = """
+kr.config.short_name = "e2epush"
+kr.config.world_left = -480
+kr.config.world_right = 480
+kr.config.world_bottom = -320
+kr.config.world_top = 320
+"""
+
+# Fills the window with one colour; counts its runs in kr.state.
+def colour_main(r, g, b):
+    return """
+kr.RestoreState()
+kr.state.runs = (kr.state.runs or 0) + 1
+kr.root.child = kr.Tint(kr.Rect(-480, -320, 480, 320), %d, %d, %d, 1)
+log("run " .. kr.state.runs)
+""" % (r, g, b)
+
+
+# Shows a 64 x 64 picture in the middle of the window.
+PICTURE_MAIN = """
+local images = kr.LoadImages({"picture"}, "nearest", "nearest")
+kr.root.child = images.picture
+log("picture shown")
+"""
+
+RED, GREEN, BLUE, BLACK = (255, 0, 0), (0, 255, 0), (0, 0, 255), (0, 0, 0)
+MIDDLE = (480, 320)
+
+
+class Push:
+    """karvel-push on a directory; collects what it prints, the game's lines
+    and its own."""
+
+    def __init__(self, directory, *args):
+        self.process = subprocess.Popen([PUSH] + list(args) + [directory], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.lines = []
+        self.lock = threading.Lock()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for raw in self.process.stdout:
+            with self.lock:
+                self.lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        self.reader.join()
+        self.process.stdin.close()
+        self.process.stdout.close()
+
+    def mark(self):
+        with self.lock:
+            return len(self.lines)
+
+    def wait_line(self, pattern, since=0, timeout=30):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            with self.lock:
+                for line in self.lines[since:]:
+                    if re.search(pattern, line):
+                        return line
+            if self.process.poll() is not None and self.mark() == len(self.lines):
+                break
+            time.sleep(0.02)
+        with self.lock:
+            raise AssertionError("karvel-push printed no line matching %r:\n%s" % (pattern, "\n".join(self.lines)))
+
+    def type(self, text):
+        self.process.stdin.write(text.encode())
+        self.process.stdin.flush()
+
+
+def save(path, data):
+    """Saves as most editors do: a new file renamed over the old one."""
+    temp = os.path.join(os.path.dirname(path), "." + os.path.basename(path) + ".swp")
+    with open(temp, "wb") as f:
+        f.write(data.encode() if isinstance(data, str) else data)
+    os.rename(temp, path)
+
+
+class PushTest(GameTestCase):
+    def setUp(self):
+        super().setUp()
+        self.port = str(free_link_port())
+
+    def linked(self, files):
+        """The game running with the link, and the copy karvel-push works on."""
+        original = self.game("game", files)
+        copy = os.path.join(self.scratch, "copy")
+        shutil.copytree(original, copy)
+        return Game(original, "--link", "--link-port", self.port), original, copy
+
+    def shown_within(self, game, colour, seconds):
+        """Screenshots until the middle of the window shows colour; the time it took."""
+        start = time.time()
+        while time.time() - start < 10:
+            if all(abs(a - e) <= 3 for a, e in zip(game.screenshot().pixel(*MIDDLE), colour)):
+                return time.time() - start
+            time.sleep(0.02)
+        self.fail("the window never showed %r" % (colour,))
+
+    def test_a_saved_script_shows_in_the_window_within_two_seconds(self):
+        game, original, copy = self.linked({"config.lua": CONFIG, "main.lua": colour_main(1, 0, 0)})
+        with game, Push(copy, "--port", self.port) as push:
+            game.wait_window()
+            push.wait_line(r"^karvel-push: connected")
+            push.wait_line(r"^Reset by the development link$")
+            push.wait_line(r"main\.lua:\d+: run 2$")
+            self.assertPixelsShown(game, {MIDDLE: RED})
+
+            mark = push.mark()
+            with open(os.path.join(copy, "main.lua~"), "w") as f:
+                f.write("an editor's backup\n")
+            save(os.path.join(copy, "main.lua"), colour_main(0, 0, 1))
+            took = self.shown_within(game, BLUE, 2)
+            self.assertLess(took, 2.0, "blue showed %.2f s after the save" % took)
+            push.wait_line(r"^Synced main\.lua$", since=mark)
+            push.wait_line(r"main\.lua:\d+: run 3$", since=mark)  # kr.state kept across the restart
+            with open(os.path.join(original, "main.lua")) as f:
+                self.assertEqual(f.read(), colour_main(0, 0, 1))
+            self.assertEqual(sorted(os.listdir(original)), ["config.lua", "main.lua"],
+                             "backup and temporary files stay behind")
+
+            # A forced restart.
+            mark = push.mark()
+            push.type("r\n")
+            push.wait_line(r"main\.lua:\d+: run 4$", since=mark)
+            push.type("q\n")
+            self.assertEqual(push.process.wait(10), 0)
+
+    def test_a_changed_picture_shows_after_the_restart(self):
+        game, _, copy = self.linked({"config.lua": CONFIG, "main.lua": PICTURE_MAIN,
+                                     "picture.png": png(64, 64, (255, 0, 0, 255))})
+        with game, Push(copy, "--port", self.port) as push:
+            game.wait_window()
+            push.wait_line(r"^Reset by the development link$")
+            self.assertPixelsShown(game, {MIDDLE: RED, (480 + 40, 320): BLACK})
+            mark = push.mark()
+            save(os.path.join(copy, "picture.png"), png(64, 64, (0, 255, 0, 255)))
+            push.wait_line(r"^Synced picture\.png$", since=mark)
+            push.wait_line(r"^Reset by the development link$", since=mark)
+            self.assertPixelsShown(game, {MIDDLE: GREEN, (480 + 40, 320): BLACK})
+
+    def test_suspend_and_resume_keys(self):
+        ticking = CONFIG + 'local steps = 0\nfunction kr.Advance() steps = steps + 1 if steps % 30 == 0 then log("tick " .. steps) end end\n'
+        game, _, copy = self.linked({"config.lua": ticking, "main.lua": "log('started')\n"})
+        with game, Push(copy, "--port", self.port) as push:
+            push.wait_line(r"^Reset by the development link$")
+            push.wait_line(r": tick \d+$")
+            push.type("s\n")
+            time.sleep(0.5)  # lines already on their way
+            mark = push.mark()
+            time.sleep(1)
+            with push.lock:
+                self.assertEqual([l for l in push.lines[mark:] if "tick" in l], [], "a suspended game does not step")
+            push.type("p\n")
+            push.wait_line(r": tick \d+$", since=mark)
+
+    def test_once_pushes_restarts_and_says_whether_it_worked(self):
+        game, original, copy = self.linked({"config.lua": CONFIG, "main.lua": colour_main(1, 0, 0)})
+        with game:
+            game.wait_window()
+            save(os.path.join(copy, "main.lua"), colour_main(0, 1, 0))
+            with Push(copy, "--once", "--port", self.port) as push:
+                self.assertEqual(push.process.wait(30), 0, "\n".join(push.lines))
+                push.wait_line(r"^karvel-push: the game took every file and restarted$")
+            self.assertPixelsShown(game, {MIDDLE: GREEN})
+
+            # A name the game cannot write (a folder there) fails the run.
+            os.mkdir(os.path.join(original, "art"))
+            with open(os.path.join(copy, "art"), "w") as f:
+                f.write("not a folder\n")
+            with Push(copy, "--once", "--port", self.port) as push:
+                self.assertEqual(push.process.wait(30), 1, "\n".join(push.lines))
+                push.wait_line(r"^Refused to sync art: not a regular file$")
+                push.wait_line(r"^karvel-push: the game did not take every file of ")
+
+
+class PushCommandLineTest(unittest.TestCase):
+    def test_usage_and_mistakes(self):
+        def run(*args):
+            return subprocess.run([PUSH] + list(args), capture_output=True, text=True, timeout=10)
+        help = run("--help")
+        self.assertEqual(help.returncode, 0)
+        for text in ("usage: karvel-push [options] GAME_DIR", "--address ADDR", "--port PORT", "--once",
+                     "r  restart the game", "s  suspend the game", "p  resume the game"):
+            self.assertIn(text, help.stdout)
+        for args, line in [((), "karvel-push: no GAME_DIR given"), (("a", "b"), "karvel-push: more than one GAME_DIR given"),
+                           (("--port", "x", "a"), "karvel-push: 'x' is not a valid PORT for --port"),
+                           (("--bogus", "a"), "karvel-push: unknown option --bogus")]:
+            with self.subTest(args=args):
+                result = run(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr.split("\n")[0], line)
+
+
+if __name__ == "__main__":
+    unittest.main()
