@@ -18,6 +18,7 @@
 #include <lua.hpp>
 
 #include "binding/krobject.h"
+#include "physics/krcontacts.h"
 #include "scene/krscene.h"
 
 class KRBody;
@@ -43,6 +44,7 @@ class KRWorld : public KRObject {
   float scale = 1;  // world units per physics unit
   bool debug = false;
   std::map<KRBody*, int> bodies;  // each live body and the world's reference to it
+  KRContactRecorder contacts;
 };
 KR_DECLARE_CLASS(KRWorld);
 

@@ -12,12 +12,13 @@
 
 static_assert(sizeof(b2Vec2) == 2 * sizeof(float), "vertex arrays are drawn as float pairs");
 
-KRFixture::~KRFixture() {
-  if (physics_fixture) physics_fixture->GetUserData().pointer = 0;
-}
+KRFixture::~KRFixture() { detach(); }
 
+// A body that is still set is still alive: a body that goes detaches its
+// fixtures first.
 void KRFixture::detach() {
   if (physics_fixture) physics_fixture->GetUserData().pointer = 0;
+  if (body && body->world) body->world->contacts.forget(this);
   physics_fixture = nullptr;
   body = nullptr;
 }

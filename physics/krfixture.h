@@ -18,7 +18,7 @@ class KRFixture : public KRSceneNode {
 
   bool live() const { return physics_fixture && body; }
   // Forgets the Box2D fixture, leaving Box2D untouched apart from the user
-  // data that pointed back here.
+  // data that pointed back here, and leaves the world's contact records.
   void detach();
 
   b2Fixture* physics_fixture = nullptr;  // owned by the body's world

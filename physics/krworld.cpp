@@ -8,7 +8,7 @@
 #include "physics/krbox2d.h"
 #include "physics/krmass.h"
 
-KRWorld::KRWorld() : physics_world(new b2World(b2Vec2(0, 0))) {}
+KRWorld::KRWorld() : physics_world(new b2World(b2Vec2(0, 0))) { physics_world->SetContactListener(&contacts); }
 
 KRWorld::~KRWorld() {
   for (auto& entry : bodies) entry.first->detach();
@@ -128,4 +128,5 @@ KR_CLASS(KRWorld, "box2d.World", "kr.Object",
          KR_METHOD(Step, world_step),
          KR_METHOD(Body, world_body),
          KR_METHOD(RayCast, krWorldRayCast),
-         KR_METHOD(FixturesIn, krWorldFixturesIn));
+         KR_METHOD(FixturesIn, krWorldFixturesIn),
+         KR_METHOD(Contacts, krWorldContacts));
