@@ -423,13 +423,19 @@ static void push_config(lua_State* L) {
   lua_settop(L, list);
 }
 
+// The event names, and the fields every event object carries.
 static void push_events(lua_State* L) {
+  const KRTypeDef* event_type = KRClassOf<KREvent>::type();
   lua_newtable(L);
-  set_string(L, lua_gettop(L), "class", KRClassOf<KREvent>::type()->script_name);
+  set_string(L, lua_gettop(L), "class", event_type->script_name);
   Names names;
   for (const KREnumName* code = kr_event_code_names; code->name; ++code) names.push_back(code->name);
   push_names(L, names);
   lua_setfield(L, -2, "names");
+  Names fields;
+  for (const KRFieldDef* field : krOwnFields(event_type)) fields.push_back(field->name);
+  push_names(L, fields);
+  lua_setfield(L, -2, "fields");
 }
 
 static void push_keys(lua_State* L) {

@@ -97,6 +97,8 @@ class APITest(GameTestCase):
         self.assertIn("config", krutil["values"])
         self.assertEqual(api["events"]["class"], "kr.Event")
         self.assertIn("mouse_down", api["events"]["names"])
+        event_class = next(c for c in api["classes"] if c["name"] == "kr.Event")
+        self.assertEqual(api["events"]["fields"], [f["name"] for f in event_class["fields"]])
         self.assertIn("esc", api["keys"])
         config = {c["name"]: c for c in api["config"]}
         self.assertEqual(config["design_width"]["default"], 960)
