@@ -12,8 +12,9 @@ static const char usage_head[] =
     "Keeps a game that runs with karvel --link in step with GAME_DIR: waits for\n"
     "the game to announce itself, pushes every file of GAME_DIR and restarts the\n"
     "game, then pushes each file that changes and restarts the game again. The\n"
-    "game reruns its config and start script and keeps kr.state. The game's log\n"
-    "lines are printed as they arrive.\n"
+    "game reruns its config and start script; kr.state is saved first, for\n"
+    "kr.RestoreState() to read back. The game's log lines are printed as they\n"
+    "arrive.\n"
     "\n"
     "Files directly in GAME_DIR are pushed (scripts, images, fonts, sounds,\n"
     "models); folders, hidden files and editors' temporary and backup files are\n"
@@ -29,29 +30,35 @@ static const char usage_keys[] =
     "  p  resume the game\n"
     "  q  quit karvel-push\n";
 
-static bool show_usage = false;
+namespace {
+struct PushCommandLine {
+  KRPushSettings settings;
+  bool help = false;
+};
+}  // namespace
 
-static const KROption<KRPushSettings> options[] = {
+static const KROption<PushCommandLine> options[] = {
     {"--address", "ADDR",
-     "hear games announce themselves on this local address (default\n"
-     "127.0.0.1, games on this machine; 0.0.0.0 also hears games started\n"
-     "with karvel --link-address on other machines)",
-     [](KRPushSettings* settings, const char* address) {
-       settings->address = address;
+     "hear games announce themselves on this local address\n"
+     "(default 127.0.0.1, games on this machine; 0.0.0.0 also\n"
+     "hears games started with karvel --link-address on other\n"
+     "machines)",
+     [](PushCommandLine* line, const char* address) {
+       line->settings.address = address;
        return krOptionIPv4(address);
      }},
     {"--port", "PORT", "the link's port (default 14091)",
-     [](KRPushSettings* settings, const char* port) { return krOptionPort(port, &settings->port); }},
+     [](PushCommandLine* line, const char* port) { return krOptionPort(port, &line->settings.port); }},
     {"--once", nullptr,
-     "push every file, restart the game and exit; the status is 0 when\n"
-     "the game took every file and restarted",
-     [](KRPushSettings* settings, const char*) {
-       settings->once = true;
+     "push every file, restart the game and exit; the status\n"
+     "is 0 when the game took every file and restarted",
+     [](PushCommandLine* line, const char*) {
+       line->settings.once = true;
        return true;
      }},
     {"--help", nullptr, "print this help and exit",
-     [](KRPushSettings*, const char*) {
-       show_usage = true;
+     [](PushCommandLine* line, const char*) {
+       line->help = true;
        return true;
      }},
 };
@@ -59,10 +66,10 @@ static const KROption<KRPushSettings> options[] = {
 static std::string usage() { return usage_head + krOptionsUsage(options) + usage_keys; }
 
 int main(int argc, char** argv) {
-  KRPushSettings settings;
+  PushCommandLine line;
   std::vector<const char*> dirs;
-  std::string error = krApplyOptions(options, argc, argv, &settings, &dirs);
-  if (error.empty() && show_usage) {
+  std::string error = krApplyOptions(options, argc, argv, &line, &dirs);
+  if (error.empty() && line.help) {
     fputs(usage().c_str(), stdout);
     return 0;
   }
@@ -71,6 +78,6 @@ int main(int argc, char** argv) {
     fprintf(stderr, "karvel-push: %s\n\n%s", error.c_str(), usage().c_str());
     return 2;
   }
-  settings.dir = dirs[0];
-  return krPush(settings);
+  line.settings.dir = dirs[0];
+  return krPush(line.settings);
 }

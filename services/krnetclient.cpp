@@ -1,4 +1,5 @@
 // The game's end of the development link: announce, listen, accept one tool.
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -66,9 +67,17 @@ bool KRClientConnection::announce() {
 }
 
 void KRClientConnection::accept_tool() {
-  int fd = accept4(socket, nullptr, nullptr, SOCK_CLOEXEC);
+  // accept() sets up a new socket before it finds nobody waiting; polling
+  // first keeps a frame without a tool cheap.
+  pollfd waiting{socket, POLLIN, 0};
+  int pending = poll(&waiting, 1, 0);
+  if (pending < 0 && errno != EINTR) {
+    setSystemError();
+    return;
+  }
+  int fd = pending > 0 ? accept4(socket, nullptr, nullptr, SOCK_CLOEXEC) : -1;
   if (fd < 0) {
-    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+    if (pending > 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
       setSystemError();
     } else if (++listen_attempts > kMaxListenAttempts) {
       close();

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "host/krgamelink.h"
 #include "host/krutil.h"
 #include "services/krnet.h"
 #include "../../tests/unit/support/loopback_port.h"
@@ -109,3 +110,33 @@ static void BM_LinkLogLine(benchmark::State& state) {
   disconnect_link();
 }
 BENCHMARK(BM_LinkLogLine);
+
+// karvel --link with no tool: what every frame pays while the game announces
+// itself and listens (a listening step, and every 61st a new announcement).
+static void BM_GameLinkStepWithoutTool(benchmark::State& state) {
+  KRGameLink link;
+  link.start(KRGameLink::config("", free_loopback_tcp_port()));
+  double now = 0;
+  for (auto _ : state) link.step(now += 1.0 / 60);
+  bool listening = krClientIsTryingToConnect();
+  link.stop();
+  if (!listening) state.SkipWithError("the link was not announcing");
+}
+BENCHMARK(BM_GameLinkStepWithoutTool);
+
+// karvel --link with karvel-push connected and nothing to send.
+static void BM_GameLinkStepConnectedIdle(benchmark::State& state) {
+  if (!connect_link()) {
+    state.SkipWithError("the link did not connect");
+    return;
+  }
+  KRGameLink link;
+  link.start(krLinkGetConfig());
+  double now = 0;
+  for (auto _ : state) link.step(now += 1.0 / 60);
+  bool ready = krClientIsReady();
+  link.stop();
+  disconnect_link();
+  if (!ready) state.SkipWithError("the link lost its tool");
+}
+BENCHMARK(BM_GameLinkStepConnectedIdle);
