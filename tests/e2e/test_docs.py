@@ -312,6 +312,32 @@ class ReferenceTest(unittest.TestCase):
                     problems.append("%s:%d: %s" % (os.path.basename(path), line, out.stderr.strip()))
         self.assertEqual(problems, [], "\n" + "\n".join(problems))
 
+    def test_quoted_errors_are_the_engines_messages(self):
+        """Every message in an **Errors:** paragraph is text the engine's sources hold, once
+        the values filled into it (format specifiers, numbers, class names) are cut out."""
+        not_engine = {"tests", "docs", "bench", "fuzz", "tools", "cmake", "data", "examples"}
+        sources = []
+        for top in os.listdir(ROOT):
+            if top in not_engine or top.startswith((".", "build")) or not os.path.isdir(os.path.join(ROOT, top)):
+                continue
+            for path in glob.glob(os.path.join(ROOT, top, "**", "*"), recursive=True):
+                if path.endswith((".cpp", ".h", ".lua", ".in")):
+                    with open(path, errors="replace") as f:
+                        sources.append(f.read())
+        text = "\n".join(sources)
+        filled = re.compile(r"%[-+ #0-9.]*l*[a-z]|\b(?:kr|box2d)\.\w+\b|\d+")
+        problems = []
+        for path in sorted(glob.glob(os.path.join(REFERENCE, "*.md"))):
+            with open(path) as f:
+                page = f.read()
+            for para in re.findall(r"^\*\*Errors:\*\*(.*?)(?:\n\n|\Z)", page, re.M | re.S):
+                for message in re.findall(r'"((?:[^"\\]|\\.)*)"', para.replace("\n", " ")):
+                    pieces = [p for p in filled.split(message) if len(p.strip()) >= 4]
+                    missing = [p for p in pieces if p not in text and p.replace('\\"', '"') not in text]
+                    if missing:
+                        problems.append("%s: %r (not in the sources: %r)" % (os.path.basename(path), message, missing))
+        self.assertEqual(problems, [], "\n" + "\n".join(problems))
+
     def test_event_tables_name_event_fields(self):
         _, fields = expected_names(self.api)
         event_fields = fields[self.api["events"]["class"]]
