@@ -4,10 +4,12 @@
 // The call's packer and the buffers not yet uploaded live in a userdata
 // with a collector, so a script error raised halfway loses nothing.
 #include <cstring>
+#include <string>
 
 #include "binding/krfunctions.h"
 #include "binding/krguard.h"
 #include "binding/krobject.h"
+#include "host/krresource.h"
 #include "host/krutil.h"
 #include "image/kratlas.h"
 #include "image/krimagenode.h"
@@ -88,9 +90,19 @@ void pack_image(lua_State* L, ImageLoad* load, KRImageBuffer* buffer) {
   luaL_error(L, "%s", lua_tostring(L, -1));
 }
 
+// A misspelt name otherwise shows up only later, as a nil field of the result.
+void log_missing_image(const char* name, const char* path) {
+  const char* slash = strrchr(path, '/');
+  std::string directory = slash ? std::string(path, slash) : std::string(".");
+  krLog("kr.LoadImages: %s not found in %s (nor any resolution variant); \"%s\" is left out of the result",
+        slash ? slash + 1 : path, directory.c_str(), name);
+}
+
 KRImageBuffer* read_named_image(const char* name) {
   char* path = image_path(name);
+  bool found = krResourceExists(path);
   KRImageBuffer* buffer = krReadImage(path, name);
+  if (!found) log_missing_image(name, path);
   delete[] path;
   return buffer;
 }

@@ -115,10 +115,28 @@ TEST_F(LoadImagesTest, UnreadableFilesAreSkipped) {
   std::vector<std::string> expected = {
       "WARNING: no suitable images found for missing",
       "Error: Unable to open " + dir.file("missing.png") + " for reading: No such file or directory",
+      "kr.LoadImages: missing.png not found in " + dir.path() +
+          " (nor any resolution variant); \"missing\" is left out of the result",
       "Unable to read first 8 bytes of " + dir.file("short.png"),
       dir.file("text.png") + " has an invalid PNG signature",
   };
   EXPECT_EQ(log.captured(), expected);
+}
+
+TEST_F(LoadImagesTest, MissingNamesAreLoggedWithTheFileAndTheDirectorySearched) {
+  opaque("paddle.png", 4, 4);
+  LogCapture log;
+  ASSERT_EQ(lua.run("r = kr.LoadImages({'sub/paddel', {font = 'nofont', glyphs = 'ab'}, 'paddle'})"), "");
+  EXPECT_EQ(lua.eval("r.paddel"), "nil");
+  EXPECT_EQ(lua.eval("r.nofont"), "nil");
+  EXPECT_EQ(lua.eval("r.paddle.type"), "kr.Image");
+  EXPECT_THAT(log.captured(), testing::Contains("kr.LoadImages: paddel.png not found in " + dir.path() +
+                                                "/sub (nor any resolution variant); \"sub/paddel\" is left out "
+                                                "of the result"));
+  EXPECT_THAT(log.captured(), testing::Contains("kr.LoadImages: nofont.png not found in " + dir.path() +
+                                                " (nor any resolution variant); \"nofont\" is left out of the "
+                                                "result"));
+  EXPECT_EQ(log.captured().size(), 6u) << "each missing name keeps its two earlier lines";
 }
 
 TEST_F(LoadImagesTest, EmptyListMakesNoAtlas) {
