@@ -63,7 +63,22 @@ local function lay_out(str, font, em)
   return lines, vmove
 end
 
+-- A font maps one-character strings to glyphs; the table of all images that
+-- kr.LoadImages returns is the usual mistake, and would draw nothing.
+local function check_font(font)
+  local got = type(font)
+  if got == "table" then
+    for key in pairs(font) do
+      if type(key) == "string" and #key == 1 then return end
+    end
+    got = "a table with no one-character glyph keys"
+  end
+  error("kr.Text: argument 2 must be a font (the glyph table of a {font = ..., glyphs = ...} entry of "
+        .. "kr.LoadImages), got " .. got, 3)
+end
+
 function kr.Text(str, font, halign, valign)
+  check_font(font)
   halign = halign or "left"
   valign = valign or "center"
   local em = em_glyph(font)

@@ -74,3 +74,19 @@ test("a text draws its glyphs left to right from the node", function()
   check(white(0, 0) and white(0, 9), "the first line runs from y 0 down to -10")
   check(not white(0, -1) and not white(0, 10), "nothing above or below it")
 end)
+
+test("a second argument that is not a font is an error at the caller's line", function()
+  local cases = {
+    {images, "got a table with no one-character glyph keys"},
+    {nil, "got nil"},
+    {"testfont", "got string"},
+  }
+  for _, c in ipairs(cases) do
+    local ok, err = pcall(function() local text = kr.Text("HI", c[1]) end)
+    check(not ok, c[2])
+    local position, message = err:match("^([^:]*test_text.lua:%d+): (.*)$")
+    check(position, "reported at the caller's line: " .. err)
+    check_eq(message, "kr.Text: argument 2 must be a font (the glyph table of a {font = ..., glyphs = ...} entry "
+             .. "of kr.LoadImages), " .. c[2])
+  end
+end)
