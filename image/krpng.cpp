@@ -76,6 +76,9 @@ static bool decode_png(PngInput* input, DecodedPng* out) {
   png_set_expand(out->png);
   png_set_gray_to_rgb(out->png);
   png_set_bgr(out->png);
+  // Interlaced files decode whole through png_read_image, which otherwise
+  // warns that it had to turn this on itself.
+  png_set_interlace_handling(out->png);
   png_read_update_info(out->png, out->info);
   png_get_IHDR(out->png, out->info, &out->width, &out->height, &out->bit_depth,
                &out->color_type, nullptr, nullptr, nullptr);

@@ -104,6 +104,11 @@ PngFixture opaque_rgb() {
   return f;
 }
 
+PngFixture interlaced(PngFixture f) {
+  f.interlace = PNG_INTERLACE_ADAM7;
+  return f;
+}
+
 PngFixture with_text(PngFixture f, const char* key, const char* text) {
   f.texts.push_back({key, text});
   return f;
@@ -142,6 +147,10 @@ TEST(ReadImage, DecodesEveryFormatToTrimmedWords) {
        2, 0, 0, 2, 1, {kClear, kRed, kClear, kGreen, kClear, kBlue}},
       {"other text chunks are ignored", with_text(ten_by_eight(), "Comment", "w1h1l0b0r0t0"), 10,
        8, 3, 3, 5, 5, kTenByEightBox},
+      {"interlaced RGBA reads as the plain picture, without a warning", interlaced(ten_by_eight()), 10, 8, 3,
+       3, 5, 5, kTenByEightBox},
+      {"interlaced RGB", interlaced(opaque_rgb()), 2, 2, 0, 0, 1, 1, {kRed, kGreen, kBlue, 0xFF010203}},
+      {"interlaced palette", interlaced(paletted_with_transparency()), 4, 3, 1, 1, 2, 1, {kRed, kRed}},
   };
   TempDir dir;
   for (const ReadCase& c : cases) {
@@ -318,4 +327,23 @@ TEST(ReadImage, MissingFileNamesTheSystemError) {
   EXPECT_EQ(krReadImage("/no/such/pic.png", "pic"), nullptr);
   ASSERT_EQ(log.captured().size(), 1u);
   EXPECT_EQ(log.captured()[0], "Error: Unable to open /no/such/pic.png for reading: No such file or directory");
+}
+
+TEST(ReadImage, WarningsOfAFileThatStillReadsNameTheFile) {
+  TempDir dir;
+  with_text(ten_by_eight(), "Comment", "hello").write(dir.file("warn.png"));
+  std::string bytes = slurp(dir.file("warn.png"));
+  // The text chunk's checksum, four bytes after its data: damaged, the
+  // chunk is dropped with a warning and the picture still reads.
+  size_t type = bytes.find("tEXt");
+  ASSERT_NE(type, std::string::npos);
+  size_t length = static_cast<uint8_t>(bytes[type - 1]);
+  bytes[type + 4 + length] = static_cast<char>(bytes[type + 4 + length] ^ 0xFF);
+  dir.write("warn.png", bytes);
+  LogCapture log;
+  auto buffer = read(dir.file("warn.png"));
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(box_top_down(*buffer), kTenByEightBox);
+  EXPECT_EQ(log.captured(),
+            std::vector<std::string>{"libpng warning while reading " + dir.file("warn.png") + ": tEXt: CRC error"});
 }

@@ -14,6 +14,7 @@ struct PngFixture {
   int width = 1, height = 1;
   int color_type = PNG_COLOR_TYPE_RGB_ALPHA;
   int bit_depth = 8;
+  int interlace = PNG_INTERLACE_NONE;
   std::vector<uint8_t> data;  // rows top-down, samples as the file stores them (big-endian)
   std::vector<png_color> palette;
   std::vector<uint8_t> palette_alpha;  // tRNS for a palette
@@ -66,7 +67,7 @@ struct PngFixture {
               png_bytepp rows) const {
     if (setjmp(png_jmpbuf(png))) return false;
     png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, bit_depth, color_type, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, width, height, bit_depth, color_type, interlace,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
     if (!palette_alpha.empty()) {
