@@ -1,6 +1,8 @@
 -- Tweening several fields of a node at once, and easing curves in Lua.
 -- kr.AddTween picks its own curves by name; these are for scripts.
 
+local engine = ...
+
 local tween_options = {time = true, easing = true, action = true, delay = true}
 
 function kr.Tween(node, info)
@@ -10,7 +12,7 @@ function kr.Tween(node, info)
   local delay = info.delay or 0
   for field, value in pairs(info) do
     if not tween_options[field] then
-      kr.AddTween(node, field, value, time, delay, easing, action)
+      engine.call_for_caller(2, kr.AddTween, node, field, value, time, delay, easing, action)
       action = nil  -- only the first tween reports completion
     end
   end

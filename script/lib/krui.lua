@@ -1,5 +1,7 @@
 -- Push buttons on pointer events, and nodes that filter pointer hits.
 
+local engine = ...
+
 -- The input id of the pointer holding a button down; one at a time.
 local button_input = nil
 
@@ -36,7 +38,8 @@ function kr.DownFilter(child, left, bottom, right, top)
 end
 
 function kr.HitBarrier(child)
-  return kr.HitFilter(child, 1, 1, -1, -1)
+  local barrier = engine.call_for_caller(2, kr.HitFilter, child, 1, 1, -1, -1)
+  return barrier
 end
 
 function kr.CancelButton(id)

@@ -1,6 +1,18 @@
 -- Table helpers, small game utilities, and the game configuration with the
 -- set-up that applies it after the game's config file has run.
 
+local engine = ...
+
+-- Calls f(...) and returns its first result. An error it raises, typically
+-- an engine function refusing an argument the game passed through a library
+-- function, is raised again at the given level counted from the library
+-- function that calls this (2: its caller), so it names the game's line.
+function engine.call_for_caller(level, f, ...)
+  local ok, result = pcall(f, ...)
+  if not ok then error(result, level + 1) end
+  return result
+end
+
 -- --- table helpers ---
 
 function table.clone(t)
