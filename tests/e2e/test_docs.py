@@ -219,7 +219,7 @@ def expected_names(api):
     return names, fields
 
 
-class ReferenceTest(unittest.TestCase):
+class ReferenceTest(GameTestCase):
     """Every name the engine registers has an entry, and every entry names something the
     engine has, with the types and access the engine gives it."""
 
@@ -301,15 +301,29 @@ class ReferenceTest(unittest.TestCase):
         self.assertEqual(problems, [], "\n" + "\n".join(problems))
 
     def test_examples_are_lua_that_compiles(self):
-        problems = []
+        """The engine's own Lua compiles every example (without running it)."""
+        blocks = []
         for path in sorted(glob.glob(os.path.join(REFERENCE, "*.md"))):
             with open(path) as f:
                 text = f.read()
             for m in re.finditer(r"^```lua\n(.*?)^```$", text, re.M | re.S):
-                out = subprocess.run(["luac5.1", "-p", "-"], input=m.group(1), capture_output=True, text=True)
-                if out.returncode != 0:
-                    line = text.count("\n", 0, m.start()) + 1
-                    problems.append("%s:%d: %s" % (os.path.basename(path), line, out.stderr.strip()))
+                line = text.count("\n", 0, m.start()) + 1
+                blocks.append(("%s:%d" % (os.path.basename(path), line), m.group(1)))
+        self.assertTrue(blocks)
+        quote = "=" * 8
+        entries = "".join("  {%r, [%s[%s]%s]},\n" % (where, quote, body, quote) for where, body in blocks)
+        checker = ("for _, block in ipairs({\n" + entries + "}) do\n"
+                   "  local chunk, problem = loadstring(block[2], block[1])\n"
+                   "  if not chunk then log('does not compile: ' .. problem) end\n"
+                   "end\n"
+                   "log('compiled " + str(len(blocks)) + " examples')\n"
+                   "kr.Quit()\n")
+        game_dir = self.game("examples", {"config.lua": 'kr.config.short_name = "examples"\n',
+                                          "main.lua": checker})
+        with Game(game_dir) as game:
+            game.wait_line(r"compiled \d+ examples$")
+            self.assertEqual(game.wait_exit(), 0)
+            problems = [line for line in game.lines() if "does not compile" in line]
         self.assertEqual(problems, [], "\n" + "\n".join(problems))
 
     def test_quoted_errors_are_the_engines_messages(self):
