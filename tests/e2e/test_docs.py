@@ -444,5 +444,20 @@ class GuideTest(GameTestCase):
             self.assertNoErrorLines(game)
 
 
+class InstalledDocsTest(unittest.TestCase):
+    def test_the_guide_and_the_reference_ship_with_karvel(self):
+        prefix = tempfile.mkdtemp(prefix="karvel-install.")
+        try:
+            subprocess.run(["cmake", "--install", os.environ.get("KARVEL_BUILD_DIR", "build"), "--prefix", prefix],
+                           check=True, capture_output=True, timeout=120)
+            docs = os.path.join(prefix, "share", "doc", "karvel")
+            for page in ["guide.md", "guide/assets/font-layout.png"] + [
+                    os.path.join("reference", p) for p in os.listdir(REFERENCE)]:
+                self.assertTrue(filecmp.cmp(os.path.join(ROOT, "docs", page), os.path.join(docs, page),
+                                            shallow=False), page)
+        finally:
+            shutil.rmtree(prefix, ignore_errors=True)
+
+
 if __name__ == "__main__":
     unittest.main()
