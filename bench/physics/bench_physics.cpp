@@ -37,6 +37,33 @@ void BM_StepPile(benchmark::State& state) {
 }
 BENCHMARK(BM_StepPile)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// Stepping a pile into which half the bodies keep falling again (lifted
+// every 2 s), so contacts begin and end all the time; with range(1) 1 the
+// game also reads the contact events after each step, which records them
+// during the step and builds the script's tables.
+void BM_StepFallingPile(benchmark::State& state) {
+  BenchLuaState lua;
+  lua.run(pile(static_cast<int>(state.range(0))));
+  bool read = state.range(1) == 1;
+  lua.run(std::string("events = 0\n") + (read ? "world:Contacts()\n" : "") +
+          "function step() world:Step(1/60) " + (read ? "events = events + #world:Contacts() " : "") + "end\n"
+          "function lift() for i = 1, #bodies, 2 do local b = bodies[i] b.y = b.y + 300 end end\n");
+  int steps = 0;
+  for (auto _ : state) {
+    if (steps++ % 120 == 0) {
+      state.PauseTiming();
+      lua.call("lift");
+      state.ResumeTiming();
+    }
+    lua.call("step");
+  }
+  lua_getglobal(lua.L, "events");
+  state.counters["events_per_step"] = lua_tonumber(lua.L, -1) / steps;
+  lua_pop(lua.L, 1);
+  state.counters["bodies"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_StepFallingPile)->ArgsProduct({{100, 1000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
 // What a game does every frame to follow its bodies: x, y and angle of each.
 void BM_ReadBodyState(benchmark::State& state) {
   BenchLuaState lua;
