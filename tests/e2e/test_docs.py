@@ -352,6 +352,21 @@ class ReferenceTest(GameTestCase):
                         problems.append("%s: %r (not in the sources: %r)" % (os.path.basename(path), message, missing))
         self.assertEqual(problems, [], "\n" + "\n".join(problems))
 
+    def test_class_entries_name_the_parent_and_the_constructor_order(self):
+        classes = {c["name"]: c for c in self.api["classes"]}
+        problems = []
+        for e in (e for e in self.entries if e.kind == "class" and e.name in classes):
+            c, body = classes[e.name], " ".join(e.text)
+            parent = re.search(r"Parent: ((?:kr|box2d)\.\w+|none)", body)
+            if not parent or parent.group(1) != c.get("parent", "none"):
+                problems.append("%s: parent is %s" % (e.where(), c.get("parent", "none")))
+            form = re.search(r"Constructor: `%s\(([^)`]*)\)`" % re.escape(e.name), body)
+            if form and not c["custom_constructor"] and "..." not in form.group(1):
+                args = [a.strip() for a in form.group(1).split(",") if a.strip()]
+                if args != c["constructor"]:
+                    problems.append("%s: constructor takes %s" % (e.where(), ", ".join(c["constructor"])))
+        self.assertEqual(problems, [], "\n" + "\n".join(problems))
+
     def test_event_tables_name_event_fields(self):
         _, fields = expected_names(self.api)
         event_fields = fields[self.api["events"]["class"]]
