@@ -367,6 +367,52 @@ class ReferenceTest(GameTestCase):
                     problems.append("%s: constructor takes %s" % (e.where(), ", ".join(c["constructor"])))
         self.assertEqual(problems, [], "\n" + "\n".join(problems))
 
+    def test_field_defaults_are_what_a_new_object_holds(self):
+        """Where a field's description says "default X", a new object made with no arguments
+        holds X."""
+        plain = [c for c in self.api["classes"] if not c["custom_constructor"] and c["fields"]]
+        census = ("local out = {}\n"
+                  "for _, class in ipairs(kr.FromJSON(%r)) do\n"
+                  "  local namespace, short = class.name:match('^(%%w+)%%.(%%w+)$')\n"
+                  "  local ok, object = pcall(_G[namespace][short])\n"
+                  "  if ok then\n"
+                  "    local values = {}\n"
+                  "    for _, field in ipairs(class.fields) do\n"
+                  "      local v = object[field]\n"
+                  "      if type(v) ~= 'userdata' then values[field] = v end\n"
+                  "    end\n"
+                  "    out[class.name] = values\n"
+                  "  end\n"
+                  "end\n"
+                  "log('defaults ' .. kr.ToJSON(out))\n"
+                  "kr.Quit()\n") % json.dumps([{"name": c["name"], "fields": [f["name"] for f in c["fields"]]}
+                                                for c in plain])
+        game_dir = self.game("defaults", {"config.lua": 'kr.config.short_name = "defaults"\n', "main.lua": census})
+        with Game(game_dir) as game:
+            line = game.wait_line(r"defaults \{")
+            self.assertEqual(game.wait_exit(), 0)
+        made = json.loads(line[line.index("{"):])
+        default = re.compile(r"\bdefault (-?\d+(?:\.\d+)?(?:/\d+)?|true|false)\b")
+        problems, checked = [], 0
+        for e in (e for e in self.entries if e.kind == "class" and e.name in made):
+            for row in e.rows:
+                name = cell_text(row[0])
+                m = default.search(row[-1])
+                if not m or name not in made[e.name]:
+                    continue
+                checked += 1
+                want, have = m.group(1), made[e.name][name]
+                if want in ("true", "false"):
+                    ok = have == (want == "true")
+                else:
+                    number = float(want.split("/")[0]) / (float(want.split("/")[1]) if "/" in want else 1)
+                    ok = isinstance(have, (int, float)) and abs(have - number) < 1e-6
+                if not ok:
+                    problems.append("%s.%s: the reference says default %s, a new object holds %r"
+                                    % (e.where(), name, want, have))
+        self.assertGreater(checked, 50)
+        self.assertEqual(problems, [], "\n" + "\n".join(problems))
+
     def test_event_tables_name_event_fields(self):
         _, fields = expected_names(self.api)
         event_fields = fields[self.api["events"]["class"]]
