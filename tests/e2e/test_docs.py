@@ -413,6 +413,33 @@ class ReferenceTest(GameTestCase):
         self.assertGreater(checked, 50)
         self.assertEqual(problems, [], "\n" + "\n".join(problems))
 
+    def test_config_table_gives_the_library_defaults(self):
+        config = {c["name"]: c for c in self.api["config"]}
+        entry = next(e for e in self.entries if e.kind == "config")
+        problems = []
+        for row in entry.rows:
+            key, kind, written = cell_text(row[0]), row[1], row[2]
+            c = config.get(key)
+            if c is None:
+                continue
+            if kind != c["type"]:
+                problems.append("%s: type %s, the engine's is %s" % (key, kind, c["type"]))
+            if "default" not in c:
+                continue
+            value = c["default"]
+            if isinstance(value, bool):
+                # fullscreen's default follows the command line and is written in words
+                ok = written not in ("true", "false") or written == str(value).lower()
+            elif isinstance(value, str):
+                ok = written == '"%s"' % value
+            else:
+                parts = written.split("/")
+                ok = (all(re.match(r"^-?\d+(\.\d+)?$", p) for p in parts) and
+                      abs(float(parts[0]) / (float(parts[1]) if len(parts) > 1 else 1) - value) < 1e-9)
+            if not ok:
+                problems.append("%s: written %s, the default is %r" % (key, written, value))
+        self.assertEqual(problems, [], "\n" + "\n".join(problems))
+
     def test_event_tables_name_event_fields(self):
         _, fields = expected_names(self.api)
         event_fields = fields[self.api["events"]["class"]]
