@@ -1,12 +1,16 @@
 #include "persist/krfilestore.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,13 +50,41 @@ bool krWriteAll(int fd, const void* bytes, size_t count) {
   return true;
 }
 
+static std::string directory_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
 // Makes the rename itself durable.
 static void sync_directory_of(const std::string& path) {
-  std::string directory = path.substr(0, path.rfind('/'));
-  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+  int fd = open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return;
   fsync(fd);
   close(fd);
+}
+
+// --- temporary files ---
+
+// A save writes "<key>.tmp.<process id>.XXXXXX" and renames it over the
+// file. The id tells whose a leftover is: one whose process has ended was
+// cut short by a crash and goes, one of a running copy of the game stays.
+static std::string temporary_prefix(const std::string& path) { return path + ".tmp."; }
+
+static bool owner_has_ended(const char* id) {
+  char* end = nullptr;
+  errno = 0;
+  long pid = strtol(id, &end, 10);
+  if (end == id || *end != '.' || errno == ERANGE || pid <= 0 || pid > INT_MAX || pid == getpid()) return false;
+  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+static void remove_stale_temporaries(const std::string& path) {
+  std::string directory = directory_of(path);
+  std::string prefix = temporary_prefix(path).substr(directory.size() + 1);
+  DIR* dir = opendir(directory.c_str());
+  if (!dir) return;
+  while (dirent* entry = readdir(dir)) {
+    if (strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+    if (owner_has_ended(entry->d_name + prefix.size())) unlinkat(dirfd(dir), entry->d_name, 0);
+  }
+  closedir(dir);
 }
 
 static bool write_file(int fd, const KRPickler* pickler) {
@@ -64,7 +96,8 @@ static bool write_file(int fd, const KRPickler* pickler) {
 
 bool krStorePickledDataFile(const char* key, const KRPickler* pickler) {
   char* path = pickle_file_name(key);
-  std::string temp = std::string(path) + ".XXXXXX";
+  remove_stale_temporaries(path);
+  std::string temp = temporary_prefix(path) + std::to_string(getpid()) + ".XXXXXX";
   int fd = mkstemp(&temp[0]);
   if (fd < 0) {
     krLog("Error opening %s for writing: %s.", path, strerror(errno));
@@ -100,6 +133,7 @@ bool krStorePickledDataFile(const char* key, const KRPickler* pickler) {
 
 KRUnpickler* krRetrievePickledDataFile(const char* key) {
   char* path = pickle_file_name(key);
+  remove_stale_temporaries(path);
   FILE* file = fopen(path, "rb");
   if (!file) {
     delete[] path;

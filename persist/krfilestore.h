@@ -13,6 +13,8 @@ char* pickle_file_name(const char* key);
 // Replaces the file as a whole: the bytes go to a temporary file beside it,
 // which is synced and renamed over the old one, so a crash or a full disk
 // leaves the previous file. False (with a log line) when nothing was stored.
+// Storing and retrieving first remove the key's temporary files that
+// processes no longer running left behind.
 bool krStorePickledDataFile(const char* key, const KRPickler* pickler);
 // The stored pickle, or null when there is none. A file shorter than its
 // header or its stated length stops the process.

@@ -179,6 +179,11 @@ end
 }
 
 
+def stray_files(home):
+    """Files of the data directory other than the saved state."""
+    return sorted(set(os.listdir(os.path.dirname(state_path(home)))) - {"krstate"})
+
+
 class KilledWhileSavingTest(GameTestCase):
     def test_kill_during_saves_always_leaves_the_old_or_the_new_state(self):
         home = tempfile.mkdtemp(prefix="karvel-e2e-home.")
@@ -199,9 +204,22 @@ class KilledWhileSavingTest(GameTestCase):
             self.assertGreater(n, last_n)
             self.assertEqual(state["payload"], chr(65 + n % 26) * 1000000, "payload of save %d" % n)
             last_n = n
+            # Each start removes what the previous, killed process left.
+            strays = stray_files(home)
+            self.assertLessEqual(len(strays), 1, strays)
+            for name in strays:
+                self.assertRegex(name, r"^krstate\.tmp\.%d\.\w{6}$" % game.process.pid)
         with Game(game_dir, home=home) as game:
             start = game.wait_line(r": start n=\d+$")
             self.assertEqual(int(start.rsplit("=", 1)[1]), last_n)
+        status, lines = self.run_clean_save(home)
+        self.assertEqual(status, 0, lines)
+        self.assertEqual(stray_files(home), [])
+
+    def run_clean_save(self, home):
+        files = {"config.lua": CONFIG, "main.lua": "kr.RestoreState()\nkr.SaveState()\nkr.Quit()\n"}
+        with Game(self.game("cleansave", files), home=home) as game:
+            return game.wait_exit(), game.lines()
 
 
 if __name__ == "__main__":

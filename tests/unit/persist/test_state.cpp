@@ -11,6 +11,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "host/krutil.h"
 #include "persist/krfilestore.h"
@@ -234,6 +236,33 @@ TEST_F(SavedState, FailedWriteKeepsThePreviousFile) {
     EXPECT_EQ(read_file(state_file()), saved);
     EXPECT_TRUE(has_line(log, "Error writing " + state_file() + ": File too large. The previous saved state is kept."));
     EXPECT_EQ(count_files(data_dir()), 1);
+  });
+}
+
+TEST_F(SavedState, SavesAndRestoresRemoveOnlyTheTemporariesOfEndedProcesses) {
+  in_child([&] {
+    pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    std::string running = std::to_string(getppid()), gone = std::to_string(ended);
+    mkdir(data_dir().c_str(), 0770);
+    auto touch = [&](const std::string& name) { std::ofstream(data_dir() + "/" + name) << "partial"; };
+    auto present = [&](const std::string& name) { return krFileExists((data_dir() + "/" + name).c_str()); };
+    const std::string kept[] = {"krstate.tmp." + running + ".aB3dE5", "krstate.tmp.notapid.aB3dE5",
+                                "krstate.tmp." + gone, "slot.tmp." + gone + ".aB3dE5", "krstate.aB3dE5"};
+    for (const std::string& name : kept) touch(name);
+    touch("krstate.tmp." + gone + ".aB3dE5");
+
+    LuaState script;
+    EXPECT_EQ(script.run("kr.state = {level = 1} kr.SaveState()"), "");
+    EXPECT_FALSE(present("krstate.tmp." + gone + ".aB3dE5"));
+    for (const std::string& name : kept) EXPECT_TRUE(present(name)) << name;
+
+    touch("krstate.tmp." + gone + ".zZ9yY8");
+    EXPECT_EQ(script.eval("(function() kr.RestoreState() return kr.state.level end)()"), "1");
+    EXPECT_FALSE(present("krstate.tmp." + gone + ".zZ9yY8"));
+    EXPECT_EQ(count_files(data_dir()), 1 + static_cast<int>(std::size(kept)));
   });
 }
 
