@@ -1,0 +1,86 @@
+"""The guide's game, made of its code blocks and its generated assets, and the docs as
+installed."""
+import filecmp
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from docs_support import ERROR_LINE, GUIDE_ASSETS, REFERENCE, ROOT, guide_files
+from karvel_e2e import Game, GameTestCase
+
+
+class GuideTest(GameTestCase):
+    """The guide's game, made of its code blocks and its assets, runs and plays."""
+
+    def make_game(self):
+        files, problems = guide_files()
+        self.assertEqual(problems, [])
+        self.assertIn("catch/main.lua", files)
+        game_dir = self.game("guide", files)
+        game_dir = os.path.join(game_dir, "catch")
+        for asset in os.listdir(GUIDE_ASSETS):
+            shutil.copy(os.path.join(GUIDE_ASSETS, asset), game_dir)
+        return game_dir
+
+    def assertNoErrorLines(self, game):
+        bad = [line for line in game.lines() if ERROR_LINE.search(line)]
+        self.assertEqual(bad, [], "\n".join(game.lines()))
+
+    def test_the_assets_are_what_the_generator_makes(self):
+        out = os.path.join(self.scratch, "assets")
+        subprocess.run([sys.executable, os.path.join(ROOT, "tools", "make-guide-assets.py"), out], check=True)
+        made = sorted(os.listdir(out))
+        self.assertEqual(made, sorted(os.listdir(GUIDE_ASSETS)))
+        _, mismatch, errors = filecmp.cmpfiles(out, GUIDE_ASSETS, made, shallow=False)
+        self.assertEqual(mismatch + errors, [])
+
+    def test_the_game_plays_and_keeps_its_best_score(self):
+        game_dir = self.make_game()
+        home = tempfile.mkdtemp(prefix="karvel-e2e-home.", dir=self.scratch)
+        with Game(game_dir, home=home) as game:
+            game.wait_window()
+            game.wait_line(r"main\.lua:\d+: ready, best 0$")
+            width, height = game.geometry()
+            game.click(width // 2, height // 2)
+            game.wait_line(r": round started$")
+            # Under the first ball, away from the other three: one catch, three misses.
+            for n in range(1, 5):
+                x = float(game.wait_line(r"ball dropped at ", count=n).split()[-1])
+                if n > 1:
+                    x = -3 if x > 0 else 3
+                game.move(int((x + 4) / 8 * width), height // 2)
+                game.wait_line(r": (caught, score|missed) ", count=n, timeout=15)
+            game.wait_line(r": game over, score 1$")
+            self.assertEqual(len([l for l in game.lines() if ": caught, score" in l]), 1)
+            game.close()
+            self.assertEqual(game.wait_exit(), 0)
+            self.assertNoErrorLines(game)
+        self.assertTrue(os.path.exists(os.path.join(home, ".catch", "krstate")))
+        with Game(game_dir, home=home) as game:
+            game.wait_window()
+            game.wait_line(r"main\.lua:\d+: ready, best 1$")
+            game.key("Escape")
+            self.assertEqual(game.wait_exit(), 0)
+            self.assertNoErrorLines(game)
+
+
+class InstalledDocsTest(unittest.TestCase):
+    def test_the_guide_and_the_reference_ship_with_karvel(self):
+        prefix = tempfile.mkdtemp(prefix="karvel-install.")
+        try:
+            subprocess.run(["cmake", "--install", os.environ.get("KARVEL_BUILD_DIR", "build"), "--prefix", prefix],
+                           check=True, capture_output=True, timeout=120)
+            docs = os.path.join(prefix, "share", "doc", "karvel")
+            for page in ["guide.md", "guide/assets/font-layout.png"] + [
+                    os.path.join("reference", p) for p in os.listdir(REFERENCE)]:
+                self.assertTrue(filecmp.cmp(os.path.join(ROOT, "docs", page), os.path.join(docs, page),
+                                            shallow=False), page)
+        finally:
+            shutil.rmtree(prefix, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    unittest.main()
