@@ -233,6 +233,24 @@ static void push_field(lua_State* L, const KRFieldDef& field) {
   }
 }
 
+// The name under which kr holds the value at index (a method copied from a
+// kr function), or "" when it holds it under none.
+static std::string kr_name_of(lua_State* L, int value) {
+  value = absolute(L, value);
+  lua_getglobal(L, "kr");
+  for (const std::string& key : keys_of(L, -1)) {
+    push_raw(L, -1, key);
+    bool same = lua_rawequal(L, -1, value);
+    lua_pop(L, 1);
+    if (same) {
+      lua_pop(L, 1);
+      return key;
+    }
+  }
+  lua_pop(L, 1);
+  return "";
+}
+
 static void push_class(lua_State* L, const KRTypeDef* def, const std::vector<ModuleAdditions>& modules) {
   lua_newtable(L);
   int record = lua_gettop(L);
@@ -254,6 +272,8 @@ static void push_class(lua_State* L, const KRTypeDef* def, const std::vector<Mod
   push_names(L, methods);
   lua_setfield(L, record, "methods");
 
+  krLuaPushMetatable(L, def);
+  int own_mt = lua_gettop(L);
   lua_newtable(L);
   int library_methods = lua_gettop(L);
   for (const ModuleAdditions& module : modules) {
@@ -262,10 +282,15 @@ static void push_class(lua_State* L, const KRTypeDef* def, const std::vector<Mod
       lua_newtable(L);
       set_string(L, lua_gettop(L), "name", name);
       set_string(L, lua_gettop(L), "module", module.name);
+      push_raw(L, own_mt, name);
+      std::string same = kr_name_of(L, lua_gettop(L));
+      lua_pop(L, 1);
+      if (!same.empty()) set_string(L, lua_gettop(L), "function", same);
       append(L, library_methods);
     }
   }
   lua_setfield(L, record, "library_methods");
+  lua_pop(L, 1);
 
   // The positional order is what set-up left in the metatable's array part.
   krLuaPushMetatable(L, def);

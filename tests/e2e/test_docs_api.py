@@ -70,6 +70,8 @@ class APITest(GameTestCase):
         self.assertIn("Step", classes["box2d.World"]["methods"])
         node_methods = {m["name"]: m["module"] for m in classes["kr.SceneNode"]["library_methods"]}
         self.assertEqual(node_methods["Translate"], "krhierachy")
+        layer_methods = {m["name"]: m.get("function") for m in classes["kr.Layer"]["library_methods"]}
+        self.assertEqual(layer_methods["Insert"], "InsertLayerFront")
         # Inherited methods are listed once, on the class they are added to.
         self.assertNotIn("Translate", {m["name"] for m in classes["kr.Layer"]["library_methods"]})
         self.assertIn("Insert", {m["name"] for m in classes["kr.Layer"]["library_methods"]})

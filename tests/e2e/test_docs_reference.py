@@ -232,6 +232,20 @@ class ReferenceTest(GameTestCase):
                 problems.append("%s: written %s, the default is %r" % (key, written, value))
         self.assertEqual(problems, [], "\n" + "\n".join(problems))
 
+    def test_methods_documented_as_a_kr_function_are_that_function(self):
+        same = {"%s:%s" % (c["name"], m["name"]): m.get("function")
+                for c in self.api["classes"] for m in c["library_methods"]}
+        problems, checked = [], 0
+        for e in (e for e in self.entries if e.kind == "method" and e.name in same):
+            said = re.search(r"\bis \[?`kr\.(\w+)\(", " ".join(e.text))
+            if not said:
+                continue
+            checked += 1
+            if said.group(1) != same[e.name]:
+                problems.append("%s: says kr.%s, is kr.%s" % (e.where(), said.group(1), same[e.name]))
+        self.assertGreater(checked, 50)
+        self.assertEqual(problems, [], "\n" + "\n".join(problems))
+
     def test_event_tables_name_event_fields(self):
         _, fields = expected_names(self.api)
         event_fields = fields[self.api["events"]["class"]]
