@@ -3,17 +3,19 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 GAME ?= data
 PREFIX ?= /usr/local
+# The Lua that runs game scripts: lua5.1 (PUC Lua 5.1) or luajit.
+LUA ?= lua5.1
 
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= png wav ogg obj json pickle state devlink http
 
-.PHONY: deps build run test bench asan fuzz install clean
+.PHONY: deps build run test test-luajit bench asan fuzz install clean
 
 deps:
 	bash tools/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVEL_LUA=$(LUA)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
@@ -21,6 +23,10 @@ run: build
 
 test: build
 	tools/with-xvfb.sh tools/with-temp-home.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The same tests on a LuaJIT build of its own.
+test-luajit:
+	$(MAKE) test BUILD_DIR=build-luajit LUA=luajit
 
 bench: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
@@ -50,4 +56,4 @@ fuzz:
 	tools/run-fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-fuzz
+	rm -rf $(BUILD_DIR) build-asan build-fuzz build-luajit

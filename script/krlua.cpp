@@ -17,6 +17,7 @@
 #include "render/kropengl.h"
 #include "scene/krevent.h"
 #include "scene/krscene.h"
+#include "script/krlualibs.h"
 #include "script/krluaload.h"
 #include "script/krluamodules.h"
 #include "services/krverify.h"
@@ -112,7 +113,7 @@ void krLuaSetupLibrary(const KRLuaModuleHook& before_module) {
   RT.L = L;
   krSetSavedStateScript(L);
   krLuaInitFFI(L);
-  luaL_openlibs(L);
+  krLuaOpenLibraries(L);
   krLuaOpenImportAndLog(L);
   lua_getglobal(L, "kr");
   krLuaRegisterFunctions(L);

@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config python3
-  liblua5.1-0-dev lua5.1
+  liblua5.1-0-dev lua5.1 libluajit-5.1-dev
   libglfw3-dev libglew-dev libgl-dev libglu1-mesa-dev
   libpng-dev zlib1g-dev
   libopenal-dev libopenal1 libvorbis-dev

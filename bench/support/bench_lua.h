@@ -10,6 +10,7 @@
 #include "binding/krffi.h"
 #include "binding/krfunctions.h"
 #include "host/krutil.h"
+#include "script/krlualibs.h"
 
 // Aborts with the error on top of the stack unless status is 0.
 inline void bench_check(lua_State* L, int status) {
@@ -25,7 +26,7 @@ class BenchLuaState {
  public:
   BenchLuaState() : L(luaL_newstate()) {
     krLuaInitFFI(L);
-    luaL_openlibs(L);
+    krLuaOpenLibraries(L);
     lua_getglobal(L, "kr");
     krLuaRegisterFunctions(L);
     lua_pop(L, 1);

@@ -133,8 +133,8 @@ TEST_F(FieldTest, WriteErrors) {
   } cases[] = {
       {"s.width = 1", "Attempt to set readonly field 'width'"},
       {"s.serial = 1", "Attempt to set readonly field 'serial'"},
-      {"s.gain = 'loud'", "bad argument #3 to '?' (number expected, got string)"},
-      {"s.count = {}", "bad argument #3 to '?' (number expected, got table)"},
+      {"s.gain = 'loud'", "bad argument #3 to '" KR_NEWINDEX_NAME "' (number expected, got string)"},
+      {"s.count = {}", "bad argument #3 to '" KR_NEWINDEX_NAME "' (number expected, got table)"},
       {"s.mode = 'foo'", "Invalid value for field 'mode': 'foo'"},
       {"s.mode = 2", "Invalid value for field 'mode': '2'"},
       {"s.mode = 1.5", "Invalid value for field 'mode': '1.5'"},

@@ -6,10 +6,13 @@
 #include "support/lua_state.h"
 
 // A canonical text of a script value: table entries sorted, keys typed.
+// Strings are quoted as PUC Lua 5.1's %q quotes them; LuaJIT's %q also
+// escapes the other control characters.
 static const char kShow[] = R"lua(
+local escapes = {['"'] = '\\"', ['\\'] = '\\\\', ['\n'] = '\\\n', ['\r'] = '\\r', ['\0'] = '\\000'}
 function dump(v)
   if type(v) ~= 'table' then
-    return type(v) == 'string' and string.format('%q', v) or tostring(v)
+    return type(v) == 'string' and '"' .. v:gsub('["\\\n\r%z]', escapes) .. '"' or tostring(v)
   end
   local parts = {}
   for k, x in pairs(v) do

@@ -6,7 +6,7 @@
 //   TEST_F(LuaStateTest, Something) {
 //     EXPECT_EQ(lua.run("n = kr.Translate(nil, 1, 2)"), "");
 //     EXPECT_EQ(lua.eval("n.x + n.y"), "3");
-//     EXPECT_EQ(lua.run("n.x = {}"), "bad argument #3 to '?' (number expected, got table)");
+//     EXPECT_EQ(lua.run("n.x = {}"), "bad argument #3 to '" KR_NEWINDEX_NAME "' (number expected, got table)");
 //   }
 #pragma once
 
@@ -19,12 +19,21 @@
 #include "binding/krclass.h"
 #include "binding/krffi.h"
 #include "binding/krfunctions.h"
+#include "script/krlualibs.h"
+
+// What Lua's argument errors call a field write: PUC Lua 5.1 cannot name
+// the metamethod, LuaJIT names it.
+#ifdef LUAJIT_VERSION
+#define KR_NEWINDEX_NAME "__newindex"
+#else
+#define KR_NEWINDEX_NAME "?"
+#endif
 
 class LuaState {
  public:
   LuaState() : L(luaL_newstate()) {
     krLuaInitFFI(L);
-    luaL_openlibs(L);
+    krLuaOpenLibraries(L);
     lua_getglobal(L, "kr");
     krLuaRegisterFunctions(L);
     lua_pop(L, 1);
