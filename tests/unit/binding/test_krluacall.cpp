@@ -111,7 +111,14 @@ TEST_F(ProtectedCallTest, TailCallsShowAsTailCalls) {
       "local function last() error('tail') end\n"
       "local function first() return last() end\n"
       "first()\n");
+#ifdef LUAJIT_VERSION
+  // LuaJIT keeps no frame for a tail call: the callee's frame takes the
+  // caller's place and name.
+  EXPECT_FALSE(has(lines, "\t(tail call): ?")) << joined(lines);
+  EXPECT_TRUE(has(lines, "\tgame:1: in function 'first'")) << joined(lines);
+#else
   EXPECT_TRUE(has(lines, "\t(tail call): ?")) << joined(lines);
+#endif
 }
 
 TEST_F(ProtectedCallTest, ThreadErrorsShowTheThreadFramesFirst) {
