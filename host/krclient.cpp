@@ -9,6 +9,7 @@
 #include "binding/krffi.h"
 #include "host/krhost.h"
 #include "host/krkeys.h"
+#include "host/krwindowapi.h"
 #include "host/krresource.h"
 #include "host/krutil.h"
 #include "persist/krstate.h"
@@ -51,6 +52,15 @@ static void mouse_pos_handler(GLFWwindow*, double x, double y) {
   krLuaMouseMove(static_cast<float>(x), static_cast<float>(y));
 }
 
+static void scroll_handler(GLFWwindow* window, double wheel_x, double wheel_y) {
+  double x, y;
+  glfwGetCursorPos(window, &x, &y);
+  // GLFW counts a sideways scroll to the left as positive; games get right.
+  // Subtracting keeps no sideways scroll at 0 rather than -0.
+  krLuaMouseWheel(static_cast<float>(0.0 - wheel_x), static_cast<float>(wheel_y), static_cast<float>(x),
+                  static_cast<float>(y));
+}
+
 static void resize_handler(GLFWwindow*, int width, int height) {
   krLuaResizeWindow(static_cast<float>(width), static_cast<float>(height));
 }
@@ -76,7 +86,7 @@ bool KRClient::setup_window() {
   glfwWindowHint(GLFW_STENCIL_BITS, 0);
   // The fixed-function pipeline needs a compatibility context.
   glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_ANY_PROFILE);
-  window_ = glfwCreateWindow(width, height, "Daubery", fullscreen ? monitor : nullptr, nullptr);
+  window_ = glfwCreateWindow(width, height, krWindowTitle(), fullscreen ? monitor : nullptr, nullptr);
   if (!window_) return false;
   glfwMakeContextCurrent(window_);
   glfwSwapInterval(kr_vsync ? 1 : 0);
@@ -96,6 +106,7 @@ bool KRClient::setup_window() {
   glfwSetKeyCallback(window_, key_handler);
   glfwSetMouseButtonCallback(window_, mouse_button_handler);
   glfwSetCursorPosCallback(window_, mouse_pos_handler);
+  glfwSetScrollCallback(window_, scroll_handler);
   // A full-screen window never reports resizes.
   glfwSetWindowSizeCallback(window_, fullscreen ? nullptr : resize_handler);
   return true;

@@ -1,5 +1,8 @@
-// Translation of window-toolkit input codes into engine input codes.
+// Translation of window-toolkit input codes into engine input codes, and the
+// key names scripts poll with kr.IsKeyDown.
 #pragma once
+
+#include <vector>
 
 #include "scene/krkey.h"
 
@@ -7,3 +10,12 @@
 KRKey krKeyFromGLFW(int glfw_key);
 // GLFW 3 mouse button (0 = left) to engine button (1 = left, 0 = other).
 int krButtonFromGLFW(int glfw_button);
+
+// The GLFW keys a polled key name stands for: an event key name (including
+// "unknown") covers every GLFW key that events report under it ("back"
+// covers none), a single lower-case letter is its upper-case name, and the
+// names events do not have ("shift", "f1", "kp0", ...) are listed in
+// krkeys.cpp. False for a name that is none of these.
+bool krGLFWKeysForName(const char* name, std::vector<int>* keys);
+// A few valid names, for the message that refuses another.
+extern const char kr_key_name_examples[];

@@ -8,6 +8,7 @@ const KREnumName kr_event_code_names[] = {
     {"touch_move", KR_EVENT_TOUCH_MOVE}, {"mouse_down", KR_EVENT_MOUSE_DOWN},
     {"mouse_up", KR_EVENT_MOUSE_UP},     {"mouse_move", KR_EVENT_MOUSE_MOVE},
     {"key_down", KR_EVENT_KEY_DOWN},     {"key_up", KR_EVENT_KEY_UP},
+    {"mouse_wheel", KR_EVENT_MOUSE_WHEEL},
     {nullptr, 0},
 };
 
@@ -36,6 +37,10 @@ KR_CLASS(KREvent, "kr.Event", "kr.Object",
          KR_FIELD(button),
          KR_FIELD(touch),
          KR_ENUM(key, kr_key_names),
-         KR_ENUM_PROPERTY(event, kr_event_code_names, get_code, set_code));
+         KR_ENUM_PROPERTY(event, kr_event_code_names, get_code, set_code),
+         // After "event", and not taken by the constructor, which keeps its
+         // eight arguments.
+         KR_FIELD(wheel_x).no_ctor_arg(),
+         KR_FIELD(wheel_y).no_ctor_arg());
 
 void krLuaPushEvent(lua_State* L, const KREvent& event) { new (kr_alloc_KREvent(L)) KREvent(event); }

@@ -19,6 +19,8 @@ enum KREventCode {
   KR_EVENT_DOWN = 0x001,
   KR_EVENT_UP = 0x002,
   KR_EVENT_MOVE = 0x004,
+  // Seen only by handlers that ask for it (KREventHandler::takes_wheel).
+  KR_EVENT_WHEEL = 0x008,
   KR_EVENT_ENTER = 0x010,
   KR_EVENT_EXIT = 0x020,
   KR_EVENT_POINTER = 0x100,
@@ -32,6 +34,7 @@ enum KREventCode {
   KR_EVENT_MOUSE_DOWN = 0x501,
   KR_EVENT_MOUSE_UP = 0x502,
   KR_EVENT_MOUSE_MOVE = 0x504,
+  KR_EVENT_MOUSE_WHEEL = 0x508,
   KR_EVENT_KEY_DOWN = 0x801,
   KR_EVENT_KEY_UP = 0x802,
 
@@ -53,6 +56,7 @@ class KREvent : public KRObject {
   int touch = 0;
   int button = 0;
   int key = 0;  // KRKey
+  float wheel_x = 0, wheel_y = 0;  // scroll amounts; positive y is away from the user
   // Set in the copies handed to handlers.
   KRSceneNode* node = nullptr;
   KREventHandler* handler = nullptr;
@@ -79,6 +83,9 @@ class KREventHandler {
 
   // Whether the event matches; may add the enter or exit bits to its code.
   bool hit(KREvent* event) const;
+  // Wheel events go only to handlers that take them, so handlers written
+  // before the wheel existed never see one.
+  virtual bool takes_wheel() const { return filter & KR_EVENT_WHEEL; }
   // Handles the event; true when it is used up. Runs in protected mode: a
   // script error raised here reaches the caller of the propagation.
   virtual bool consume(lua_State* L, KRSceneNode* node, KREvent* event) = 0;

@@ -68,3 +68,4 @@ KR_FUNCTION(45, AddPointerExitHandler) { return add_handler(L, 0x124); }
 KR_FUNCTION(46, AddKeyHandler) { return add_handler(L, 0x800); }
 KR_FUNCTION(47, AddKeyUpHandler) { return add_handler(L, 0x802); }
 KR_FUNCTION(48, AddKeyDownHandler) { return add_handler(L, 0x801); }
+KR_FUNCTION(132, AddMouseWheelHandler) { return add_handler(L, 0x508); }

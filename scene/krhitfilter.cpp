@@ -15,6 +15,8 @@ class KRShieldHandler : public KREventHandler {
  public:
   explicit KRShieldHandler(const KREventBox& box) : KREventHandler(KR_EVENT_POINTER, box) {}
   bool consume(lua_State*, KRSceneNode*, KREvent*) override { return false; }
+  // The rectangle holds for the wheel as for every other pointer input.
+  bool takes_wheel() const override { return true; }
 };
 }  // namespace
 

@@ -30,6 +30,7 @@ static bool inside(const KREventBox& box, float x, float y) {
 static bool has_all(int bits, int wanted) { return (bits & wanted) == wanted; }
 
 bool KREventHandler::hit(KREvent* event) const {
+  if ((event->code & KR_EVENT_WHEEL) && !takes_wheel()) return false;
   if (box && has_all(event->code, KR_EVENT_POINTER | KR_EVENT_MOVE)) {
     bool now = inside(*box, event->x, event->y);
     bool before = inside(*box, event->prev_x, event->prev_y);

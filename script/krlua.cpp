@@ -244,19 +244,35 @@ static KREvent pointer_event(int code, float x, float y) {
   return event;
 }
 
-static void mouse_event(int code, int button, float x, float y) {
+static KREvent mouse_event(int code, float x, float y) {
   KREvent event = pointer_event(code, x, y);
   event.prev_x = krGetViewPortX(RT.mouse_prev_x);
   event.prev_y = krGetViewPortY(RT.mouse_prev_y);
-  event.button = button;
+  return event;
+}
+
+static void deliver_mouse_event(const KREvent& event, float x, float y) {
   deliver(event);
   RT.mouse_prev_x = x;
   RT.mouse_prev_y = y;
 }
 
-void krLuaMouseDown(int button, float x, float y) { mouse_event(KR_EVENT_MOUSE_DOWN, button, x, y); }
-void krLuaMouseUp(int button, float x, float y) { mouse_event(KR_EVENT_MOUSE_UP, button, x, y); }
-void krLuaMouseMove(float x, float y) { mouse_event(KR_EVENT_MOUSE_MOVE, 0, x, y); }
+static void mouse_button_event(int code, int button, float x, float y) {
+  KREvent event = mouse_event(code, x, y);
+  event.button = button;
+  deliver_mouse_event(event, x, y);
+}
+
+void krLuaMouseDown(int button, float x, float y) { mouse_button_event(KR_EVENT_MOUSE_DOWN, button, x, y); }
+void krLuaMouseUp(int button, float x, float y) { mouse_button_event(KR_EVENT_MOUSE_UP, button, x, y); }
+void krLuaMouseMove(float x, float y) { deliver_mouse_event(mouse_event(KR_EVENT_MOUSE_MOVE, x, y), x, y); }
+
+void krLuaMouseWheel(float wheel_x, float wheel_y, float x, float y) {
+  KREvent event = mouse_event(KR_EVENT_MOUSE_WHEEL, x, y);
+  event.wheel_x = wheel_x;
+  event.wheel_y = wheel_y;
+  deliver_mouse_event(event, x, y);
+}
 
 static TouchSlot* find_touch(int id) {
   for (TouchSlot& slot : RT.active_touches) {

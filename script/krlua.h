@@ -26,6 +26,8 @@ void krLuaRender();
 void krLuaMouseDown(int button, float x, float y);
 void krLuaMouseUp(int button, float x, float y);
 void krLuaMouseMove(float x, float y);
+// Scroll amounts (positive y away from the user) at a pointer position.
+void krLuaMouseWheel(float wheel_x, float wheel_y, float x, float y);
 void krLuaTouchDown(int id, float x, float y);
 void krLuaTouchUp(int id, float x, float y);
 void krLuaTouchMove(int id, float x, float y);

@@ -135,6 +135,7 @@ kr.config = {
   -- config line; a game that sets it explicitly still decides.
   fullscreen = kr.IsFullScreen(),
   letterbox = false,
+  title = "Daubery",
 }
 
 function kr._Setup()
@@ -151,6 +152,7 @@ function kr._Setup()
   kr.SetFullScreen(config.fullscreen)
   kr.SetLetterBox(config.letterbox)
   kr.SetShowMouseCursor(config.show_mouse_cursor)
+  kr.SetWindowTitle(config.title)
   kr.SetViewPort(config.world_left, config.world_bottom, config.world_right, config.world_top)
   kr.SetStartScript(config.start_script)
   kr.SetRefreshParams(config.vsync, config.fixed_update_time)

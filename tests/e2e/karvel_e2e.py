@@ -129,10 +129,10 @@ class Game:
 
     # --- the window ---
 
-    def wait_window(self, timeout=30):
+    def wait_window(self, timeout=30, title=TITLE):
         deadline = time.time() + timeout
         while time.time() < deadline:
-            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE],
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)],
                                  capture_output=True, text=True).stdout.split()
             if out:
                 self.window = out[-1]
@@ -140,11 +140,24 @@ class Game:
             if self.process.poll() is not None:
                 break
             time.sleep(0.05)
-        raise AssertionError("no %s window; stderr was:\n%s" % (TITLE, "\n".join(self.lines())))
+        raise AssertionError("no %s window; stderr was:\n%s" % (title, "\n".join(self.lines())))
 
     def window_name(self):
         return subprocess.run(["xdotool", "getwindowname", self.window],
                               capture_output=True, text=True).stdout.strip()
+
+    def title(self):
+        """The window's title as X holds it: the UTF-8 _NET_WM_NAME, else WM_NAME."""
+        d = xdisplay.Display()
+        try:
+            window = d.create_resource_object("window", int(self.window))
+            utf8 = window.get_full_property(d.intern_atom("_NET_WM_NAME"), d.intern_atom("UTF8_STRING"))
+            if utf8:
+                value = utf8.value
+                return value.decode("utf-8") if isinstance(value, bytes) else value
+            return window.get_wm_name()
+        finally:
+            d.close()
 
     def geometry(self):
         out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.window],

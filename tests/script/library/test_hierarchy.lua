@@ -13,6 +13,7 @@ local node_methods = {
   Event = "AddEventHandler", Mouse = "AddMouseHandler", MouseDown = "AddMouseDownHandler",
   MouseUp = "AddMouseUpHandler", MouseMove = "AddMouseMoveHandler",
   MouseEnter = "AddMouseEnterHandler", MouseExit = "AddMouseExitHandler",
+  MouseWheel = "AddMouseWheelHandler",
   Touch = "AddTouchHandler", TouchDown = "AddTouchDownHandler", TouchUp = "AddTouchUpHandler",
   TouchMove = "AddTouchMoveHandler", TouchEnter = "AddTouchEnterHandler",
   TouchExit = "AddTouchExitHandler", Pointer = "AddPointerHandler",

@@ -205,10 +205,12 @@ test("each handler function filters its own events", function()
     AddTouchDownHandler = 0x301, AddTouchUpHandler = 0x302, AddTouchMoveHandler = 0x304,
     AddTouchEnterHandler = 0x314, AddTouchExitHandler = 0x324, AddPointerHandler = 0x100,
     AddPointerDownHandler = 0x101, AddPointerUpHandler = 0x102, AddPointerMoveHandler = 0x104,
-    AddPointerEnterHandler = 0x114, AddPointerExitHandler = 0x124,
+    AddPointerEnterHandler = 0x114, AddPointerExitHandler = 0x124, AddMouseWheelHandler = 0x508,
   }
   local codes = {touch_down = 0x301, touch_up = 0x302, touch_move = 0x304, mouse_down = 0x501,
-                 mouse_up = 0x502, mouse_move = 0x504, key_down = 0x801, key_up = 0x802}
+                 mouse_up = 0x502, mouse_move = 0x504, key_down = 0x801, key_up = 0x802,
+                 mouse_wheel = 0x508}
+  local wheel = 0x008
   local count = 0
   for name, filter in pairs(filters) do
     count = count + 1
@@ -220,10 +222,38 @@ test("each handler function filters its own events", function()
         local b = 2 ^ bit
         if filter % (2 * b) >= b and code % (2 * b) < b then matches = false end
       end
+      -- The wheel reaches only the handlers that ask for it.
+      if code % (2 * wheel) >= wheel and filter % (2 * wheel) < wheel then matches = false end
       check_eq(#fire(n, ev(code_name)) == 1, matches, name .. " with " .. code_name)
     end
   end
-  check_eq(count, 22)
+  check_eq(count, 23)
+end)
+
+test("the wheel travels like pointer input: mapped, boxed, passed on, held back by a barrier", function()
+  local seen = {}
+  local function wheel_rec(name, result)
+    return function(e)
+      seen[#seen + 1] = {name, e.x, e.y, e.orig_x, e.wheel_y}
+      return result
+    end
+  end
+  local front, back = kr.SceneNode(), kr.SceneNode()
+  front:MouseWheel(wheel_rec("front", false), 0, 0, 1, 1)
+  front:Pointer(wheel_rec("pointer"))
+  back:MouseWheel(wheel_rec("back"))
+  local root = kr.Layer(kr.Scale(front, 2), back)
+  local e = ev("mouse_wheel", 1, 1)
+  e.wheel_y = -1
+  kr.PropagateEvent(root, e)
+  check_eq(seen, {{"front", 0.5, 0.5, 1, -1}, {"back", 1, 1, 1, -1}})
+  check_eq({e.x, e.y, e.wheel_x, e.wheel_y}, {1, 1, 0, -1}, "the event is unchanged")
+  seen = {}
+  kr.PropagateEvent(kr.Layer(kr.Scale(front, 2), kr.HitBarrier(back)), e)
+  check_eq(seen, {{"front", 0.5, 0.5, 1, -1}}, "the barrier holds the wheel back")
+  seen = {}
+  kr.PropagateEvent(kr.HitFilter(back, -2, -2, 2, 2), e)
+  check_eq(#seen, 1, "inside a hit filter's rectangle the wheel passes")
 end)
 
 test("handler functions check their arguments", function()
