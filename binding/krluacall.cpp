@@ -8,6 +8,11 @@
 // The record lives in the state's registry: {value = error value, frame
 // lines...}. One record at a time; each protected call starts without one.
 static char record_key;
+// Whether a record may exist, so that calls that never failed skip the
+// registry write on the way in (event dispatch makes one call per handler).
+static bool record_held = false;
+// The message handler's closure, made once per state.
+static char handler_key;
 
 // Deep stacks (a runaway recursion) keep their two ends, as Lua's own
 // traceback does.
@@ -48,6 +53,8 @@ static void add_frames(lua_State* thread, int first_level, std::vector<Frame>* f
 }
 
 static void forget_record(lua_State* L) {
+  if (!record_held) return;
+  record_held = false;
   lua_pushlightuserdata(L, &record_key);
   lua_pushnil(L);
   lua_rawset(L, LUA_REGISTRYINDEX);
@@ -87,6 +94,7 @@ static void record(lua_State* L, int index, const std::vector<Frame>& frames) {
     lua_rawseti(L, -2, ++line);
   }
   lua_rawset(L, LUA_REGISTRYINDEX);
+  record_held = true;
 }
 
 // Out of memory, the error goes on without a traceback.
@@ -116,10 +124,21 @@ int krLuaRaiseThreadError(lua_State* L) {
   return lua_error(L);
 }
 
+static void push_handler(lua_State* L) {
+  lua_pushlightuserdata(L, &handler_key);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_isfunction(L, -1)) return;
+  lua_pop(L, 1);
+  lua_pushcfunction(L, record_traceback);
+  lua_pushlightuserdata(L, &handler_key);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
 int krLuaPCall(lua_State* L, int nargs, int nresults) {
   forget_record(L);
   int base = lua_gettop(L) - nargs;
-  lua_pushcfunction(L, record_traceback);
+  push_handler(L);
   lua_insert(L, base);
   int status = lua_pcall(L, nargs, nresults, base);
   lua_remove(L, base);

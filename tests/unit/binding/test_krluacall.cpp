@@ -86,6 +86,13 @@ TEST_F(ProtectedCallTest, AnotherErrorGetsItsOwnFrames) {
   EXPECT_FALSE(has(lines, "\tgame:1: in function <game:1>")) << joined(lines);
 }
 
+TEST_F(ProtectedCallTest, EachCallStartsWithoutTheLastRecord) {
+  std::vector<std::string> first = fail("local function f() error('same', 0) end\nreraise(f)\n");
+  EXPECT_EQ(first[1], "\tgame:1: in function <game:1>") << joined(first);
+  std::vector<std::string> second = fail("\nlocal function g() error('same', 0) end\ng()\n");
+  EXPECT_EQ(second[1], "\tgame:2: in function 'g'") << joined(second);
+}
+
 TEST_F(ProtectedCallTest, NonStringErrorValuesAreRecognisedAgain) {
   std::string message;
   std::vector<std::string> lines = fail("local function f() error(42, 0) end\nreraise(f)\n", &message);
