@@ -6,9 +6,7 @@
 #include <cstdint>
 
 #include "image/krpacker.h"
-
-// Texture coordinates count in these parts of the texture's side.
-constexpr int kKRTexCoordUnit = 8192;
+#include "render/krtypes.h"
 
 // Corners 0 to 3: left-bottom, right-bottom, right-top, left-top.
 struct KRQuad {

@@ -21,8 +21,7 @@ WorldRect make_rect(float left, float bottom, float right, float top) {
 }
 
 constexpr KRColor kWhite = {1, 1, 1, 1};
-// Texture coordinates everywhere are in 1/8192 of the texture's side.
-constexpr float kTexCoordScale = 1.0f / 8192;
+constexpr float kTexCoordScale = 1.0f / kKRTexCoordUnit;
 }  // namespace
 
 bool kr_letterbox = false;

@@ -8,7 +8,6 @@
 
 #include "host/krutil.h"
 #include "image/kratlas.h"
-#include "image/krquad.h"
 #include "render/krgraphics.h"
 #include "render/kropengl.h"
 

@@ -15,8 +15,6 @@
 namespace {
 // Texture sides start here and double until the pixel size fits.
 constexpr int kMinTextureSize = 64;
-// Texture coordinates are in units of 1/8192 of the texture's side.
-constexpr int64_t kTexCoordUnit = 8192;
 constexpr KRColor kTransparent = {0, 0, 0, 0};
 }  // namespace
 
@@ -135,8 +133,8 @@ void KRRenderTarget::apply_filters() {
 
 // Only the rendered pixels of the texture show.
 void KRRenderTarget::upload_tex_coords() {
-  const auto u = static_cast<int16_t>(kTexCoordUnit * pwidth / texture_width);
-  const auto v = static_cast<int16_t>(kTexCoordUnit * pheight / texture_height);
+  const auto u = static_cast<int16_t>(int64_t{kKRTexCoordUnit} * pwidth / texture_width);
+  const auto v = static_cast<int16_t>(int64_t{kKRTexCoordUnit} * pheight / texture_height);
   const int16_t coords[8] = {0, 0, u, 0, u, v, 0, v};
   for (int i = 0; i < 8; ++i) tex_coords[i] = coords[i];
   krBindVertBuffer(texbuf);

@@ -14,6 +14,10 @@ struct KRColor {
   float r, g, b, a;
 };
 
+// Texture coordinates everywhere count in these parts of the texture's side;
+// the frame's texture matrix scales them back to 0..1.
+constexpr int kKRTexCoordUnit = 8192;
+
 enum KRBlendMode {
   KR_BLEND_NORMAL = 0,
   KR_BLEND_INVERT = 1,
