@@ -5,8 +5,10 @@
 #include "render/kropengl.h"
 
 #include <cstring>
+#include <vector>
 
 #include "host/krutil.h"
+#include "render/krmatrix.h"
 
 namespace {
 // An array pointer as OpenGL holds it: it captures the buffer bound when set.
@@ -40,6 +42,8 @@ struct Cache {
   bool normal_arrays = false;
   bool fog = false;
   bool lighting = false;
+  bool cull_face = false;
+  GLenum cull_side = 0;  // unknown until the first culled draw
   unsigned bound_texture = 0;
   unsigned bound_framebuffer = 0;
   unsigned bound_vertbuffer = 0;
@@ -50,10 +54,22 @@ struct CallSite {
   int line;
   const char* operation;
 };
+
+// The modelview stack lives here, not in OpenGL; the matrix OpenGL holds is
+// brought up to date only before something draws with it.
+struct Modelview {
+  // As deep as OpenGL's own modelview stack is guaranteed to be.
+  static constexpr size_t kMaxDepth = 32;
+  std::vector<KRMatrix> stack{KRMatrix::identity()};  // top at the back
+  KRMatrix loaded = KRMatrix::identity();             // what OpenGL holds
+  bool loaded_known = false;
+};
 }  // namespace
 
 static struct {
   Cache cache;
+  KRMatrixMode matrix_mode = KR_MATRIX_MODELVIEW;
+  Modelview modelview;
   int max_lights = 0;
   unsigned long calls = 0;
   KRGLTrace trace = nullptr;
@@ -76,10 +92,10 @@ static const char* file_name() {
   return slash ? slash + 1 : __FILE__;
 }
 
+static void report(CallSite site) { krLog("OpenGL error at %s:%d %s", file_name(), site.line, site.operation); }
+
 static void check(CallSite site) {
-  if (KR_GL(glGetError()) != GL_NO_ERROR) {
-    krLog("OpenGL error at %s:%d %s", file_name(), site.line, site.operation);
-  }
+  if (KR_GL(glGetError()) != GL_NO_ERROR) report(site);
 }
 
 // Issues the call and checks it.
@@ -124,6 +140,9 @@ void krInitGLState() {
   KR_GL(glBindTexture(GL_TEXTURE_2D, 0));
   KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0));
   KR_GL(glBindBuffer(GL_ARRAY_BUFFER, 0));
+
+  DL.matrix_mode = KR_MATRIX_MODELVIEW;
+  DL.modelview = Modelview{};
 
   Cache start;
   start.blend_mode = KR_BLEND_OFF;
@@ -281,6 +300,8 @@ void krColor(float r, float g, float b, float a) { KR_GL_CHECKED(glColor4f(r, g,
 
 // --- lights and materials ---
 
+static void load_current_modelview();
+
 static bool valid_light(int index) { return index >= 0 && index < DL.max_lights; }
 
 void krEnableLight(int index) {
@@ -302,9 +323,12 @@ void krLightAmbient(int index, float r, float g, float b) { light_color(index, G
 void krLightDiffuse(int index, float r, float g, float b) { light_color(index, GL_DIFFUSE, r, g, b); }
 void krLightSpecular(int index, float r, float g, float b) { light_color(index, GL_SPECULAR, r, g, b); }
 
+// OpenGL takes the position through the modelview matrix in effect.
 void krLightPosition(int index, float x, float y, float z, float w) {
   const GLfloat position[] = {x, y, z, w};
-  if (valid_light(index)) KR_GL(glLightfv(GL_LIGHT0 + index, GL_POSITION, position));
+  if (!valid_light(index)) return;
+  load_current_modelview();
+  KR_GL(glLightfv(GL_LIGHT0 + index, GL_POSITION, position));
 }
 
 void krLightAttenuation(int index, float quadratic, float linear, float constant) {
@@ -330,35 +354,123 @@ void krMaterialDiffuse(float r, float g, float b, float a) { material_color(GL_D
 void krCullFace(KRCullMode mode) {
   switch (mode) {
     case KR_CULL_BACK:
-    case KR_CULL_FRONT:
-      KR_GL_CHECKED(glEnable(GL_CULL_FACE));
-      KR_GL_CHECKED(glCullFace(mode == KR_CULL_BACK ? GL_BACK : GL_FRONT));
+    case KR_CULL_FRONT: {
+      const GLenum side = mode == KR_CULL_BACK ? GL_BACK : GL_FRONT;
+      KR_CACHED(cull_face, true, glEnable(GL_CULL_FACE));
+      KR_CACHED(cull_side, side, glCullFace(side));
       break;
+    }
     case KR_CULL_OFF:
-      KR_GL_CHECKED(glDisable(GL_CULL_FACE));
+      KR_CACHED(cull_face, false, glDisable(GL_CULL_FACE));
       break;
   }
 }
 
 // --- matrices and viewport ---
 
-void krMatrixMode(KRMatrixMode mode) { KR_GL_CHECKED(glMatrixMode(mode)); }
-void krPushMatrix() { KR_GL_CHECKED(glPushMatrix()); }
-void krPopMatrix() { KR_GL_CHECKED(glPopMatrix()); }
-void krLoadIdentity() { KR_GL_CHECKED(glLoadIdentity()); }
-void krMultMatrix(const float* matrix) { KR_GL_CHECKED(glMultMatrixf(matrix)); }
+static bool on_modelview() { return DL.matrix_mode == KR_MATRIX_MODELVIEW; }
+static KRMatrix& modelview_top() { return DL.modelview.stack.back(); }
+
+// Loads the CPU modelview into OpenGL for a draw that uses it.
+static void load_modelview(const KRMatrix& matrix) {
+  Modelview& modelview = DL.modelview;
+  if (modelview.loaded_known && modelview.loaded == matrix) return;
+  if (!on_modelview()) KR_GL(glMatrixMode(GL_MODELVIEW));
+  KR_GL(glLoadMatrixf(matrix.m));
+  if (!on_modelview()) KR_GL(glMatrixMode(DL.matrix_mode));
+  modelview.loaded = matrix;
+  modelview.loaded_known = true;
+  check(HERE);
+}
+
+static void load_current_modelview() { load_modelview(modelview_top()); }
+
+void krMatrixMode(KRMatrixMode mode) {
+  DL.matrix_mode = mode;
+  KR_GL_CHECKED(glMatrixMode(mode));
+}
+
+// A push beyond the depth, or a pop of the last matrix, is refused and
+// reported as OpenGL reports it for its own stacks.
+void krPushMatrix() {
+  if (!on_modelview()) {
+    KR_GL_CHECKED(glPushMatrix());
+  } else if (DL.modelview.stack.size() < Modelview::kMaxDepth) {
+    DL.modelview.stack.push_back(modelview_top());
+  } else {
+    report(HERE);
+  }
+}
+
+void krPopMatrix() {
+  if (!on_modelview()) {
+    KR_GL_CHECKED(glPopMatrix());
+  } else if (DL.modelview.stack.size() > 1) {
+    DL.modelview.stack.pop_back();
+  } else {
+    report(HERE);
+  }
+}
+
+void krLoadIdentity() {
+  if (on_modelview()) {
+    modelview_top() = KRMatrix::identity();
+  } else {
+    KR_GL_CHECKED(glLoadIdentity());
+  }
+}
+
+void krMultMatrix(const float* matrix) {
+  if (on_modelview()) {
+    modelview_top().multiply(matrix);
+  } else {
+    KR_GL_CHECKED(glMultMatrixf(matrix));
+  }
+}
 
 void krOrtho(float left, float right, float bottom, float top, float near, float far) {
-  KR_GL_CHECKED(glOrtho(left, right, bottom, top, near, far));
+  if (on_modelview()) {
+    modelview_top().ortho(left, right, bottom, top, near, far);
+  } else {
+    KR_GL_CHECKED(glOrtho(left, right, bottom, top, near, far));
+  }
 }
 
 void krFrustum(float left, float right, float bottom, float top, float near, float far) {
-  KR_GL_CHECKED(glFrustum(left, right, bottom, top, near, far));
+  if (on_modelview()) {
+    modelview_top().frustum(left, right, bottom, top, near, far);
+  } else {
+    KR_GL_CHECKED(glFrustum(left, right, bottom, top, near, far));
+  }
 }
 
-void krTranslate(float x, float y, float z) { KR_GL_CHECKED(glTranslatef(x, y, z)); }
-void krScale(float x, float y, float z) { KR_GL_CHECKED(glScalef(x, y, z)); }
-void krRotate(float degrees, float x, float y, float z) { KR_GL_CHECKED(glRotatef(degrees, x, y, z)); }
+void krTranslate(float x, float y, float z) {
+  if (on_modelview()) {
+    modelview_top().translate(x, y, z);
+  } else {
+    KR_GL_CHECKED(glTranslatef(x, y, z));
+  }
+}
+
+void krScale(float x, float y, float z) {
+  if (on_modelview()) {
+    modelview_top().scale(x, y, z);
+  } else {
+    KR_GL_CHECKED(glScalef(x, y, z));
+  }
+}
+
+void krRotate(float degrees, float x, float y, float z) {
+  if (on_modelview()) {
+    modelview_top().rotate(degrees, x, y, z);
+  } else {
+    KR_GL_CHECKED(glRotatef(degrees, x, y, z));
+  }
+}
+
+void krGetModelview(float* matrix) { memcpy(matrix, modelview_top().m, sizeof modelview_top().m); }
+int krModelviewDepth() { return static_cast<int>(DL.modelview.stack.size()); }
+
 void krViewport(int x, int y, int width, int height) { KR_GL_CHECKED(glViewport(x, y, width, height)); }
 
 // --- vertex buffers and arrays ---
@@ -411,9 +523,13 @@ void krNormalPointer(KRVertDataType type, int stride, const void* pointer) {
   KR_ARRAY_POINTER(normal_pointer, 3, type, stride, pointer, glNormalPointer(type, stride, pointer));
 }
 
-void krDrawArrays(KRDrawMode mode, int first, int count) { KR_GL_CHECKED(glDrawArrays(mode, first, count)); }
+void krDrawArrays(KRDrawMode mode, int first, int count) {
+  load_current_modelview();
+  KR_GL_CHECKED(glDrawArrays(mode, first, count));
+}
 
 void krDrawElements(KRDrawMode mode, int count, const uint16_t* indices) {
+  load_current_modelview();
   KR_GL_CHECKED(glDrawElements(mode, count, GL_UNSIGNED_SHORT, indices));
 }
 

@@ -90,6 +90,8 @@ void krMaterialDiffuse(float r, float g, float b, float a);
 void krCullFace(KRCullMode mode);
 
 // --- matrices and viewport ---
+// The modelview stack is kept here and loaded into OpenGL only for the
+// draws that need it; the projection and texture stacks are OpenGL's.
 void krMatrixMode(KRMatrixMode mode);
 void krPushMatrix();
 void krPopMatrix();
@@ -102,6 +104,10 @@ void krTranslate(float x, float y, float z);
 void krScale(float x, float y, float z);
 void krRotate(float degrees, float x, float y, float z);
 void krViewport(int x, int y, int width, int height);
+// The modelview matrix in effect (16 floats, column-major) and the depth of
+// its stack, 1 when nothing is pushed.
+void krGetModelview(float* matrix);
+int krModelviewDepth();
 
 // --- vertex buffers and arrays ---
 unsigned krGenVertBuffer();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "render/kropengl.h"
 #include "support/gl_trace.h"
 #include "support/log_capture.h"
 #include "test_3d_frame.h"
@@ -78,12 +79,12 @@ TEST_F(ThreeDTest, PerspectiveLeavesBothMatricesAsItFoundThem) {
   float projection[16], modelview[16], after[16];
   krTranslate(0.25f, 0, 0);
   glGetFloatv(GL_PROJECTION_MATRIX, projection);
-  glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+  krGetModelview(modelview);
   EXPECT_EQ(lua.run("kr.DrawSceneNode(kr.Perspective(kr.Pitch(kr.Translate(r, 0, 0, -1), 30), 1, 3, 20, 1, 1))"),
             "");
   glGetFloatv(GL_PROJECTION_MATRIX, after);
   EXPECT_TRUE(std::equal(after, after + 16, projection));
-  glGetFloatv(GL_MODELVIEW_MATRIX, after);
+  krGetModelview(after);
   EXPECT_TRUE(std::equal(after, after + 16, modelview));
   expect_device_at_rest();
 }

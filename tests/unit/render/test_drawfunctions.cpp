@@ -54,10 +54,8 @@ TEST_F(DrawFunctionsTest, TintsAndMatricesFromScripts) {
 
   // A translation inside a push/pop pair moves only what is drawn inside it.
   ASSERT_EQ(lua.run("kr.PushMatrix()"), "");
-  GLint depth = 0;
-  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
-  EXPECT_EQ(depth, 2);
-  glTranslatef(1, 0, 0);
+  EXPECT_EQ(krModelviewDepth(), 2);
+  krTranslate(1, 0, 0);
   ASSERT_EQ(lua.run("kr.PopMatrix() kr.DrawRect(-0.1, -0.1, 0.1, 0.1)"), "");
   EXPECT_TRUE(window->pixel_is(240, 160, kWhite));
   EXPECT_TRUE(window->pixel_is(380, 160, to_pixel(0.125f, 0.25f, 0.5f))) << "the earlier tinted rect";

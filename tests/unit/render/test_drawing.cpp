@@ -262,7 +262,7 @@ TEST_F(DrawingTest, PerspectiveShowsThePlaneZeroAsTheViewport) {
   glGetIntegerv(GL_MATRIX_MODE, &mode);
   EXPECT_EQ(mode, GL_MODELVIEW);
   GLfloat modelview[16];
-  glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+  krGetModelview(modelview);
   EXPECT_FLOAT_EQ(modelview[14], 0) << "the translation was popped";
 }
 

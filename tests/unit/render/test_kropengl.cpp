@@ -318,7 +318,13 @@ TEST_F(DeviceLayerTest, CullFaceMapsTheEngineModes) {
   EXPECT_EQ(get_integer(GL_CULL_FACE_MODE), GL_FRONT);
   krCullFace(KR_CULL_BACK);
   EXPECT_EQ(get_integer(GL_CULL_FACE_MODE), GL_BACK);
-  EXPECT_EQ(trace.count("glGetError"), 4) << "a check after each of the two calls";
+  EXPECT_EQ(trace.calls(), (Calls{"glEnable(GL_CULL_FACE)", "glGetError()", "glCullFace(side)", "glGetError()",
+                                  "glCullFace(side)", "glGetError()"}))
+      << "culling is switched on once, then only the side changes";
+
+  trace.clear();
+  krCullFace(KR_CULL_BACK);
+  EXPECT_EQ(trace.calls(), Calls{}) << "the mode in effect costs no call";
 
   trace.clear();
   krCullFace(KRCullMode(3));

@@ -7,6 +7,11 @@ std::vector<int>& probe_draw_log() {
   return log;
 }
 
+std::vector<int>& probe_depth_log() {
+  static std::vector<int> log;
+  return log;
+}
+
 int probe_actions_destroyed = 0;
 
 KR_CLASS(TestProbe, "test.Probe", "kr.SceneNode",

@@ -9,18 +9,24 @@
 #include <vector>
 
 #include "binding/krweakref.h"
+#include "render/kropengl.h"
 #include "scene/kraction.h"
 #include "scene/krscene.h"
 #include "support/lua_state.h"
 
 // Ids of the probes in the order they drew.
 std::vector<int>& probe_draw_log();
+// The modelview stack depth at each of those draws.
+std::vector<int>& probe_depth_log();
 // ProbeActions destroyed so far.
 extern int probe_actions_destroyed;
 
 class TestProbe : public KRSceneNode {
  public:
-  void draw() override { probe_draw_log().push_back(id); }
+  void draw() override {
+    probe_draw_log().push_back(id);
+    probe_depth_log().push_back(krModelviewDepth());
+  }
   void on_activate() override { ++activations; }
   void on_deactivate() override { ++deactivations; }
   int id = 0;

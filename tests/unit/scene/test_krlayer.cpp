@@ -99,13 +99,15 @@ TEST_F(LayerTest, IsolatesEntriesWithTheMatrixOnlyWhenThereAreSeveral) {
   GLWindow window(16, 16);
   ASSERT_TRUE(window.ok());
   GLTrace trace;
+  probe_depth_log().clear();
   ASSERT_EQ(lua.run("kr.DrawSceneNode(kr.Layer(a))"), "");
-  EXPECT_EQ(trace.count("glPushMatrix"), 0);
+  EXPECT_EQ(probe_depth_log(), Ids{1}) << "drawn without a push";
   ASSERT_EQ(lua.run("kr.DrawSceneNode(kr.Layer())"), "");
   EXPECT_TRUE(trace.state_calls().empty());
   probe_draw_log().clear();
+  probe_depth_log().clear();
   ASSERT_EQ(lua.run("kr.DrawSceneNode(kr.Layer(a, b))"), "");
-  EXPECT_EQ(trace.state_calls(), (std::vector<std::string>{"glPushMatrix()", "glPopMatrix()", "glPushMatrix()",
-                                                           "glPopMatrix()"}));
+  EXPECT_EQ(probe_depth_log(), (Ids{2, 2})) << "each entry inside its own push";
+  EXPECT_EQ(krModelviewDepth(), 1) << "and popped after it";
   EXPECT_EQ(probe_draw_log(), (Ids{2, 1}));
 }

@@ -200,7 +200,7 @@ TEST_F(TransformTest, RotationInverseRoundTripsThroughTheDrawingMatrix) {
   krLoadIdentity();
   rotate->draw();
   float m[16];
-  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  krGetModelview(m);
   krPopMatrix();
   const float px = 0.7f, py = 0.4f;
   float x = m[0] * px + m[4] * py + m[12];
