@@ -34,6 +34,7 @@ KRTexturedNode::~KRTexturedNode() {
 void KRTexturedNode::draw() {
   if (!texture_id || !vertbuf || !texbuf) return;
   krEnableTexture(texture_id);
+  if (krBatchFan(world_vertices, 4, tex_coords)) return;
   krBindVertBuffer(vertbuf);
   krVertexPointer(2, KR_VERT_FLOAT, 0, nullptr);
   krBindVertBuffer(texbuf);

@@ -293,6 +293,7 @@ void krPopTextureMode() {
 static void draw_client_points(KRDrawMode mode, const float* points, int n) {
   krDisableTexturing();
   krDisableTextureCoordArrays();
+  if (mode == KR_DRAW_TRIANGLE_FAN && krBatchFan(points, n, nullptr)) return;
   krBindVertBuffer(0);
   krVertexPointer(2, KR_VERT_FLOAT, 0, points);
   krDrawArrays(mode, 0, n);

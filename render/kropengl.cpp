@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/krutil.h"
+#include "render/krbatch.h"
 #include "render/krmatrix.h"
 
 namespace {
@@ -70,6 +71,9 @@ static struct {
   Cache cache;
   KRMatrixMode matrix_mode = KR_MATRIX_MODELVIEW;
   Modelview modelview;
+  KRColor color = {1, 1, 1, 1};  // the last krColor, which batched vertices carry
+  bool batching = krBatchingFromEnvironment();
+  KRBatch batch;
   int max_lights = 0;
   unsigned long calls = 0;
   KRGLTrace trace = nullptr;
@@ -98,9 +102,15 @@ static void check(CallSite site) {
   if (KR_GL(glGetError()) != GL_NO_ERROR) report(site);
 }
 
+static void flush_batch();
+
+// Every call that reaches OpenGL, the colour and the batch's own calls
+// aside, first draws what the batch holds, in the state it was collected in.
+
 // Issues the call and checks it.
-#define KR_GL_CHECKED(call) \
+#define KR_GL_CHECKED(call)  \
   do {                       \
+    flush_batch();           \
     KR_GL_TEXT(#call, call); \
     check(HERE);             \
   } while (0)
@@ -110,6 +120,7 @@ static void check(CallSite site) {
 #define KR_CACHED(entry, value, call) \
   do {                                \
     if (DL.cache.entry != (value)) {  \
+      flush_batch();                  \
       KR_GL_TEXT(#call, call);        \
       DL.cache.entry = (value);       \
       check(HERE);                    \
@@ -141,8 +152,10 @@ void krInitGLState() {
   KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0));
   KR_GL(glBindBuffer(GL_ARRAY_BUFFER, 0));
 
+  DL.batch.clear();
   DL.matrix_mode = KR_MATRIX_MODELVIEW;
   DL.modelview = Modelview{};
+  DL.color = {1, 1, 1, 1};
 
   Cache start;
   start.blend_mode = KR_BLEND_OFF;
@@ -222,6 +235,7 @@ static_assert(sizeof blend_setups / sizeof blend_setups[0] == KR_BLEND_OFF, "one
 
 void krBlendMode(KRBlendMode mode) {
   if (DL.cache.blend_mode == mode) return;
+  flush_batch();
   int row = mode;
   if (row >= 0 && row < KR_BLEND_OFF) {
     const BlendSetup& setup = blend_setups[row];
@@ -296,7 +310,12 @@ void krClear(bool color, bool depth) {
   KR_GL_CHECKED(glClear(mask));
 }
 
-void krColor(float r, float g, float b, float a) { KR_GL_CHECKED(glColor4f(r, g, b, a)); }
+// The colour changes nothing the batch holds: each vertex carries its own.
+void krColor(float r, float g, float b, float a) {
+  DL.color = {r, g, b, a};
+  KR_GL(glColor4f(r, g, b, a));
+  check(HERE);
+}
 
 // --- lights and materials ---
 
@@ -496,8 +515,11 @@ void krStaticVertBufferData(int size, const void* data) {
 }
 
 // Drawing the same buffer again (the common case for sprites) sets nothing.
+// Whoever sets a pointer draws next: the batch goes first, so that its own
+// pointers cannot replace the caller's.
 #define KR_ARRAY_POINTER(entry, components, type, stride, pointer, call)                 \
   do {                                                                                  \
+    flush_batch();                                                                      \
     unsigned buffer = DL.cache.bound_vertbuffer;                                        \
     if (DL.cache.entry.same(buffer, components, type, stride, pointer)) return;          \
     DL.cache.entry = ArrayPointer{true, buffer, components, type, stride, pointer};     \
@@ -524,13 +546,79 @@ void krNormalPointer(KRVertDataType type, int stride, const void* pointer) {
 }
 
 void krDrawArrays(KRDrawMode mode, int first, int count) {
+  flush_batch();
   load_current_modelview();
   KR_GL_CHECKED(glDrawArrays(mode, first, count));
 }
 
 void krDrawElements(KRDrawMode mode, int count, const uint16_t* indices) {
+  flush_batch();
   load_current_modelview();
   KR_GL_CHECKED(glDrawElements(mode, count, GL_UNSIGNED_SHORT, indices));
+}
+
+// --- the batch ---
+
+void krSetBatching(bool on) {
+  flush_batch();
+  DL.batching = on;
+}
+
+bool krBatching() { return DL.batching; }
+
+// Lighting and fog would need the eye-space vertices and normals of each
+// draw, a projective modelview a w per vertex, and the other client arrays
+// would be read past the batch's own.
+static bool batch_accepts() {
+  const Cache& cache = DL.cache;
+  return DL.batching && !DL.batch.flushing && cache.vertex_arrays && !cache.color_arrays && !cache.normal_arrays &&
+         !cache.index_arrays && !cache.lighting && !cache.fog && modelview_top().affine();
+}
+
+bool krBatchFan(const float* points, int n, const int16_t* tex_coords) {
+  if (n < 3 || !batch_accepts()) return false;
+  DL.batch.append_fan(modelview_top(), DL.color, points, n, tex_coords);
+  return true;
+}
+
+// Draws the contents through client arrays with an identity modelview, then
+// gives back the buffer binding, the colour arrays and the colour the draw
+// took: a flush can come between a caller's bind and its pointers.
+static void flush_batch() {
+  KRBatch& batch = DL.batch;
+  if (batch.empty() || batch.flushing) return;
+  batch.flushing = true;
+  const bool color_arrays = DL.cache.color_arrays;
+  const unsigned buffer = DL.cache.bound_vertbuffer;
+  const KRBatchVertex* first = batch.vertices.data();
+  const int stride = sizeof(KRBatchVertex);
+  krBindVertBuffer(0);
+  krEnableColorArrays();
+  krVertexPointer(3, KR_VERT_FLOAT, stride, &first->x);
+  krColorPointer(4, KR_VERT_FLOAT, stride, &first->r);
+  if (DL.cache.texture_coord_arrays) krTexCoordPointer(2, KR_VERT_SHORT, stride, &first->s);
+  load_modelview(KRMatrix::identity());
+  const auto count = static_cast<GLsizei>(batch.index_count);
+  const uint32_t* indices = batch.indices.data();
+  KR_GL(glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, indices));
+  check(HERE);
+  if (!color_arrays) {
+    krDisableColorArrays();
+    // As every other colour-array draw leaves it, so a frame's calls do not
+    // depend on what drew before it.
+    krColorPointer(4, KR_VERT_FLOAT, 0, nullptr);
+  }
+  KR_GL(glColor4f(DL.color.r, DL.color.g, DL.color.b, DL.color.a));
+  check(HERE);
+  krBindVertBuffer(buffer);
+  batch.clear();
+  batch.flushing = false;
+}
+
+void krFlushBatch() { flush_batch(); }
+
+void krReadPixels(int x, int y, int width, int height, unsigned char* rgba) {
+  KR_GL_CHECKED(glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba));
 }
 
 // --- framebuffers ---

@@ -121,6 +121,22 @@ void krNormalPointer(KRVertDataType type, int stride, const void* pointer);
 void krDrawArrays(KRDrawMode mode, int first, int count);
 void krDrawElements(KRDrawMode mode, int count, const uint16_t* indices);
 
+// --- the batch ---
+// Consecutive 2D triangle fans drawn in the same state are collected and
+// drawn as one call before anything that would change how they draw; the
+// result is the same as drawing each at once. Off when the environment sets
+// KARVEL_BATCH=0 (or the build sets KARVEL_BATCH_DEFAULT=0).
+void krSetBatching(bool on);
+bool krBatching();
+// Takes a fan of n x, y points under the current modelview matrix, colour
+// and state into the batch, with n s, t texture coordinates or none; false
+// when the state cannot be batched and the caller must draw it itself.
+bool krBatchFan(const float* points, int n, const int16_t* tex_coords);
+// Draws what the batch holds now; the end of a frame calls it.
+void krFlushBatch();
+// RGBA bytes of the framebuffer's rectangle, everything drawn so far included.
+void krReadPixels(int x, int y, int width, int height, unsigned char* rgba);
+
 // --- framebuffers ---
 // Whether the context has the framebuffer-object extension at all.
 bool krFramebuffersAvailable();

@@ -205,6 +205,7 @@ void krLuaRender() {
   }
   krInitGraphics();
   if (push_hook(L, "Render")) krLuaCallProtected(L, 0, 0);
+  krFlushBatch();
 }
 
 void krLuaAdvance(double dt) {

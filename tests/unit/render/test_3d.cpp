@@ -295,7 +295,7 @@ TEST_F(ThreeDTest, AFrameAfterTheseNodesDrawsExactlyAsBefore) {
     draw("flat");
     record.calls = trace.calls();
     record.pixels.resize(480 * 320 * 4);
-    glReadPixels(0, 0, 480, 320, GL_RGBA, GL_UNSIGNED_BYTE, record.pixels.data());
+    krReadPixels(0, 0, 480, 320, record.pixels.data());
     return record;
   };
   FrameRecord before = record_flat_frame();

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "render/kropengl.h"
+
 struct Pixel {
   int r, g, b;
 };
@@ -69,8 +71,7 @@ class GLWindow {
   // The pixel at x, y of the frame being drawn, counted from the bottom left.
   Pixel pixel(int x, int y) const {
     unsigned char rgba[4] = {};
-    glFinish();
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    krReadPixels(x, y, 1, 1, rgba);
     return {rgba[0], rgba[1], rgba[2]};
   }
   // The same, with y counted from the top as window input is.

@@ -1,0 +1,39 @@
+// The frame batcher. Consecutive 2D triangle fans drawn in the same state
+// (the same texture or none, blend mode, texture mode and switches) are
+// collected here with their positions already through the modelview matrix
+// and the tint in every vertex, and go to OpenGL as one draw call. The
+// device layer appends to it and draws it before any call that would change
+// how its contents draw.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "render/krmatrix.h"
+#include "render/krtypes.h"
+
+struct KRBatchVertex {
+  float x, y, z;
+  float r, g, b, a;
+  int16_t s, t;  // texture units of 1/kKRTexCoordUnit
+};
+
+struct KRBatch {
+  // Grown by doubling and never shrunk: no allocation once warm.
+  std::vector<KRBatchVertex> vertices;
+  std::vector<uint32_t> indices;
+  size_t vertex_count = 0;
+  size_t index_count = 0;
+  bool flushing = false;  // set while the device layer draws the contents
+
+  bool empty() const { return index_count == 0; }
+  void clear() { vertex_count = index_count = 0; }
+  // A fan of n x, y points (n >= 3) as triangles; st holds n s, t pairs, or
+  // is null for an untextured fan.
+  void append_fan(const KRMatrix& modelview, const KRColor& color, const float* xy, int n, const int16_t* st);
+};
+
+// Whether draws may be batched: on unless the build turned it off or the
+// environment sets KARVEL_BATCH=0.
+bool krBatchingFromEnvironment();
