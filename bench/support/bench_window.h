@@ -39,6 +39,7 @@ class BenchWindow {
   bool ok() const { return ok_; }
   // Shows the frame and waits until OpenGL has finished it.
   void swap() {
+    krFlushBatch();
     glfwSwapBuffers(window_);
     glFinish();
   }
