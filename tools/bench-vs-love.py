@@ -1,0 +1,234 @@
+#!/usr/bin/env python3
+"""Side-by-side frame times of karvel and LOVE 11.4 on the same workloads.
+
+Each workload draws the same 32 x 32 sprite at random places (1,000, 10,000
+and 50,000 times a frame) or 10,000 filled rects of random colours, in a
+960 x 640 window with vertical sync off. The engines run alternately, one
+process per workload and engine, PAIRS times; every run reports the mean
+wall time of its measured frames (from the arrival times of its begin and
+end lines) and the main thread's CPU time (from /proc/thread-self/stat).
+Medians over the runs and the ratios karvel / LOVE are printed.
+
+  tools/bench-vs-love.py [--karvel build/karvel] [--before other/karvel] [--pairs 5]
+
+Run it on an X display (tools/with-xvfb.sh does). LOVE is for benchmarking
+only: the script installs the Debian package `love` when it is missing.
+"""
+import argparse
+import functools
+import os
+import shutil
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+WORKLOADS = [  # name, kind, count, measured frames
+    ("sprites 1000", "sprites", 1000, 200),
+    ("sprites 10000", "sprites", 10000, 60),
+    ("sprites 50000", "sprites", 50000, 20),
+    ("rects 10000", "rects", 10000, 60),
+]
+WARM_UP_FRAMES = 20
+
+# /proc/thread-self/stat: user and system ticks of the calling thread.
+CPU_TICKS_LUA = """
+local function cpu_ticks()
+  local f = io.open("/proc/thread-self/stat")
+  if not f then return 0 end
+  local stat = f:read("*a")
+  f:close()
+  local fields = {}
+  for field in string.gmatch(string.match(stat, "%) (.*)"), "%S+") do fields[#fields + 1] = field end
+  return tonumber(fields[12]) + tonumber(fields[13])
+end
+"""
+
+# The frame counter both engines share: begin after the warm-up, end after
+# the measured frames, then quit.
+FRAMES_LUA = """
+local frame = 0
+local function count_frame(quit)
+  frame = frame + 1
+  if frame == WARM_UP then
+    say("bench begin " .. cpu_ticks())
+  elseif frame == WARM_UP + FRAMES then
+    say("bench end " .. cpu_ticks())
+    quit()
+  end
+end
+"""
+
+KARVEL_CONFIG = 'kr.config.short_name = "benchvslove"\nkr.config.vsync = false\n'
+
+KARVEL_MAIN = """
+local KIND, COUNT, FRAMES, WARM_UP = "@kind@", @count@, @frames@, @warm_up@
+local function say(text) log(text) end
+""" + CPU_TICKS_LUA + FRAMES_LUA + """
+local sprite = kr.LoadImages({"sprite"}).sprite
+local scene = kr.Layer()
+math.randomseed(7)
+for _ = 1, COUNT do
+  local x = kr.config.world_left + math.random() * kr.config.world_width
+  local y = kr.config.world_bottom + math.random() * kr.config.world_height
+  local node = sprite
+  if KIND == "rects" then
+    node = kr.Tint(kr.Rect(0, 0, 0.1, 0.1), math.random(), math.random(), math.random(), 1)
+  end
+  kr.InsertLayerFront(scene, kr.Translate(node, x, y))
+end
+collectgarbage()
+function kr.Render()
+  kr.DrawSceneNode(scene)
+  count_frame(kr.Quit)
+end
+"""
+
+LOVE_CONF = """
+function love.conf(t)
+  t.window.width, t.window.height, t.window.vsync = 960, 640, 0
+  t.modules.audio, t.modules.sound, t.modules.joystick = false, false, false
+end
+"""
+
+LOVE_MAIN = """
+local KIND, COUNT, FRAMES, WARM_UP = "@kind@", @count@, @frames@, @warm_up@
+local function say(text) io.stdout:write(text, "\\n") io.stdout:flush() end
+""" + CPU_TICKS_LUA + FRAMES_LUA + """
+local sprite, xs, ys, rs, gs, bs
+function love.load()
+  sprite = love.graphics.newImage("sprite.png")
+  xs, ys, rs, gs, bs = {}, {}, {}, {}, {}
+  math.randomseed(7)
+  for i = 1, COUNT do
+    xs[i], ys[i] = math.random() * 960, math.random() * 640
+    rs[i], gs[i], bs[i] = math.random(), math.random(), math.random()
+  end
+end
+function love.draw()
+  if KIND == "rects" then
+    for i = 1, COUNT do
+      love.graphics.setColor(rs[i], gs[i], bs[i], 1)
+      love.graphics.rectangle("fill", xs[i], ys[i], 32, 32)
+    end
+  else
+    for i = 1, COUNT do love.graphics.draw(sprite, xs[i], ys[i]) end
+  end
+  count_frame(love.event.quit)
+end
+"""
+
+
+def png(width, height, rgba_rows):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    raw = b"".join(b"\0" + row for row in rgba_rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def sprite_png():
+    rows = []
+    for y in range(32):
+        row = bytearray()
+        for x in range(32):
+            edge = x in (0, 31) or y in (0, 31)
+            row += bytes((x * 8, y * 8, 160, 128 if edge else 255))
+        rows.append(bytes(row))
+    return png(32, 32, rows)
+
+
+def ensure_love():
+    if shutil.which("love"):
+        return
+    print("installing the Debian package love (for this benchmark only)", file=sys.stderr)
+    sudo = [] if os.geteuid() == 0 else ["sudo"]
+    subprocess.run(sudo + ["apt-get", "install", "-y", "love"], check=True)
+
+
+def write_game(directory, files):
+    os.makedirs(directory, exist_ok=True)
+    for name, contents in files.items():
+        with open(os.path.join(directory, name), "wb") as out:
+            out.write(contents if isinstance(contents, bytes) else contents.encode())
+
+
+def run(command, home):
+    """Mean wall and main-thread CPU milliseconds per measured frame."""
+    env = dict(os.environ, HOME=home)
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
+    begin = end = None
+    for line in process.stdout:
+        now = time.monotonic()
+        words = line.decode(errors="replace").split()
+        if "bench" in words:
+            at = words.index("bench")
+            if at + 2 < len(words) and words[at + 1] in ("begin", "end"):
+                mark = (now, int(words[at + 2]))
+                if words[at + 1] == "begin":
+                    begin = mark
+                else:
+                    end = mark
+    process.wait()
+    if begin is None or end is None:
+        raise RuntimeError("no timings from " + " ".join(command))
+    return begin, end
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--karvel", default="build/karvel")
+    parser.add_argument("--before", help="another karvel binary to run alongside, e.g. an older build")
+    parser.add_argument("--pairs", type=int, default=5)
+    args = parser.parse_args()
+    ensure_love()
+    ticks = os.sysconf("SC_CLK_TCK")
+    engines = [("karvel", args.karvel)] + ([("before", args.before)] if args.before else []) + [("love", "love")]
+    results = {}
+    with tempfile.TemporaryDirectory() as work:
+        home = os.path.join(work, "home")
+        os.makedirs(home)
+        for name, kind, count, frames in WORKLOADS:
+            values = {"kind": kind, "count": count, "frames": frames, "warm_up": WARM_UP_FRAMES}
+            fill = lambda text: functools.reduce(lambda t, kv: t.replace("@%s@" % kv[0], str(kv[1])), values.items(), text)
+            karvel_dir, love_dir = os.path.join(work, "k" + kind + str(count)), os.path.join(work, "l" + kind + str(count))
+            write_game(karvel_dir, {"config.lua": KARVEL_CONFIG, "main.lua": fill(KARVEL_MAIN),
+                                    "sprite.png": sprite_png()})
+            write_game(love_dir, {"conf.lua": LOVE_CONF, "main.lua": fill(LOVE_MAIN), "sprite.png": sprite_png()})
+            for _ in range(args.pairs):
+                for engine, binary in engines:
+                    command = ["love", love_dir] if engine == "love" else [binary, karvel_dir]
+                    (t0, c0), (t1, c1) = run(command, home)
+                    wall = (t1 - t0) * 1000 / frames
+                    cpu = (c1 - c0) * 1000 / ticks / frames
+                    results.setdefault((name, engine), []).append((wall, cpu))
+    print("per frame, medians of %d runs each, engines alternating" % args.pairs)
+    header = "%-15s" % "workload"
+    for engine, _ in engines:
+        header += " %18s" % (engine + " wall/cpu ms")
+    header += "   karvel/love wall  cpu"
+    if args.before:
+        header += "   karvel/before wall  cpu"
+    print(header)
+    for name, _, _, _ in WORKLOADS:
+        medians = {}
+        line = "%-15s" % name
+        for engine, _ in engines:
+            runs = results[(name, engine)]
+            medians[engine] = (statistics.median(r[0] for r in runs), statistics.median(r[1] for r in runs))
+            line += " %10.2f / %5.2f" % medians[engine]
+        k, l = medians["karvel"], medians["love"]
+        line += "   %8.2fx %6.2fx" % (k[0] / l[0], k[1] / l[1] if l[1] else float("nan"))
+        if args.before:
+            b = medians["before"]
+            line += "   %8.2fx %6.2fx" % (k[0] / b[0], k[1] / b[1] if b[1] else float("nan"))
+        print(line)
+
+
+if __name__ == "__main__":
+    main()
