@@ -27,12 +27,12 @@ import time
 import zlib
 
 WORKLOADS = [  # name, kind, count, measured frames
-    ("sprites 1000", "sprites", 1000, 200),
-    ("sprites 10000", "sprites", 10000, 60),
-    ("sprites 50000", "sprites", 50000, 20),
-    ("rects 10000", "rects", 10000, 60),
+    ("sprites 1000", "sprites", 1000, 100),
+    ("sprites 10000", "sprites", 10000, 30),
+    ("sprites 50000", "sprites", 50000, 10),
+    ("rects 10000", "rects", 10000, 30),
 ]
-WARM_UP_FRAMES = 20
+WARM_UP_FRAMES = 10
 
 # /proc/thread-self/stat: user and system ticks of the calling thread.
 CPU_TICKS_LUA = """
