@@ -16,6 +16,12 @@ static T* reserve(std::vector<T>& items, size_t used, size_t more) {
 
 void KRBatch::append_fan(const KRMatrix& modelview, const KRColor& color, const float* xy, int n,
                          const int16_t* st) {
+  if (vertex_count == 0) {
+    one_color = true;
+    this->color = color;
+  } else if (one_color && !krSameColor(color, this->color)) {
+    one_color = false;
+  }
   const float* m = modelview.m;
   KRBatchVertex* vertex = reserve(vertices, vertex_count, n);
   for (int i = 0; i < n; ++i, ++vertex) {

@@ -19,12 +19,20 @@ struct KRBatchVertex {
   int16_t s, t;  // texture units of 1/kKRTexCoordUnit
 };
 
+inline bool krSameColor(const KRColor& a, const KRColor& b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
 struct KRBatch {
   // Grown by doubling and never shrunk: no allocation once warm.
   std::vector<KRBatchVertex> vertices;
   std::vector<uint32_t> indices;
   size_t vertex_count = 0;
   size_t index_count = 0;
+  // Whether every vertex has `color`: then it draws as the current colour,
+  // without a colour array.
+  bool one_color = true;
+  KRColor color = {1, 1, 1, 1};
   bool flushing = false;  // set while the device layer draws the contents
 
   bool empty() const { return index_count == 0; }

@@ -581,35 +581,44 @@ bool krBatchFan(const float* points, int n, const int16_t* tex_coords) {
   return true;
 }
 
-// Draws the contents through client arrays with an identity modelview, then
-// gives back the buffer binding, the colour arrays and the colour the draw
-// took: a flush can come between a caller's bind and its pointers.
+static void issue_color(const KRColor& color) {
+  KR_GL(glColor4f(color.r, color.g, color.b, color.a));
+  check(HERE);
+}
+
+// Draws the contents through client arrays with an identity modelview, the
+// colours as a colour array unless they are all one, then gives back the
+// buffer binding and the colour: a flush can come between a caller's bind
+// and its pointers, and it may come after the tint changed.
 static void flush_batch() {
   KRBatch& batch = DL.batch;
   if (batch.empty() || batch.flushing) return;
   batch.flushing = true;
-  const bool color_arrays = DL.cache.color_arrays;
   const unsigned buffer = DL.cache.bound_vertbuffer;
   const KRBatchVertex* first = batch.vertices.data();
   const int stride = sizeof(KRBatchVertex);
+  const bool own_color = batch.one_color && !krSameColor(batch.color, DL.color);
   krBindVertBuffer(0);
-  krEnableColorArrays();
   krVertexPointer(3, KR_VERT_FLOAT, stride, &first->x);
-  krColorPointer(4, KR_VERT_FLOAT, stride, &first->r);
   if (DL.cache.texture_coord_arrays) krTexCoordPointer(2, KR_VERT_SHORT, stride, &first->s);
+  if (!batch.one_color) {
+    krEnableColorArrays();
+    krColorPointer(4, KR_VERT_FLOAT, stride, &first->r);
+  } else if (own_color) {
+    issue_color(batch.color);
+  }
   load_modelview(KRMatrix::identity());
   const auto count = static_cast<GLsizei>(batch.index_count);
   const uint32_t* indices = batch.indices.data();
   KR_GL(glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, indices));
   check(HERE);
-  if (!color_arrays) {
+  if (!batch.one_color) {
     krDisableColorArrays();
     // As every other colour-array draw leaves it, so a frame's calls do not
     // depend on what drew before it.
     krColorPointer(4, KR_VERT_FLOAT, 0, nullptr);
   }
-  KR_GL(glColor4f(DL.color.r, DL.color.g, DL.color.b, DL.color.a));
-  check(HERE);
+  if (!batch.one_color || own_color) issue_color(DL.color);
   krBindVertBuffer(buffer);
   batch.clear();
   batch.flushing = false;
