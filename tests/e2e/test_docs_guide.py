@@ -56,7 +56,7 @@ class GuideTest(GameTestCase):
         game_dir = self.make_game()
         home = tempfile.mkdtemp(prefix="karvel-e2e-home.", dir=self.scratch)
         with Game(game_dir, home=home) as game:
-            game.wait_window()
+            game.wait_window(title="Catch")
             game.wait_line(r"main\.lua:\d+: ready, best 0$")
             width, height = game.geometry()
             game.click(width // 2, height // 2)
@@ -75,7 +75,7 @@ class GuideTest(GameTestCase):
             self.assertNoErrorLines(game)
         self.assertTrue(os.path.exists(os.path.join(home, ".catch", "krstate")))
         with Game(game_dir, home=home) as game:
-            game.wait_window()
+            game.wait_window(title="Catch")
             game.wait_line(r"main\.lua:\d+: ready, best 1$")
             game.key("Escape")
             self.assertEqual(game.wait_exit(), 0)
