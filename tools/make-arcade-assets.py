@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the pictures and sounds of examples/arcade: a 5x7 pixel font, the
+"""Writes the pictures and sounds of examples/arcade: the shared 5x7 pixel font, the
 ball, a spark for particles, and short synthesised sound effects. Everything
 is drawn or computed here; run it again after changing it and commit the
 files it writes.
@@ -12,7 +12,8 @@ import random
 import struct
 import sys
 import wave
-import zlib
+
+import pixelart
 
 OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "examples", "arcade")
 
@@ -20,81 +21,7 @@ OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file_
 
 
 def write_png(name, width, height, pixel):
-    """pixel(x, y) -> (r, g, b, a), y from the top."""
-    rows = b""
-    for y in range(height):
-        rows += b"\0" + b"".join(bytes(pixel(x, y)) for x in range(width))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    with open(os.path.join(OUT, name), "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9))
-                + chunk(b"IEND", b""))
-
-
-# Each glyph is 7 rows of equal width; every column has ink, so the engine's
-# glyph cutter, which splits the strip at empty columns, finds each one whole.
-GLYPHS = {
-    "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
-    "B": ["11110", "10001", "10001", "11110", "10001", "10001", "11110"],
-    "C": ["01111", "10000", "10000", "10000", "10000", "10000", "01111"],
-    "D": ["11110", "10001", "10001", "10001", "10001", "10001", "11110"],
-    "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
-    "F": ["11111", "10000", "10000", "11110", "10000", "10000", "10000"],
-    "G": ["01111", "10000", "10000", "10011", "10001", "10001", "01111"],
-    "H": ["10001", "10001", "10001", "11111", "10001", "10001", "10001"],
-    "I": ["111", "010", "010", "010", "010", "010", "111"],
-    "J": ["00111", "00010", "00010", "00010", "00010", "10010", "01100"],
-    "K": ["10001", "10010", "10100", "11000", "10100", "10010", "10001"],
-    "L": ["1000", "1000", "1000", "1000", "1000", "1000", "1111"],
-    "M": ["10001", "11011", "10101", "10101", "10001", "10001", "10001"],
-    "N": ["10001", "11001", "10101", "10011", "10001", "10001", "10001"],
-    "O": ["01110", "10001", "10001", "10001", "10001", "10001", "01110"],
-    "P": ["11110", "10001", "10001", "11110", "10000", "10000", "10000"],
-    "Q": ["01110", "10001", "10001", "10001", "10101", "10010", "01101"],
-    "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
-    "S": ["01111", "10000", "10000", "01110", "00001", "00001", "11110"],
-    "T": ["11111", "00100", "00100", "00100", "00100", "00100", "00100"],
-    "U": ["10001", "10001", "10001", "10001", "10001", "10001", "01110"],
-    "V": ["10001", "10001", "10001", "10001", "01010", "01010", "00100"],
-    "W": ["10001", "10001", "10001", "10101", "10101", "11011", "10001"],
-    "X": ["10001", "10001", "01010", "00100", "01010", "10001", "10001"],
-    "Y": ["10001", "10001", "01010", "00100", "00100", "00100", "00100"],
-    "Z": ["11111", "00001", "00010", "00100", "01000", "10000", "11111"],
-    "0": ["01110", "10011", "10101", "10101", "10101", "11001", "01110"],
-    "1": ["010", "110", "010", "010", "010", "010", "111"],
-    "2": ["01110", "10001", "00001", "00110", "01000", "10000", "11111"],
-    "3": ["11110", "00001", "00001", "01110", "00001", "00001", "11110"],
-    "4": ["00010", "00110", "01010", "10010", "11111", "00010", "00010"],
-    "5": ["11111", "10000", "11110", "00001", "00001", "10001", "01110"],
-    "6": ["01110", "10000", "10000", "11110", "10001", "10001", "01110"],
-    "7": ["11111", "00001", "00010", "00100", "01000", "01000", "01000"],
-    "8": ["01110", "10001", "10001", "01110", "10001", "10001", "01110"],
-    "9": ["01110", "10001", "10001", "01111", "00001", "00001", "01110"],
-    ":": ["0", "1", "1", "0", "1", "1", "0"],
-    "!": ["1", "1", "1", "1", "1", "0", "1"],
-}
-FONT_ORDER = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:!"
-
-
-def font():
-    columns = []  # the strip, column by column, one empty column between glyphs
-    for ch in FONT_ORDER:
-        rows = GLYPHS[ch]
-        width = len(rows[0])
-        assert all(len(r) == width for r in rows) and len(rows) == 7, ch
-        for x in range(width):
-            column = [rows[y][x] == "1" for y in range(7)]
-            assert any(column), "column %d of %r has no ink" % (x, ch)
-            columns.append(column)
-        columns.append([False] * 7)
-    write_png("font.png", len(columns), 7,
-              lambda x, y: (255, 255, 255, 255) if columns[x][y] else (0, 0, 0, 0))
-    with open(os.path.join(OUT, "glyphs.lua"), "w") as f:
-        f.write("-- Written by tools/make-arcade-assets.py: the characters of font.png, left to right.\n")
-        f.write("return %r\n" % FONT_ORDER)
+    pixelart.write_png(os.path.join(OUT, name), width, height, pixel)
 
 
 def disc(name, size, edge):
@@ -147,7 +74,7 @@ def sounds():
 
 
 os.makedirs(OUT, exist_ok=True)
-font()
+pixelart.write_font(OUT, "tools/make-arcade-assets.py")
 disc("ball.png", 16, 1.5)
 disc("spark.png", 12, 2)
 sounds()

@@ -1,26 +1,19 @@
 #!/usr/bin/env python3
 """Writes the art of examples/showcase: the crystal model (an OBJ file with
-flat-shaded faces), the floor tile model and the bitmap font (the arcade
-example's 5x7 glyphs). Everything is computed here; run it again after
+flat-shaded faces), the floor tile model and the bitmap font (the shared
+5x7 glyphs of tools/pixelart.py). Everything is computed here; run it again after
 changing it and commit the files it writes.
 
     python3 tools/make-showcase-assets.py [output directory]
 """
-import importlib.util
 import math
 import os
 import sys
 
+import pixelart
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "examples", "showcase")
-
-# The pixel font and the PNG writer are the arcade example's.
-_spec = importlib.util.spec_from_file_location("arcade_assets", os.path.join(HERE, "make-arcade-assets.py"))
-arcade = importlib.util.module_from_spec(_spec)
-_saved_argv, sys.argv = sys.argv, sys.argv[:1]
-_spec.loader.exec_module(arcade)
-sys.argv = _saved_argv
-arcade.OUT = OUT
 
 
 def write_obj(name, comment, triangles):
@@ -58,22 +51,7 @@ def crystal():
     write_obj("crystal.obj", "a six-sided crystal, 1 unit high", triangles)
 
 
-def font():
-    order = arcade.FONT_ORDER
-    columns = []
-    for ch in order:
-        rows = arcade.GLYPHS[ch]
-        for x in range(len(rows[0])):
-            columns.append([rows[y][x] == "1" for y in range(7)])
-        columns.append([False] * 7)
-    arcade.write_png("font.png", len(columns), 7,
-                     lambda x, y: (255, 255, 255, 255) if columns[x][y] else (0, 0, 0, 0))
-    with open(os.path.join(OUT, "glyphs.lua"), "w") as f:
-        f.write("-- Written by tools/make-showcase-assets.py: the characters of font.png, left to right.\n")
-        f.write("return %r\n" % order)
-
-
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     crystal()
-    font()
+    pixelart.write_font(OUT, "tools/make-showcase-assets.py")
