@@ -10,7 +10,8 @@ void krLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void krAbortImpl(const char* file, int line);
 #define krAbort() krAbortImpl(__FILE__, __LINE__)
 
-// Tests capture log lines instead of reading standard error. Null restores it.
+// Sends log lines to sink instead of standard error: tests capture them,
+// karvel --link copies them to the tool. Null restores standard error.
 using KRLogSink = void (*)(const char* line);
 void krSetLogSink(KRLogSink sink);
 

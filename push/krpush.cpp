@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,9 @@ constexpr double kSettleTime = 0.1;
 constexpr double kRetryPause = 1.0;
 // How long --once waits for the game, and then for it to take everything.
 constexpr double kOnceTimeout = 30.0;
+// How long --once watches a restarted game: a script error in its config or
+// start script ends it within this time.
+constexpr double kOnceRunCheck = 1.0;
 // What the game logs when it restarts for the link.
 const char kResetLine[] = "Reset by the development link";
 
@@ -84,14 +88,18 @@ class PushSession {
   std::map<std::string, std::string> pushed_;
   std::set<std::string> pending_;
   double settle_at_ = 0;
-  // --once: files not yet written by the game, whether it has restarted,
-  // and whether anything failed.
+  // --once: files not yet written by the game, when it restarted (0: not
+  // yet), whether a file failed and whether the game went away.
   std::set<std::string> unconfirmed_;
-  bool reset_seen_ = false;
-  bool failed_ = false;
+  double reset_at_ = 0;
+  bool file_failed_ = false;
+  bool lost_ = false;
 };
 
 int PushSession::run() {
+  // Started in the background of a shell, reading the terminal would stop
+  // the program; the read fails instead and the keys are left alone.
+  signal(SIGTTIN, SIG_IGN);
   if (!watch_.error().empty()) {
     krLog("karvel-push: %s", watch_.error().c_str());
     return 1;
@@ -137,7 +145,7 @@ void PushSession::step_link() {
     connected();
   } else if (connected_ && !krServerIsReady()) {
     connected_ = false;
-    failed_ = true;
+    lost_ = true;
     if (!settings_.once) krLog("karvel-push: the game went away; waiting for it to announce itself again");
   }
 }
@@ -145,7 +153,7 @@ void PushSession::step_link() {
 void PushSession::connected() {
   krLog("karvel-push: connected; pushing %s", settings_.dir.c_str());
   pushed_.clear();
-  reset_seen_ = false;
+  reset_at_ = 0;
   push_all();
 }
 
@@ -155,10 +163,10 @@ void PushSession::read_game_lines() {
     fflush(stdout);
     std::string text = line.get();
     if (starts_with(text, "Synced ")) unconfirmed_.erase(text.substr(7));
-    if (text == kResetLine) reset_seen_ = true;
+    if (text == kResetLine) reset_at_ = now();
     if (starts_with(text, "Unable to open ") || starts_with(text, "Unable to write to ") ||
         starts_with(text, "Refused to sync ")) {
-      failed_ = true;
+      file_failed_ = true;
     }
   }
 }
@@ -168,7 +176,7 @@ void PushSession::push_all() {
   DIR* dir = opendir(settings_.dir.c_str());
   if (!dir) {
     krLog("karvel-push: cannot read %s", settings_.dir.c_str());
-    failed_ = true;
+    file_failed_ = true;
     return;
   }
   while (dirent* entry = readdir(dir)) {
@@ -201,7 +209,7 @@ bool PushSession::queue_changed(const std::vector<std::string>& names) {
     // directory) is not pushed again.
     if (digest.empty() || pushed_[name] == digest) continue;
     if (!krServerClientUpdateFile(path.c_str())) {
-      failed_ = true;
+      file_failed_ = true;
       continue;
     }
     pushed_[name] = digest;
@@ -254,12 +262,16 @@ void PushSession::command(char key) {
 }
 
 bool PushSession::once_finished(int* status) {
-  if (failed_) {
+  *status = 1;
+  if (file_failed_) {
     krLog("karvel-push: the game did not take every file of %s", settings_.dir.c_str());
-    *status = 1;
     return true;
   }
-  if (!connected_ || !unconfirmed_.empty() || !reset_seen_) return false;
+  if (lost_) {
+    krLog("karvel-push: the game went away before it had run the files; its last lines are above");
+    return true;
+  }
+  if (!connected_ || !unconfirmed_.empty() || reset_at_ == 0 || now() < reset_at_ + kOnceRunCheck) return false;
   krLog("karvel-push: the game took every file and restarted");
   *status = 0;
   return true;

@@ -51,7 +51,8 @@ static const KROption<PushCommandLine> options[] = {
      [](PushCommandLine* line, const char* port) { return krOptionPort(port, &line->settings.port); }},
     {"--once", nullptr,
      "push every file, restart the game and exit; the status\n"
-     "is 0 when the game took every file and restarted",
+     "is 0 when the game took every file, restarted and still\n"
+     "runs a second later",
      [](PushCommandLine* line, const char*) {
        line->settings.once = true;
        return true;

@@ -197,6 +197,17 @@ class PushTest(GameTestCase):
                 push.wait_line(r"^Refused to sync art: not a regular file$")
                 push.wait_line(r"^karvel-push: the game did not take every file of ")
 
+            # A script error in what was pushed ends the game: its traceback
+            # reaches karvel-push, which fails.
+            os.remove(os.path.join(copy, "art"))
+            save(os.path.join(copy, "main.lua"), '\nerror("broken on purpose")\n')
+            with Push(copy, "--once", "--port", self.port) as push:
+                self.assertEqual(push.process.wait(30), 1, "\n".join(push.lines))
+                push.wait_line(r"^main\.lua:2: broken on purpose$")
+                push.wait_line(r"ABORTING$")
+                push.wait_line(r"^karvel-push: the game went away before it had run the files")
+            self.assertEqual(game.wait_exit(), 1)
+
 
 class PushCommandLineTest(unittest.TestCase):
     def test_usage_and_mistakes(self):
