@@ -3,7 +3,6 @@
 #include "script/krlua.h"
 
 #include <cstring>
-#include <string>
 
 #include "audio/kraudio.h"
 #include "binding/krbarrier.h"
@@ -81,9 +80,7 @@ static void run_library_modules(lua_State* L, const KRLuaModuleHook& before_modu
   for (int i = 0; i < kr_num_setup_scripts; ++i) {
     if (before_module) before_module(L, &kr_setup_scripts[i]);
     const char* text = kr_setup_scripts[i].text;
-    // Named as a file, so log lines and error positions read "krtext.lua:12:".
-    const std::string chunk_name = std::string("@") + kr_setup_scripts[i].name + ".lua";
-    if (luaL_loadbuffer(L, text, strlen(text), chunk_name.c_str()) != 0) {
+    if (luaL_loadbuffer(L, text, strlen(text), text) != 0) {
       krLog("%s", lua_tostring(L, -1));
       krAbort();
     }

@@ -118,7 +118,9 @@ static int log_func(lua_State* L) {
   int line = 0;
   if (lua_getstack(L, 1, &ar)) {
     lua_getinfo(L, "Sl", &ar);
-    source = ar.source[0] == '@' ? ar.source + 1 : ar.source;
+    // A chunk compiled from text (a library module) is named by its whole
+    // text; Lua's short form, its first line, keeps the log line one line.
+    source = ar.source[0] == '@' ? ar.source + 1 : ar.short_src;
     line = ar.currentline;
   }
   if (!lua_isstring(L, 1)) {

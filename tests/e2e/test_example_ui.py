@@ -71,7 +71,7 @@ class MemoryTest(GameTestCase):
 
     def assertNoErrors(self, game):
         for line in game.lines():
-            self.assertRegex(line, r"^(main|kranimator)\.lua:\d+: ", "a line the game did not log")
+            self.assertRegex(line, r'^(main\.lua|\[string "-- Animators: [^"]*"\]):\d+: ', "a line the game did not log")
             self.assertNotRegex(line, r"rror|WARNING|Warning|ABORT|Unable")
 
     def test_play_to_the_end_and_keep_the_best(self):
