@@ -200,7 +200,7 @@ static void build_metatable(lua_State* L, int type, const std::vector<FieldRange
   std::vector<int> chain = ancestry(type);
   lua_pushlightuserdata(L, const_cast<KRTypeDef*>(def));
   lua_newtable(L);
-  lua_pushcfunction(L, krLuaBarrier<index_func>);
+  krLuaPushIndexFunction(L);
   lua_setfield(L, -2, "__index");
   lua_pushcfunction(L, krLuaBarrier<newindex_func>);
   lua_setfield(L, -2, "__newindex");

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "binding/krargs.h"
+#include "binding/krbarrier.h"
 #include "host/krutil.h"
 
 KR_CLASS(KRObject, "kr.Object", nullptr);
@@ -110,25 +111,50 @@ static int wrap_node_method_forward(lua_State* L) {
   return lua_gettop(L);
 }
 
-// Stack: obj, key. Looks the key up in the metatables of the wrapped nodes.
+// Whether the metatable at mt belongs to the class or one derived from it.
+static bool metatable_is(lua_State* L, int mt, const KRTypeDef* def) {
+  lua_pushlightuserdata(L, const_cast<KRTypeDef*>(def));
+  lua_rawget(L, mt);
+  bool is = lua_toboolean(L, -1);
+  lua_pop(L, 1);
+  return is;
+}
+
+// Stack: 1 the current object, 2 key, 3 its metatable, 4 its environment.
+// Walks down the wrapped children to the first whose metatable has the key.
+// Every object on the way is already on the stack with its metatable, so a
+// step costs one lookup of "child" (the closure's upvalue, not a new
+// string) and one of the key.
 static int index_through_wrappers(lua_State* L) {
-  lua_pushvalue(L, 1);
-  int depth = 0;
-  while (step_into_child(L, 3, &depth)) {
-    lua_getmetatable(L, 3);
-    lua_pushvalue(L, 2);
+  const KRTypeDef* wrapper = krLuaWrapperType();
+  for (int depth = 1; wrapper && metatable_is(L, 3, wrapper); ++depth) {
+    lua_pushvalue(L, lua_upvalueindex(1));
     lua_rawget(L, 4);
-    if (lua_isnil(L, 5)) {
-      lua_settop(L, 3);
-      continue;
+    // Only engine objects pass the child field's checks. One destroyed
+    // through a script's own call of __gc has lost its metatable and ends
+    // the chain like nil.
+    if (!lua_getmetatable(L, 5)) break;
+    if (depth > kMaxWrapperDepth) return luaL_error(L, "Wrapper chain too deep (a wrapper wraps itself?)");
+    lua_pushvalue(L, 2);
+    lua_rawget(L, 6);
+    switch (lua_type(L, 7)) {
+      case LUA_TNIL:
+        break;
+      case LUA_TLIGHTUSERDATA:
+        push_field_val(L, 5, 6, 2, static_cast<const KRFieldInfo*>(lua_touserdata(L, 7)));
+        return 1;
+      case LUA_TFUNCTION:
+        lua_pushvalue(L, 5);
+        lua_pushcclosure(L, wrap_node_method_forward, 2);
+        return 1;
+      default:
+        return 1;
     }
-    if (const KRFieldInfo* info = field_record_at(L, 5)) {
-      push_field_val(L, 3, 4, 2, info);
-    } else if (lua_isfunction(L, 5)) {
-      lua_pushvalue(L, 3);
-      lua_pushcclosure(L, wrap_node_method_forward, 2);
-    }
-    return 1;
+    lua_settop(L, 6);
+    lua_replace(L, 3);
+    lua_getfenv(L, 5);
+    lua_replace(L, 4);
+    lua_replace(L, 1);
   }
   lua_pushnil(L);
   return 1;
@@ -141,17 +167,27 @@ int index_func(lua_State* L) {
   }
   lua_pushvalue(L, 2);
   lua_rawget(L, 3);
-  if (const KRFieldInfo* info = field_record_at(L, 4)) {
-    push_field_val(L, 1, 3, 2, info);
-    return 1;
+  switch (lua_type(L, 4)) {
+    case LUA_TNIL:
+      break;
+    case LUA_TLIGHTUSERDATA:
+      push_field_val(L, 1, 3, 2, static_cast<const KRFieldInfo*>(lua_touserdata(L, 4)));
+      return 1;
+    default:
+      return 1;
   }
-  if (!lua_isnil(L, 4)) return 1;
+  lua_settop(L, 3);
   lua_getfenv(L, 1);
   lua_pushvalue(L, 2);
-  lua_rawget(L, 5);
-  if (!lua_isnil(L, 6)) return 1;
-  lua_settop(L, 2);
+  lua_rawget(L, 4);
+  if (!lua_isnil(L, 5)) return 1;
+  lua_settop(L, 4);
   return index_through_wrappers(L);
+}
+
+void krLuaPushIndexFunction(lua_State* L) {
+  lua_pushliteral(L, "child");
+  lua_pushcclosure(L, krLuaBarrier<index_func>, 1);
 }
 
 // --- writing ---

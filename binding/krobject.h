@@ -54,6 +54,9 @@ void krLuaGetIntGetterAndSetter(lua_State* L, int object, int key, KRIntGetter* 
 // the constructor of classes without "new" (a closure over the class record
 // and its metatable).
 int index_func(lua_State* L);
+// Pushes __index: index_func behind the exception barrier, as a closure over
+// the string "child".
+void krLuaPushIndexFunction(lua_State* L);
 int newindex_func(lua_State* L);
 int gc_func(lua_State* L);
 int constructor_func_default(lua_State* L);

@@ -1,16 +1,21 @@
-// Costs of script access to engine objects, measured from Lua loops run by a
-// real state: each case runs its operation 1000 times per iteration and
-// reports the time per operation in the per_op column ("75n" is 75 ns). The plain table
-// cases are the floor an engine field is compared with.
+// Costs of script code, measured from Lua loops (bench/support/workloads.lua)
+// run by a state set up as the runtime's: plain tables, engine fields read
+// directly and through a wrapper, method calls, constructors and a particle
+// script in pure Lua. Each loop case runs its operation 1000 times per
+// iteration and reports the time per operation in the per_op column ("75n"
+// is 75 ns). tools/bench-lua-builds.sh runs the same loops in LÖVE.
 #include <benchmark/benchmark.h>
 
-#include <lua.hpp>
+#include <string>
 
 #include "binding/krobject.h"
+#include "support/bench_lua.h"
 
 namespace {
 
-class BenchNode : public KRObject {
+class BenchNode : public KRObject {};
+
+class BenchPoint : public BenchNode {
  public:
   float x = 0, y = 0, z = 0;
 };
@@ -25,13 +30,16 @@ int bench_touch(lua_State*) { return 0; }
 }  // namespace
 
 KR_DECLARE_CLASS(BenchNode);
+KR_DECLARE_CLASS(BenchPoint);
 KR_DECLARE_CLASS(BenchWrap);
 
 KR_CLASS(BenchNode, "bench.Node", "kr.Object",
+         KR_METHOD(Touch, bench_touch));
+
+KR_CLASS(BenchPoint, "bench.Point", "bench.Node",
          KR_FIELD(x),
          KR_FIELD(y),
-         KR_FIELD(z),
-         KR_METHOD(Touch, bench_touch));
+         KR_FIELD(z));
 
 KR_CLASS(BenchWrap, "bench.Wrap", "bench.Node",
          KR_FIELD(child));
@@ -40,52 +48,80 @@ namespace {
 
 const int kOpsPerIteration = 1000;
 
-const char* kSetUp = R"(
-  plain = {x = 1}
-  node = bench.Node(1, 2, 3)
-  wrapped = bench.Node(4, 5, 6)
-  wrapper = bench.Wrap{child = wrapped}
-)";
+// The wrapper's x is its child's: bench.Wrap has no field of that name.
+const char* const kObjects =
+    "workloads = dofile('" KARVEL_BENCH_WORKLOADS "')\n"
+    "subjects = {plain = {x = 1}, point = bench.Point(1, 2, 3),\n"
+    "            wrapper = bench.Wrap{child = bench.Point(4, 5, 6)}, Point = bench.Point}\n";
 
-// Runs `body` (a statement using the loop variable i) in a Lua loop.
-void run_lua_loop(benchmark::State& state, const char* body) {
-  krLuaSetWrapperClasses("bench.Node", "bench.Wrap");
-  lua_State* L = luaL_newstate();
-  krLuaInitFFI(L);
-  luaL_openlibs(L);
-  std::string chunk = std::string("local plain, node, wrapper, Node = plain, node, wrapper, bench.Node\n") +
-                      "return function(n) local v for i = 1, n do " + body + " end return v end";
-  if (luaL_dostring(L, kSetUp) || luaL_loadstring(L, chunk.c_str()) || lua_pcall(L, 0, 1, 0)) {
-    state.SkipWithError(lua_tostring(L, -1));
-    lua_close(L);
-    return;
+// The bench classes stand in for the node and wrapper classes while the
+// state lives (the state closes first).
+struct BenchWrapperClasses {
+  BenchWrapperClasses() { krLuaSetWrapperClasses("bench.Node", "bench.Wrap"); }
+  ~BenchWrapperClasses() { krLuaSetWrapperClasses("kr.SceneNode", "kr.Wrap"); }
+};
+
+class WorkloadState : private BenchWrapperClasses, public BenchLuaState {
+ public:
+  WorkloadState() { run(kObjects); }
+
+  // Pushes workloads[loop] and the subject it runs on.
+  void push_loop(const char* loop, const char* subject) {
+    lua_getglobal(L, "workloads");
+    lua_getfield(L, -1, loop);
+    lua_remove(L, -2);
+    lua_getglobal(L, "subjects");
+    lua_getfield(L, -1, subject);
+    lua_remove(L, -2);
   }
-  int loop = luaL_ref(L, LUA_REGISTRYINDEX);
+};
+
+void run_loop(benchmark::State& state, const char* loop, const char* subject) {
+  WorkloadState lua;
   for (auto _ : state) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
-    lua_pushinteger(L, kOpsPerIteration);
-    lua_call(L, 1, 0);
+    lua.push_loop(loop, subject);
+    lua_pushinteger(lua.L, kOpsPerIteration);
+    bench_check(lua.L, lua_pcall(lua.L, 2, 0, 0));
   }
   state.counters["per_op"] = benchmark::Counter(static_cast<double>(state.iterations()) * kOpsPerIteration,
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  lua_close(L);
-  krLuaSetWrapperClasses("kr.SceneNode", "kr.Wrap");
 }
 
-void BM_TableFieldRead(benchmark::State& state) { run_lua_loop(state, "v = plain.x"); }
-void BM_TableFieldWrite(benchmark::State& state) { run_lua_loop(state, "plain.x = i"); }
-void BM_EngineFloatRead(benchmark::State& state) { run_lua_loop(state, "v = node.x"); }
-void BM_EngineFloatWrite(benchmark::State& state) { run_lua_loop(state, "node.x = i"); }
-void BM_ReadThroughWrapper(benchmark::State& state) { run_lua_loop(state, "v = wrapper.x"); }
-void BM_MethodCall(benchmark::State& state) { run_lua_loop(state, "node:Touch()"); }
-void BM_ConstructorThreeArguments(benchmark::State& state) { run_lua_loop(state, "v = Node(i, 2, 3)"); }
+void BM_EmptyLoop(benchmark::State& state) { run_loop(state, "empty_loop", "plain"); }
+void BM_TableFieldRead(benchmark::State& state) { run_loop(state, "table_read", "plain"); }
+void BM_TableFieldWrite(benchmark::State& state) { run_loop(state, "table_write", "plain"); }
+void BM_TableFieldReadWrite(benchmark::State& state) { run_loop(state, "table_read_write", "plain"); }
+void BM_EngineFloatRead(benchmark::State& state) { run_loop(state, "field_read", "point"); }
+void BM_EngineFloatWrite(benchmark::State& state) { run_loop(state, "field_write", "point"); }
+void BM_EngineFloatReadWrite(benchmark::State& state) { run_loop(state, "field_read_write", "point"); }
+void BM_ReadThroughWrapper(benchmark::State& state) { run_loop(state, "field_read", "wrapper"); }
+void BM_MethodCall(benchmark::State& state) { run_loop(state, "method_call", "point"); }
+void BM_ConstructorThreeArguments(benchmark::State& state) { run_loop(state, "construct", "Point"); }
+
+// One 1/60 s step of 10,000 particles moved by a script.
+void BM_ScriptMovesTenThousandParticles(benchmark::State& state) {
+  WorkloadState lua;
+  lua.run("particles = workloads.make_particles(10000)");
+  for (auto _ : state) {
+    lua_getglobal(lua.L, "workloads");
+    lua_getfield(lua.L, -1, "move_particles");
+    lua_getglobal(lua.L, "particles");
+    lua_pushinteger(lua.L, 1);
+    bench_check(lua.L, lua_pcall(lua.L, 2, 0, 0));
+    lua_pop(lua.L, 1);
+  }
+}
 
 }  // namespace
 
+BENCHMARK(BM_EmptyLoop);
 BENCHMARK(BM_TableFieldRead);
 BENCHMARK(BM_TableFieldWrite);
+BENCHMARK(BM_TableFieldReadWrite);
 BENCHMARK(BM_EngineFloatRead);
 BENCHMARK(BM_EngineFloatWrite);
+BENCHMARK(BM_EngineFloatReadWrite);
 BENCHMARK(BM_ReadThroughWrapper);
 BENCHMARK(BM_MethodCall);
 BENCHMARK(BM_ConstructorThreeArguments);
+BENCHMARK(BM_ScriptMovesTenThousandParticles)->Unit(benchmark::kMicrosecond);
