@@ -71,23 +71,22 @@ local function button(layer, str, x, y, colour, on_click, size)
   local press = kr.Scale(kr.Layer(text(str, 3, {1, 1, 1}), face), size)
   local w, h = images.button.width * size / 2, images.button.height * size / 2
   local box = {left = -w, bottom = -h, right = w, top = h}
-  local node = kr.Translate(kr.Button(press, box, function()
+  local pushed = kr.Button(press, box, function()
     kr.Tween(press, {scale = 0.92 * size, time = 0.06})
   end, function()
     kr.Tween(press, {scale = size, time = 0.2, easing = "backout"})
     log("button " .. str)
     on_click()
-  end), x, y)
+  end)
   local function glow(factor)
     return function()
       kr.Tween(face, {red = colour[1] * factor, green = colour[2] * factor, blue = colour[3] * factor, time = 0.1})
       return false
     end
   end
-  node:PointerEnter(glow(1.3), -w, -h, w, h)
-  node:PointerExit(glow(1), -w, -h, w, h)
-  layer:Insert(node)
-  return node
+  pushed:PointerEnter(glow(1.3), -w, -h, w, h)
+  pushed:PointerExit(glow(1), -w, -h, w, h)
+  layer:Insert(kr.Translate(pushed, x, y))
 end
 
 -- --- screens ---
@@ -163,7 +162,8 @@ end
 
 local function result_panel(layer, moves, seconds, new_best)
   local overlay = kr.Layer()
-  overlay:Insert(kr.Tint(kr.Rect(-480, -320, 480, 320), 0, 0, 0, 0.55))
+  -- The dimmed game behind the panel takes no clicks.
+  overlay:Insert(kr.Tint(kr.Rect(-480, -320, 480, 320), 0, 0, 0, 0.55):PointerDown(function() return true end))
   local panel = kr.Layer()
   local drop = kr.Translate(panel, 0, 640)
   overlay:Insert(drop)

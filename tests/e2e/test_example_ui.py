@@ -21,7 +21,10 @@ MATCHED_FACE = (191, 242, 191)
 HEADING_ROW = 110               # window row through the title (world y 210)
 WIN_ROW = 170                   # through "YOU WIN!" (world y 150)
 PLAY = (480, 430)               # the title's PLAY button
+PLAY_PLAIN = (370, 430)         # a point of that button off its label
+GREEN, GREEN_GLOW = (51, 166, 102), (66, 215, 133)
 PLAY_AGAIN = (480, 390)         # the result panel's PLAY AGAIN button
+MENU = (480, 610)               # the small MENU button under the cards
 
 
 def card_centre(index):
@@ -81,6 +84,11 @@ class MemoryTest(GameTestCase):
             # The title drops in from above the window.
             self.shot_when(game, lambda s: row_pixels(s, HEADING_ROW, HEADING) > 100, "the title in place")
 
+            # PLAY glows while the pointer is over it.
+            game.move(5, 5)
+            self.shot_when(game, lambda s: near(s.pixel(*PLAY_PLAIN), GREEN), "PLAY in its own green")
+            game.move(*PLAY_PLAIN)
+            self.shot_when(game, lambda s: near(s.pixel(*PLAY_PLAIN), GREEN_GLOW), "PLAY glowing")
             game.click(*PLAY)
             game.wait_line(r": button PLAY$")
             deck = game.wait_line(r": deal( \w+){12}$").split("deal ")[1].split()
@@ -118,6 +126,12 @@ class MemoryTest(GameTestCase):
             game.wait_line(r": deal( \w+){12}$", count=2)
             self.cards_show(game, {i: CARD_BACK for i in range(12)}, "a new deal face down")
             self.assertEqual(row_pixels(game.screenshot(), WIN_ROW, GOLD), 0, "the result panel is gone")
+
+            game.click(*MENU)
+            game.wait_line(r": button MENU$")
+            game.wait_line(r": title, BEST 7 MOVES IN \d:\d\d$")
+            self.shot_when(game, lambda s: row_pixels(s, HEADING_ROW, HEADING) > 100, "the title again")
+            self.assertFalse(near(game.screenshot().pixel(*card_plain(0)), CARD_BACK), "the cards are gone")
 
             game.key("Escape")
             game.wait_line(r": bye$")
