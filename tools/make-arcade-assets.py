@@ -9,11 +9,10 @@ files it writes.
 import math
 import os
 import random
-import struct
 import sys
-import wave
 
 import pixelart
+import synth
 
 OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "examples", "arcade")
 
@@ -40,26 +39,14 @@ def disc(name, size, edge):
 
 # --- sounds ---
 
-RATE = 22050
+RATE = synth.RATE
 
 
 def write_wav(name, samples):
-    with wave.open(os.path.join(OUT, name), "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(RATE)
-        w.writeframes(b"".join(struct.pack("<h", int(max(-1, min(1, s)) * 32000)) for s in samples))
+    synth.write_wav(os.path.join(OUT, name), samples)
 
 
-def tone(seconds, frequency, volume=0.5, decay=8.0):
-    """A square-ish tone; frequency(t) in Hz, fading out."""
-    phase, out = 0.0, []
-    for i in range(int(seconds * RATE)):
-        t = i / RATE
-        phase += 2 * math.pi * frequency(t) / RATE
-        wave_ = math.copysign(1, math.sin(phase)) * 0.6 + math.sin(phase) * 0.4
-        out.append(volume * wave_ * math.exp(-decay * t))
-    return out
+tone = synth.tone
 
 
 def sounds():

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the pictures of examples/ui: a card, the pattern on its back, six
-card symbols, a button and the shared 5x7 pixel font. All are white, so the
-game tints them; edges are smoothed by sampling each pixel 4 x 4 times. Run it
+"""Writes the pictures and sounds of examples/ui: a card, the pattern on its
+back, six card symbols, a button, the shared 5x7 pixel font and short tones
+for clicks, turns, pairs and the win. The pictures are white, so the game
+tints them; edges are smoothed by sampling each pixel 4 x 4 times. Run it
 again after changing it and commit the files it writes.
 
     python3 tools/make-ui-assets.py [output directory]
@@ -11,6 +12,7 @@ import os
 import sys
 
 import pixelart
+import synth
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "examples", "ui")
@@ -91,6 +93,22 @@ def symbols(size):
         write_shape(name, size, size, inside)
 
 
+def notes(pitches, step, volume, decay):
+    """A tone that climbs through pitches (Hz), step seconds each."""
+    return synth.tone(step * len(pitches), lambda t: pitches[min(len(pitches) - 1, int(t / step))], volume, decay)
+
+
+def sounds():
+    for name, samples in {
+        "click": synth.tone(0.05, lambda t: 1200, 0.3, 60),
+        "turn": synth.tone(0.06, lambda t: 700 - 3000 * t, 0.3, 40),
+        "pair": notes([660, 880], 0.08, 0.4, 8),
+        "miss": synth.tone(0.25, lambda t: 260 - 300 * t, 0.35, 10),
+        "win": notes([523, 659, 784, 1047], 0.1, 0.4, 3),
+    }.items():
+        synth.write_wav(os.path.join(OUT, name + ".wav"), samples)
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     panel("card", 100, 130, 12, 4)
@@ -98,3 +116,4 @@ if __name__ == "__main__":
     symbols(64)
     panel("button", 260, 64, 16, 4)
     pixelart.write_font(OUT, "tools/make-ui-assets.py")
+    sounds()

@@ -6,7 +6,7 @@
 -- that slide in with tweens, cards turned by chained tweens, bitmap-font
 -- text, timers that turn a wrong pair back, animators (kr.Animator with
 -- kr.Wait) that play the title and result intros, and the saved state.
--- The pictures come from tools/make-ui-assets.py.
+-- The pictures and sounds come from tools/make-ui-assets.py.
 
 local SYMBOLS = {"circle", "square", "triangle", "diamond", "star", "cross"}
 local names = {"card", "pattern", "button"}
@@ -15,6 +15,12 @@ local images = kr.LoadImages(names)
 -- The font is magnified pixel art: crisp, not smoothed.
 local font = kr.LoadImages({{font = "font", glyphs = import("glyphs")}}, "nearest", "nearest").font
 font.space = 0.8  -- the gap a space leaves, in glyph widths
+local sounds = kr.LoadSamples({"click", "turn", "pair", "miss", "win"})
+
+-- A sound that failed to load is missing: the game plays on without it.
+local function play(name)
+  if sounds[name] then sounds[name]:Play() end
+end
 
 kr.RestoreState()
 
@@ -76,6 +82,7 @@ local function button(layer, str, x, y, colour, on_click, size)
   end, function()
     kr.Tween(press, {scale = size, time = 0.2, easing = "backout"})
     log("button " .. str)
+    play("click")
     on_click()
   end)
   local function glow(factor)
@@ -132,6 +139,7 @@ end
 -- second widens it again showing the other side.
 local function turn(card, face_up)
   card.face_up = face_up
+  play("turn")
   kr.Tween(card.flip, {scale_x = 0, time = FLIP_TIME, easing = "in", action = function()
     card.flip.child = face_up and card.face or card.back
     kr.Tween(card.flip, {scale_x = 1, time = FLIP_TIME, easing = "out"})
@@ -209,6 +217,7 @@ new_game = function()
     local new_best = is_better(moves, seconds)
     if new_best then kr.state.best = {moves = moves, seconds = math.floor(seconds)} end
     kr.SaveState()
+    play("win")
     log("won in " .. moves .. " moves, " .. best_text())
     result = result_panel(layer, moves, math.floor(seconds), new_best)
   end
@@ -227,11 +236,16 @@ new_game = function()
     if a.symbol == b.symbol then
       pairs_found = pairs_found + 1
       log("pair of " .. a.symbol .. ", " .. pairs_found .. " of " .. #SYMBOLS)
-      kr.Timer(2 * FLIP_TIME, function() celebrate(a) celebrate(b) end, timers)
+      kr.Timer(2 * FLIP_TIME, function()
+        play("pair")
+        celebrate(a)
+        celebrate(b)
+      end, timers)
       if pairs_found == #SYMBOLS then kr.Timer(0.9, win, timers) end
     else
       waiting = true
       log("no pair")
+      kr.Timer(2 * FLIP_TIME, function() play("miss") end, timers)
       kr.Timer(WRONG_PAIR_TIME, function()
         turn(a, false)
         turn(b, false)
