@@ -268,6 +268,7 @@ static void init_constructors(lua_State* L) {
 }
 
 void krLuaInitFFI(lua_State* L) {
+  krLuaCreateLiveObjects(L);
   lua_newtable(L);
   lua_setglobal(L, "kr");
   lua_newtable(L);

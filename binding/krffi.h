@@ -127,6 +127,9 @@ class KRRegisterField {
 // Builds every class's metatable and constructor in L. Replaces the field
 // records of any earlier state, which must be closed by then.
 void krLuaInitFFI(lua_State* L);
+// Closes a state set up by krLuaInitFFI and destroys every engine object in
+// it; lua_close alone would find them all still live and destroy none.
+void krLuaCloseState(lua_State* L);
 
 // Pushes a zero-filled userdata with the class's metatable and a new empty
 // environment table; the caller constructs the object in the memory returned

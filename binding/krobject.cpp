@@ -330,28 +330,84 @@ int newindex_func(lua_State* L) {
 
 // --- life cycle ---
 
-// Pops the metatable on top and pushes a zero-filled userdata that has it,
-// with a new empty environment table.
+// Scripts reach every class's __gc through kr_metatables and may call it by
+// hand on an object the engine still points at. So the finalizer destroys
+// only what the collector gave up: each object's userdata is a value of one
+// weak table, and Lua clears a weak value before it runs that value's
+// finalizer. An object still found there is alive, and a hand call leaves
+// it be.
+static const char kLiveObjectsKey = 0;
+
+static void push_live_objects(lua_State* L) {
+  lua_pushlightuserdata(L, const_cast<char*>(&kLiveObjectsKey));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+void krLuaCreateLiveObjects(lua_State* L) {
+  lua_pushlightuserdata(L, const_cast<char*>(&kLiveObjectsKey));
+  lua_newtable(L);
+  lua_newtable(L);
+  lua_pushliteral(L, "v");
+  lua_setfield(L, -2, "__mode");
+  lua_setmetatable(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+void krLuaCloseState(lua_State* L) {
+  // Closing finalizes every object without clearing weak tables first.
+  lua_pushlightuserdata(L, const_cast<char*>(&kLiveObjectsKey));
+  lua_pushnil(L);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  lua_close(L);
+}
+
+static bool still_in_use(lua_State* L, int object) {
+  push_live_objects(L);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return false;
+  }
+  lua_pushlightuserdata(L, lua_touserdata(L, object));
+  lua_rawget(L, -2);
+  bool live = lua_rawequal(L, -1, object);
+  lua_pop(L, 2);
+  return live;
+}
+
+// Pushes a zero-filled userdata with a new empty environment table, entered
+// in the live objects. It gets its metatable, and with it a finalizer, once
+// the object inside is built.
 static void* push_userdata(lua_State* L, int size) {
   void* memory = lua_newuserdata(L, size);
   memset(memory, 0, size);
-  lua_insert(L, -2);
-  lua_setmetatable(L, -2);
   lua_newtable(L);
   lua_setfenv(L, -2);
+  push_live_objects(L);
+  if (lua_istable(L, -1)) {
+    lua_pushlightuserdata(L, memory);
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+  }
+  lua_pop(L, 1);
   return memory;
 }
 
 void* krLuaAllocUserData(lua_State* L, const KRTypeDef* def) {
+  void* memory = push_userdata(L, def->size);
   krLuaPushMetatable(L, def);
-  return push_userdata(L, def->size);
+  lua_setmetatable(L, -2);
+  return memory;
+}
+
+void krLuaForgetUnbuilt(lua_State* L) {
+  lua_pushnil(L);
+  lua_setmetatable(L, -2);
 }
 
 int gc_func(lua_State* L) {
-  // Scripts can reach __gc through the metatables: never destroy twice or
-  // destroy something that is not an engine object.
-  if (lua_type(L, 1) != LUA_TUSERDATA || !kr_is_KRObject(L, 1)) return 0;
+  if (lua_type(L, 1) != LUA_TUSERDATA || !kr_is_KRObject(L, 1) || still_in_use(L, 1)) return 0;
   object_at(L, 1)->~KRObject();
+  // A finalizer that brought the object back to life must not reach it.
   lua_pushnil(L);
   lua_setmetatable(L, 1);
   return 0;
@@ -361,8 +417,9 @@ int constructor_func_default(lua_State* L) {
   const int nargs = lua_gettop(L);
   const KRTypeDef* def = static_cast<const KRTypeDef*>(lua_touserdata(L, lua_upvalueindex(1)));
   const int mt = lua_upvalueindex(2);
-  lua_pushvalue(L, mt);
   def->construct(push_userdata(L, def->size));
+  lua_pushvalue(L, mt);
+  lua_setmetatable(L, -2);
   const int obj = nargs + 1;
 
   int arg = 1;

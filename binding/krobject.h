@@ -21,11 +21,21 @@ class KRObject {
 };
 KR_DECLARE_CLASS(KRObject);
 
+// Takes the metatable off the userdata on top, whose object was never
+// built, so that the collector does not destroy it.
+void krLuaForgetUnbuilt(lua_State* L);
+
 // Pushes a new object of class C built with the given constructor arguments
 // (init is not called), for engine functions that return objects.
 template <class C, class... Args>
 C* krLuaPushNew(lua_State* L, Args&&... args) {
-  return new (krLuaAllocUserData(L, KRClassOf<C>::type())) C(std::forward<Args>(args)...);
+  void* memory = krLuaAllocUserData(L, KRClassOf<C>::type());
+  try {
+    return new (memory) C(std::forward<Args>(args)...);
+  } catch (...) {
+    krLuaForgetUnbuilt(L);
+    throw;
+  }
 }
 
 // The argument count, when at least n; otherwise a Lua error.
@@ -59,4 +69,6 @@ int index_func(lua_State* L);
 void krLuaPushIndexFunction(lua_State* L);
 int newindex_func(lua_State* L);
 int gc_func(lua_State* L);
+// The weak table of live objects that gc_func consults.
+void krLuaCreateLiveObjects(lua_State* L);
 int constructor_func_default(lua_State* L);

@@ -135,7 +135,7 @@ void krLuaSetup() {
 void krLuaTeardown() {
   if (RT.L) {
     krDeactivateAllScenes(RT.L);
-    lua_close(RT.L);
+    krLuaCloseState(RT.L);
     krResetNumLiveObjects();
     RT.L = nullptr;
     krSetSavedStateScript(nullptr);

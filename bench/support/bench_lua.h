@@ -31,7 +31,7 @@ class BenchLuaState {
     krLuaRegisterFunctions(L);
     lua_pop(L, 1);
   }
-  ~BenchLuaState() { lua_close(L); }
+  ~BenchLuaState() { krLuaCloseState(L); }
   BenchLuaState(const BenchLuaState&) = delete;
   BenchLuaState& operator=(const BenchLuaState&) = delete;
 

@@ -69,6 +69,16 @@ KR_CLASS(TestThrower, "test.Thrower", "kr.Object",
          KR_PROPERTY(text, text, set_text),
          KR_METHOD(Fail, thrower_fail));
 
+// A class that cannot be built: its constructor always throws.
+int unbuildable_destroyed = 0;
+class TestUnbuildable : public KRObject {
+ public:
+  TestUnbuildable() { throw std::bad_alloc(); }
+  ~TestUnbuildable() override { ++unbuildable_destroyed; }
+};
+KR_DECLARE_CLASS(TestUnbuildable);
+KR_CLASS(TestUnbuildable, "test.Unbuildable", "kr.Object");
+
 class BarrierTest : public LuaStateTest {
  protected:
   void SetUp() override {
@@ -109,6 +119,14 @@ TEST_F(BarrierTest, MethodsFieldsAndConstructorsAreBehindIt) {
   for (const Case& c : cases) {
     EXPECT_EQ(lua.eval("select(2, " + std::string(c.expression) + ")"), c.message) << c.expression;
   }
+}
+
+TEST_F(BarrierTest, AnObjectWhoseConstructorThrowsIsNeverDestroyed) {
+  EXPECT_EQ(lua.eval("select(2, pcall(test.Unbuildable))"), "not enough memory");
+  EXPECT_THROW(krLuaPushNew<TestUnbuildable>(lua.L), std::bad_alloc);
+  lua_settop(lua.L, 0);
+  lua.collect();
+  EXPECT_EQ(unbuildable_destroyed, 0);
 }
 
 using BarrierDeathTest = BarrierTest;

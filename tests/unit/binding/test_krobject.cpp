@@ -249,21 +249,25 @@ TEST_F(LifetimeTest, ObjectFieldValueLivesAsLongAsItsOwner) {
   EXPECT_EQ(test_nodes_destroyed, destroyed + 3);  // the sample and its target
 }
 
-TEST_F(LifetimeTest, CollectorCallsTheDestructorOnce) {
+TEST_F(LifetimeTest, OnlyTheCollectorDestroysAndOnlyOnce) {
   ASSERT_EQ(lua.run("n = test.Node(); m = getmetatable(n)"), "");
   int destroyed = test_nodes_destroyed;
   EXPECT_EQ(lua.run("m.__gc(io.stdout); m.__gc({}); m.__gc(test.Other())"), "");
   EXPECT_EQ(test_nodes_destroyed, destroyed);
+  // A script's own call reaches a live object and leaves it whole.
   EXPECT_EQ(lua.run("m.__gc(n); m.__gc(n)"), "");
-  EXPECT_EQ(test_nodes_destroyed, destroyed + 1);
+  EXPECT_EQ(test_nodes_destroyed, destroyed);
+  EXPECT_EQ(lua.eval("n.speed"), "1");
   EXPECT_EQ(lua.run("n = nil"), "");
   lua.collect();
   EXPECT_EQ(test_nodes_destroyed, destroyed + 1);
-  // A wrapper around a node destroyed that way wraps nothing.
+  // A wrapper's child called that way is still the wrapper's child.
   EXPECT_EQ(lua.run("s = test.Sample(); w = test.Wrap(s); m.__gc(s)"), "");
-  EXPECT_EQ(lua.eval("w.gain"), "nil");
-  EXPECT_EQ(lua.run("w.gain = 1"), "");
-  EXPECT_EQ(lua.eval("rawget(debug.getfenv(w), 'gain')"), "1");
+  EXPECT_EQ(lua.eval("w.gain"), "0.5");
+  EXPECT_EQ(object("w", kr_expect_TestWrap)->child, object("s", kr_expect_TestSample));
+  EXPECT_EQ(lua.run("w, s = nil, nil"), "");
+  lua.collect();
+  EXPECT_EQ(test_nodes_destroyed, destroyed + 3);
 }
 
 TEST(LifetimeCloseTest, ClosingTheStateDestroysEveryObject) {

@@ -38,7 +38,7 @@ class LuaState {
     krLuaRegisterFunctions(L);
     lua_pop(L, 1);
   }
-  ~LuaState() { lua_close(L); }
+  ~LuaState() { krLuaCloseState(L); }
   LuaState(const LuaState&) = delete;
   LuaState& operator=(const LuaState&) = delete;
 

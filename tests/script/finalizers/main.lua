@@ -1,0 +1,1 @@
+images = kr.LoadImages({"red8", "white16"})
