@@ -6,6 +6,7 @@ PREFIX ?= /usr/local
 # The Lua that runs game scripts: lua5.1 (PUC Lua 5.1) or luajit.
 LUA ?= lua5.1
 
+ASAN_TESTS ?=
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= png wav ogg obj json pickle state devlink http
 
@@ -32,13 +33,14 @@ bench: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	tools/with-xvfb.sh tools/with-temp-home.sh tools/run-benchmarks.sh $(BUILD_DIR)
 
+# ASAN_TESTS narrows the run (ctest arguments), e.g. ASAN_TESTS='-E ^e2e\.'.
 asan: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKARVEL_ASAN=ON
 	cmake --build build-asan -j $(JOBS)
 	# Mesa and X hold a few hundred bytes to the end of the process; memory
 	# errors are what this run looks for.
-	ASAN_OPTIONS=detect_leaks=0 tools/with-xvfb.sh tools/with-temp-home.sh \
-		ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 tools/with-xvfb.sh tools/with-temp-home.sh \
+		ctest --test-dir build-asan --output-on-failure -j $(JOBS) $(ASAN_TESTS)
 
 # Installs what `make build` built; run as root for the default prefix, so
 # it builds nothing itself (root-owned files would land in the build dir).
