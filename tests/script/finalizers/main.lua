@@ -1,1 +1,1 @@
-images = kr.LoadImages({"red8", "white16"})
+-- Every test builds what it needs.

@@ -12,6 +12,11 @@ local function draw(node)
   runner.frames(1)
 end
 
+-- Each case has images of its own: two sharing one atlas.
+local function load_images()
+  return kr.LoadImages({"red8", "white16"})
+end
+
 local function rect()
   return kr.Rect(-0.1, -0.1, 0.1, 0.1)
 end
@@ -30,15 +35,18 @@ local cases = {
     return node, function() draw(layer) return node.x2 end
   end,
   ["a vector's image"] = function()
+    local images = load_images()
     local quads = kr.Vector(4, 4)
     quads:FillWithImage(1, images.red8, kr.Vector({{0, 0}}), 1)
     local vector = kr.DrawVector(quads, "quads", 2, 0, 3, images.red8)
     return images.red8, function() draw(vector) return vector.image.width end
   end,
   ["an image sharing its atlas"] = function()
+    local images = load_images()
     return images.white16, function() draw(images.red8) draw(images.white16) return images.white16.width end
   end,
   ["a mesh's image"] = function()
+    local images = load_images()
     local mesh = images.red8:Mesh()
     return images.red8, function() draw(mesh) return images.red8.height end
   end,
@@ -61,8 +69,8 @@ for name, build in pairs(cases) do
     local victim, use = build()
     local class, answer = victim.type, use()
     hand_gc(victim)
-    check_eq(victim.type, class, "still an engine object")
     check_eq(use(), answer)
+    check_eq(victim.type, class, "still an engine object")
     collectgarbage("collect")
     check_eq(use(), answer, "after a collection")
   end)

@@ -436,25 +436,26 @@ TEST_F(PhysicsLifetimeTest, BodiesKeepTheirWorldAliveAndAllGoTogether) {
   EXPECT_EQ(lua.eval("weak[1] or weak[2] or weak[3]"), "nil");
 }
 
-TEST_F(PhysicsLifetimeTest, ObjectsWhoseWorldWasFinalisedByHandAnswerAsDestroyed) {
+// Only the collector finalizes: a script's own call of __gc on a world, a
+// body or a fixture that is still in use leaves everything working.
+TEST_F(PhysicsLifetimeTest, AHandCallOfAWorldsFinalizerChangesNothing) {
   run("w = box2d.World(); b = w:Body({x = 1}); f = b:Circle(1, 0, 0); c = b:Chain({0, 0, 4, 0})");
   run("getmetatable(w).__gc(w)");
-  EXPECT_EQ(lua.eval("b.destroyed"), "true");
-  EXPECT_EQ(number("b.x"), 0);
-  EXPECT_FALSE(fixture("f")->live());
-  EXPECT_EQ(lua.eval("#f:Touching()"), "0");
-  run("b:Destroy(); f:Destroy(); b.x = 2; kr.DrawSceneNode(b)");
-  EXPECT_THAT(lua.run("b:Circle(1, 0, 0)"), HasSubstr("Cannot add fixtures to destroyed body"));
+  EXPECT_EQ(lua.eval("b.destroyed"), "false");
+  EXPECT_EQ(number("b.x"), 1);
+  EXPECT_TRUE(fixture("f")->live());
+  run("w:Step(1/60); b.x = 2; kr.DrawSceneNode(b)");
+  EXPECT_EQ(number("b.x"), 2);
 }
 
-TEST_F(PhysicsLifetimeTest, ABodyOrFixtureFinalisedByHandDropsOutOfItsWorld) {
+TEST_F(PhysicsLifetimeTest, AHandCallOfABodysOrFixturesFinalizerChangesNothing) {
   run("w = box2d.World(); a = w:Body({}); fa = a:Circle(1, 0, 0); b = w:Body({}); fb = b:Circle(1, 0, 0)");
   KRWorld* w = world("w");
   run("getmetatable(a).__gc(a); getmetatable(fb).__gc(fb)");
-  EXPECT_EQ(w->bodies.size(), 1u);
-  EXPECT_FALSE(fixture("fa")->live());
-  EXPECT_EQ(lua.eval("#w:FixturesIn(-5, -5, 5, 5)"), "0");
-  EXPECT_EQ(lua.eval("#w:RayCast(-5, 0, 5, 0)"), "0");
+  EXPECT_EQ(w->bodies.size(), 2u);
+  EXPECT_TRUE(fixture("fa")->live());
+  EXPECT_TRUE(fixture("fb")->live());
+  EXPECT_EQ(lua.eval("#w:FixturesIn(-5, -5, 5, 5)"), "2");
   run("w:Step(1/60); b:Destroy(); fa:Destroy()");
   run("w = nil; a = nil; b = nil; fa = nil; fb = nil");
   lua.collect();
