@@ -1,7 +1,9 @@
 #include "host/krclient.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -75,6 +77,7 @@ bool KRClient::setup_window() {
   bool fullscreen = fullscreen_ && desktop;
   int width = fullscreen ? desktop->width : window_width_;
   int height = fullscreen ? desktop->height : window_height_;
+  refresh_interval_ = 1.0 / (desktop && desktop->refreshRate > 0 ? desktop->refreshRate : 60);
   glfwDefaultWindowHints();
   if (desktop) {
     glfwWindowHint(GLFW_RED_BITS, desktop->redBits);
@@ -188,6 +191,8 @@ void KRClient::swap_and_poll() {
 double KRClient::now() { return glfwGetTime(); }
 
 void KRClient::advance(double dt) { krLuaAdvance(dt); }
+
+void KRClient::wait(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 int krClientMain(int argc, char** argv) {
   KRCommandLine command_line = krParseCommandLine(argc, argv);

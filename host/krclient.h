@@ -30,6 +30,8 @@ class KRClient : public KRFramePlatform {
   void swap_and_poll() override;
   double now() override;
   void advance(double dt) override;
+  double refresh_interval() override { return refresh_interval_; }
+  void wait(double seconds) override;
 
  private:
   bool setup_window();
@@ -38,6 +40,7 @@ class KRClient : public KRFramePlatform {
   KRGameLink link_;
   int window_width_ = 960, window_height_ = 640;
   bool fullscreen_ = false;
+  double refresh_interval_ = 1.0 / 60;  // of the primary monitor, read when a window opens
   GLFWwindow* window_ = nullptr;
   void (*sleep_ms_)(int);
   KRFrameLoop loop_;

@@ -4,6 +4,15 @@
 
 #include "host/krhost.h"
 
+KRFrameRate kr_frame_rate;
+
+void KRFrameRate::frame_shown(double time) {
+  // A clock that went back belongs to a new loop: its count starts afresh.
+  if (!shown_.empty() && time < shown_.back()) shown_.clear();
+  shown_.push_back(time);
+  while (shown_.front() <= time - 1.0) shown_.pop_front();
+}
+
 void KRFrameLoop::run() {
   start_clock();
   while (!kr_quit) run_frame();
@@ -15,9 +24,18 @@ void KRFrameLoop::run_frame() {
   if (platform_.mode_switch_pending()) platform_.switch_mode();
   platform_.render();
   platform_.swap_and_poll();
+  pace();
   double t1 = platform_.now();
+  kr_frame_rate.frame_shown(t1);
   consume(t1 - t0_);
   t0_ = t1;
+}
+
+void KRFrameLoop::pace() {
+  if (!kr_vsync) return;
+  double interval = platform_.refresh_interval();
+  double elapsed = platform_.now() - t0_;
+  if (elapsed < interval * kUnheldFramePart) platform_.wait(interval - elapsed);
 }
 
 void KRFrameLoop::consume(double elapsed) {

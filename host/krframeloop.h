@@ -2,6 +2,8 @@
 // driven by a scripted clock.
 #pragma once
 
+#include <deque>
+
 // What one frame of the loop needs from the outside world.
 class KRFramePlatform {
  public:
@@ -14,6 +16,9 @@ class KRFramePlatform {
   virtual void swap_and_poll() = 0;
   virtual double now() = 0;
   virtual void advance(double dt) = 0;
+  // The display's refresh interval in seconds, 1/60 when it is not known.
+  virtual double refresh_interval() = 0;
+  virtual void wait(double seconds) = 0;
 };
 
 // A frame that took longer than this counts as this long: the game slows
@@ -24,6 +29,24 @@ constexpr double kMaxFrameTime = 1.0 / 15.0;
 constexpr double kClockRounding = 1e-9;
 // With variable steps, shorter spans are saved up for the next frame.
 constexpr double kMinVariableStep = 0.0025;
+// With vsync requested, a frame shown within this part of the refresh
+// interval after the one before was not held back by the display (the
+// driver ignores the request): the loop waits out the rest of the interval
+// itself. A display that does hold frames never comes near this.
+constexpr double kUnheldFramePart = 0.5;
+
+// Counts the frames shown over the last second.
+class KRFrameRate {
+ public:
+  void frame_shown(double time);
+  int per_second() const { return static_cast<int>(shown_.size()); }
+
+ private:
+  std::deque<double> shown_;  // times within a second of the newest
+};
+
+// The frames per second of the program's frame loop, as kr.GetFPS reports.
+extern KRFrameRate kr_frame_rate;
 
 class KRFrameLoop {
  public:
@@ -39,7 +62,11 @@ class KRFrameLoop {
   void start_clock() { t0_ = platform_.now(); }
 
  private:
+  // With vsync requested, waits out the refresh interval when the display
+  // did not.
+  void pace();
+
   KRFramePlatform& platform_;
-  double t0_ = 0;
+  double t0_ = 0;  // when the previous frame was shown
   double accumulator_ = 0;
 };

@@ -9,6 +9,7 @@
 #include "binding/krargs.h"
 #include "binding/krfunctions.h"
 #include "binding/krobject.h"
+#include "host/krframeloop.h"
 #include "host/krkeys.h"
 
 static std::string window_title = "Daubery";
@@ -36,4 +37,9 @@ KR_FUNCTION(134, SetWindowTitle) {
   window_title = krLuaCheckText(L, 1, "Expecting a string argument");
   if (GLFWwindow* window = glfwGetCurrentContext()) glfwSetWindowTitle(window, window_title.c_str());
   return 0;
+}
+
+KR_FUNCTION(135, GetFPS) {
+  lua_pushinteger(L, kr_frame_rate.per_second());
+  return 1;
 }

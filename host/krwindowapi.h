@@ -1,4 +1,5 @@
-// The kr functions that reach the window: key polling and the title.
+// The kr functions that reach the window and its frame loop: key polling,
+// the title and the frame rate.
 #pragma once
 
 // The title a new window opens with, as kr.SetWindowTitle last set it.

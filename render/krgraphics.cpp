@@ -190,7 +190,8 @@ void krInitGraphics() {
   G.orig_viewport = G.viewport;
   reset_switches();
   krClearColor(0, 0, 0, 0);
-  krClear(true, true);
+  krClear(true, false);
+  krClearDepthBeforeTest();
   reset_stacks_and_modes();
   reset_matrices(G.screen_viewport_x, G.screen_viewport_y, G.screen_viewport_width, G.screen_viewport_height);
 }

@@ -74,6 +74,9 @@ static struct {
   KRColor color = {1, 1, 1, 1};  // the last krColor, which batched vertices carry
   bool batching = krBatchingFromEnvironment();
   KRBatch batch;
+  // The framebuffer whose depth buffer krClearDepthBeforeTest left to clear.
+  bool depth_clear_pending = false;
+  unsigned depth_clear_framebuffer = 0;
   int max_lights = 0;
   unsigned long calls = 0;
   KRGLTrace trace = nullptr;
@@ -156,6 +159,7 @@ void krInitGLState() {
   DL.matrix_mode = KR_MATRIX_MODELVIEW;
   DL.modelview = Modelview{};
   DL.color = {1, 1, 1, 1};
+  DL.depth_clear_pending = false;
 
   Cache start;
   start.blend_mode = KR_BLEND_OFF;
@@ -179,7 +183,16 @@ void krEnableTextureCoordArrays() {
 void krDisableTextureCoordArrays() {
   KR_CACHED(texture_coord_arrays, false, glDisableClientState(GL_TEXTURE_COORD_ARRAY));
 }
-void krEnableDepthTest() { KR_CACHED(depth_test, true, glEnable(GL_DEPTH_TEST)); }
+void krEnableDepthTest() {
+  if (DL.depth_clear_pending && DL.depth_clear_framebuffer == DL.cache.bound_framebuffer) {
+    // A clear writes depth only through an open mask.
+    bool mask = DL.cache.depth_mask;
+    krEnableDepthMask();
+    krClear(false, true);
+    if (!mask) krDisableDepthMask();
+  }
+  KR_CACHED(depth_test, true, glEnable(GL_DEPTH_TEST));
+}
 void krDisableDepthTest() { KR_CACHED(depth_test, false, glDisable(GL_DEPTH_TEST)); }
 void krEnableDepthMask() { KR_CACHED(depth_mask, true, glDepthMask(GL_TRUE)); }
 void krDisableDepthMask() { KR_CACHED(depth_mask, false, glDepthMask(GL_FALSE)); }
@@ -307,7 +320,13 @@ void krClearColor(float r, float g, float b, float a) { KR_GL_CHECKED(glClearCol
 
 void krClear(bool color, bool depth) {
   GLbitfield mask = (color ? GL_COLOR_BUFFER_BIT : 0) | (depth ? GL_DEPTH_BUFFER_BIT : 0);
+  if (depth && DL.depth_clear_framebuffer == DL.cache.bound_framebuffer) DL.depth_clear_pending = false;
   KR_GL_CHECKED(glClear(mask));
+}
+
+void krClearDepthBeforeTest() {
+  DL.depth_clear_pending = true;
+  DL.depth_clear_framebuffer = DL.cache.bound_framebuffer;
 }
 
 // The colour changes nothing the batch holds: each vertex carries its own.

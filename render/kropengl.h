@@ -72,6 +72,11 @@ void krFogEnd(float distance);
 void krFogMode(KRFogMode mode);
 void krClearColor(float r, float g, float b, float a);
 void krClear(bool color, bool depth);
+// Clears the bound framebuffer's depth buffer when depth testing is next
+// switched on there rather than now. Depth is written only while it is
+// tested, so a frame that never tests depth (most 2D frames) skips the
+// clear; on software drivers that is a fill of the whole window.
+void krClearDepthBeforeTest();
 void krColor(float r, float g, float b, float a);
 
 // --- lights and materials (index counted from GL_LIGHT0) ---

@@ -19,6 +19,7 @@ test("a config setting only the short name gets every default", function()
   check_eq(c.start_script, "main")
   check_eq({c.vsync, c.fixed_update_time}, {true, 1 / 60})
   check_eq({c.show_mouse_cursor, c.fullscreen, c.letterbox}, {true, false, false})
+  check_eq(c.title, "Daubery")
   check_eq(runner.window_size(), 960, "the window has the design size")
   check_eq({kr.left, kr.right, kr.bottom, kr.top}, {-1.5, 1.5, -1, 1}, "the world rectangle is shown")
 end)
@@ -52,7 +53,7 @@ end)
 
 test("set-up applies the configuration in its order", function()
   local names = {"SetAppShortName", "SetDesignScreenSize", "SetOrientation", "SetFullScreen",
-                 "SetLetterBox", "SetShowMouseCursor", "SetViewPort", "SetStartScript",
+                 "SetLetterBox", "SetShowMouseCursor", "SetWindowTitle", "SetViewPort", "SetStartScript",
                  "SetRefreshParams"}
   local saved, calls = {}, {}
   for _, name in ipairs(names) do
@@ -65,7 +66,7 @@ test("set-up applies the configuration in its order", function()
   check_eq(calls, {
     {"SetAppShortName", "librarytest"}, {"SetDesignScreenSize", 960, 640},
     {"SetOrientation", "landscape"}, {"SetFullScreen", false}, {"SetLetterBox", false},
-    {"SetShowMouseCursor", true}, {"SetViewPort", -1.5, -1, 1.5, 1},
+    {"SetShowMouseCursor", true}, {"SetWindowTitle", "Daubery"}, {"SetViewPort", -1.5, -1, 1.5, 1},
     {"SetStartScript", "main"}, {"SetRefreshParams", true, 1 / 60},
   })
 end)

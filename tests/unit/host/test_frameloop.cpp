@@ -31,17 +31,28 @@ class ScriptedPlatform : public KRFramePlatform {
     ++steps_per_frame.back();
     if (during_advance) during_advance(*this);
   }
+  double interval = 1.0 / 60;
+  std::vector<double> waits;
+  double refresh_interval() override { return interval; }
+  void wait(double seconds) override {
+    waits.push_back(seconds);
+    clock += seconds;
+  }
 };
 
 class FrameLoopTest : public testing::Test {
  protected:
+  // The scripted frames take the time they are given: unpaced unless a
+  // test asks for vsync.
   void SetUp() override {
     kr_quit = false;
     kr_fixed_update_time = 1.0 / 60;
+    kr_vsync = false;
   }
   void TearDown() override {
     kr_quit = false;
     kr_fixed_update_time = 1.0 / 60;
+    kr_vsync = true;
   }
   void run_frames(KRFrameLoop& loop, int n) {
     for (int i = 0; i < n; ++i) loop.run_frame();
@@ -115,4 +126,70 @@ TEST_F(FrameLoopTest, QuitDuringAFrameCompletesItsSteps) {
   loop.run();
   EXPECT_EQ(platform.renders, 2);
   EXPECT_GE(platform.steps.size(), 4u);
+}
+
+// --- pacing ---
+
+TEST_F(FrameLoopTest, VsyncRequestedButNotHeldWaitsOutTheRefresh) {
+  kr_vsync = true;
+  platform.frame_times = std::vector<double>(10, 0.001);
+  loop.start_clock();
+  run_frames(loop, 10);
+  ASSERT_EQ(platform.waits.size(), 10u);
+  for (double wait : platform.waits) EXPECT_NEAR(wait, 1.0 / 60 - 0.001, 1e-12);
+  for (int count : platform.steps_per_frame) EXPECT_EQ(count, 1);
+  EXPECT_NEAR(platform.clock, 10.0 / 60, 1e-9);
+}
+
+TEST_F(FrameLoopTest, PacingFollowsTheDisplaysRate) {
+  kr_vsync = true;
+  platform.interval = 1.0 / 144;
+  platform.frame_times = {0.001, 0.001};
+  loop.start_clock();
+  run_frames(loop, 2);
+  ASSERT_EQ(platform.waits.size(), 2u);
+  EXPECT_NEAR(platform.waits[1], 1.0 / 144 - 0.001, 1e-12);
+}
+
+TEST_F(FrameLoopTest, NothingWaitsWhenTheDisplayHoldsFramesOrVsyncIsOff) {
+  struct Case {
+    bool vsync;
+    double frame_time;
+  } cases[] = {
+      {true, 1.0 / 60},   // held by the display
+      {true, 0.012},      // a slow frame, past half the refresh
+      {false, 0.001},     // unpaced on request
+  };
+  for (const Case& c : cases) {
+    ScriptedPlatform unpaced;
+    KRFrameLoop unpaced_loop{unpaced};
+    kr_vsync = c.vsync;
+    unpaced.frame_times = std::vector<double>(5, c.frame_time);
+    unpaced_loop.start_clock();
+    run_frames(unpaced_loop, 5);
+    EXPECT_TRUE(unpaced.waits.empty()) << c.vsync << " " << c.frame_time;
+  }
+}
+
+// --- frame rate ---
+
+TEST(FrameRate, CountsTheFramesOfTheLastSecond) {
+  KRFrameRate rate;
+  EXPECT_EQ(rate.per_second(), 0);
+  // Steps that binary fractions hold exactly, so no frame sits on the edge.
+  double t = 0;
+  for (int i = 0; i < 128; ++i) rate.frame_shown(t += 1.0 / 64);
+  EXPECT_EQ(rate.per_second(), 64);
+  for (int i = 0; i < 32; ++i) rate.frame_shown(t += 1.0 / 32);
+  EXPECT_EQ(rate.per_second(), 32);
+  rate.frame_shown(t += 2.5);
+  EXPECT_EQ(rate.per_second(), 1) << "a stall leaves only the frame after it";
+}
+
+TEST_F(FrameLoopTest, TheLoopCountsEveryFrameItShows) {
+  kr_vsync = true;
+  platform.frame_times = std::vector<double>(200, 0.002);
+  loop.start_clock();
+  run_frames(loop, 200);
+  EXPECT_NEAR(kr_frame_rate.per_second(), 60, 1) << "paced to the refresh";
 }

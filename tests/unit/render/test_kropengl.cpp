@@ -312,6 +312,53 @@ TEST_F(DeviceLayerTest, ClearWithNeitherBufferStillCallsClear) {
   EXPECT_TRUE(near(window.pixel(10, 10), {0, 0, 0}));
 }
 
+static float depth_at(int x, int y) {
+  float depth = -1;
+  glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+  return depth;
+}
+
+TEST_F(DeviceLayerTest, ADeferredDepthClearHappensAtTheFirstDepthTestOfItsFramebuffer) {
+  glClearDepth(0.25);
+  krClear(false, true);
+  glClearDepth(1.0);
+  ASSERT_NEAR(depth_at(5, 5), 0.25f, 1e-3);
+
+  krClearDepthBeforeTest();
+  EXPECT_NEAR(depth_at(5, 5), 0.25f, 1e-3) << "nothing cleared yet";
+  // Another framebuffer's depth test leaves this one's clear waiting.
+  unsigned framebuffer = krGenFramebuffer();
+  krBindFramebuffer(framebuffer);
+  trace.clear();
+  krEnableDepthTest();
+  krDisableDepthTest();
+  EXPECT_EQ(trace.count("glClear("), 0);
+  krBindFramebuffer(0);
+
+  // Through a closed mask too, which is closed again afterwards.
+  krDisableDepthMask();
+  trace.clear();
+  krEnableDepthTest();
+  EXPECT_EQ(trace.state_calls(), (Calls{"glDepthMask(GL_TRUE)", "glClear(mask)", "glDepthMask(GL_FALSE)",
+                                        "glEnable(GL_DEPTH_TEST)"}));
+  EXPECT_NEAR(depth_at(5, 5), 1.0f, 1e-3);
+  krDisableDepthTest();
+  trace.clear();
+  krEnableDepthTest();
+  EXPECT_EQ(trace.count("glClear("), 0) << "once per request";
+  krDisableDepthTest();
+
+  // A clear of the depth buffer in between takes the waiting one's place.
+  krClearDepthBeforeTest();
+  krClear(true, true);
+  trace.clear();
+  krEnableDepthTest();
+  EXPECT_EQ(trace.count("glClear("), 0);
+  krDisableDepthTest();
+  krEnableDepthMask();
+  krDeleteFramebuffer(framebuffer);
+}
+
 TEST_F(DeviceLayerTest, CullFaceMapsTheEngineModes) {
   krCullFace(KR_CULL_FRONT);
   EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
