@@ -5,6 +5,7 @@
 // with a collector, so a script error raised halfway loses nothing.
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "binding/krfunctions.h"
 #include "binding/krguard.h"
@@ -13,6 +14,7 @@
 #include "host/krutil.h"
 #include "image/kratlas.h"
 #include "image/krimagenode.h"
+#include "image/krloadimages.h"
 #include "image/krtext.h"
 
 namespace {
@@ -107,6 +109,11 @@ KRImageBuffer* read_named_image(const char* name) {
   return buffer;
 }
 
+void pack_glyphs(lua_State* L, ImageLoad* load) {
+  for (auto& glyph : load->unplaced) pack_image(L, load, glyph.release());
+  load->unplaced.clear();
+}
+
 void load_font(lua_State* L, ImageLoad* load, int entry) {
   lua_getfield(L, entry, "font");
   if (!lua_isstring(L, -1)) luaL_error(L, "Expecting a font field in table entry.");
@@ -117,11 +124,22 @@ void load_font(lua_State* L, ImageLoad* load, int entry) {
     delete font;
   }
   lua_pop(L, 2);
-  for (auto& glyph : load->unplaced) pack_image(L, load, glyph.release());
-  load->unplaced.clear();
+  pack_glyphs(L, load);
 }
 
 }  // namespace
+
+void krLuaPushGlyphImages(lua_State* L, KRGlyphList glyphs, KRTextureFilter filter) {
+  lua_newtable(L);
+  int result = lua_gettop(L);
+  ImageLoad* load = krLuaPushGuarded<ImageLoad>(L);
+  load->min_filter = load->mag_filter = filter;
+  load->result = result;
+  load->unplaced = std::move(glyphs);
+  pack_glyphs(L, load);
+  if (load->packer.size() > 0) flush_atlas(L, load);
+  lua_settop(L, result);
+}
 
 KR_FUNCTION(51, LoadImages) {
   int nargs = krLuaCheckNArgs(L, 1);
