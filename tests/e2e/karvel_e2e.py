@@ -219,6 +219,17 @@ class GameTestCase(unittest.TestCase):
         if not _near(actual, expected, tolerance):
             self.fail(msg or "colour %r is not %r (tolerance %d)" % (actual, expected, tolerance))
 
+    def shot_when(self, game, shown, what, timeout=10):
+        """Screenshots until shown(shot) holds, as frames may lag the log."""
+        deadline = time.time() + timeout
+        while True:
+            shot = game.screenshot()
+            if shown(shot):
+                return shot
+            if time.time() > deadline:
+                self.fail("not shown: " + what)
+            time.sleep(0.05)
+
     def assertPixelsShown(self, game, expected, timeout=10):
         """Screenshots until every {(x, y): colour} is shown, as frames may lag
         the log, then checks the last screenshot."""
@@ -230,6 +241,18 @@ class GameTestCase(unittest.TestCase):
             time.sleep(0.05)
         for p, c in expected.items():
             self.assertColor(shot.pixel(*p), c, msg="pixel %r is %r, not %r" % (p, shot.pixel(*p), c))
+
+
+class HomeTestCase(GameTestCase):
+    """A game test case with its own home directory, so saved state starts empty."""
+
+    def setUp(self):
+        super().setUp()
+        self.home = tempfile.mkdtemp(prefix="karvel-e2e-home.")
+
+    def tearDown(self):
+        shutil.rmtree(self.home, ignore_errors=True)
+        super().tearDown()
 
 
 def _near(actual, expected, tolerance=3):

@@ -3,12 +3,10 @@ and read back from the window, twice, so the saved best score shows."""
 import os
 import re
 import subprocess
-import tempfile
-import shutil
 import time
 import unittest
 
-from karvel_e2e import Game, GameTestCase
+from karvel_e2e import Game, HomeTestCase
 
 ARCADE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "arcade")
 
@@ -58,15 +56,7 @@ def paddle_span(shot):
     return (xs[0], xs[-1]) if xs else None
 
 
-class ArcadeTest(GameTestCase):
-    def setUp(self):
-        super().setUp()
-        self.home = tempfile.mkdtemp(prefix="karvel-e2e-arcade-home.")
-
-    def tearDown(self):
-        shutil.rmtree(self.home, ignore_errors=True)
-        super().tearDown()
-
+class ArcadeTest(HomeTestCase):
     def hold(self, game, key, seconds):
         game.focus()
         subprocess.run(["xdotool", "keydown", key], check=True)

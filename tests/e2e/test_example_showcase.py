@@ -1,7 +1,6 @@
 """The rendering showcase, examples/showcase: started, played to its end with
 real key presses, and read back from the window."""
 import os
-import time
 import unittest
 
 from karvel_e2e import Game, GameTestCase
@@ -46,17 +45,6 @@ def title_rows(shot):
 
 
 class ShowcaseTest(GameTestCase):
-    def shot_when(self, game, shown, what, timeout=10):
-        """Screenshots until shown(shot) holds, as frames may lag the log."""
-        deadline = time.time() + timeout
-        while True:
-            shot = game.screenshot()
-            if shown(shot):
-                return shot
-            if time.time() > deadline:
-                self.fail("not shown: " + what)
-            time.sleep(0.05)
-
     def test_play_to_the_end(self):
         with Game(SHOWCASE) as game:
             game.wait_window()

@@ -3,12 +3,9 @@ real clicks and read back from the window, then started again so the saved
 best result shows."""
 import os
 import re
-import shutil
-import tempfile
-import time
 import unittest
 
-from karvel_e2e import Game, GameTestCase
+from karvel_e2e import Game, HomeTestCase
 
 UI = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "ui")
 TITLE = "Karvel Memory"
@@ -47,26 +44,7 @@ def row_pixels(shot, row, colour):
     return sum(1 for x in range(shot.width) if near(shot.pixel(x, row), colour))
 
 
-class MemoryTest(GameTestCase):
-    def setUp(self):
-        super().setUp()
-        self.home = tempfile.mkdtemp(prefix="karvel-e2e-ui-home.")
-
-    def tearDown(self):
-        shutil.rmtree(self.home, ignore_errors=True)
-        super().tearDown()
-
-    def shot_when(self, game, shown, what, timeout=10):
-        """Screenshots until shown(shot) holds, as frames may lag the log."""
-        deadline = time.time() + timeout
-        while True:
-            shot = game.screenshot()
-            if shown(shot):
-                return shot
-            if time.time() > deadline:
-                self.fail("not shown: " + what)
-            time.sleep(0.05)
-
+class MemoryTest(HomeTestCase):
     def cards_show(self, game, colours, what):
         """Waits until each card index shows its colour {index: colour}."""
         return self.shot_when(game, lambda s: all(near(s.pixel(*card_plain(i)), c) for i, c in colours.items()),

@@ -8,7 +8,7 @@ import tempfile
 import time
 import unittest
 
-from karvel_e2e import Game, GameTestCase
+from karvel_e2e import Game, GameTestCase, HomeTestCase
 
 SHORT_NAME = "e2estate"
 CONFIG = 'kr.config.short_name = "%s"\n' % SHORT_NAME
@@ -80,15 +80,7 @@ kr.Quit()
 LEVEL_3_FILE = bytes.fromhex("16000000" "04" "0306000000" "6c6576656c00" "01" "0000000000000840" "00")
 
 
-class SavedStateTest(GameTestCase):
-    def setUp(self):
-        super().setUp()
-        self.home = tempfile.mkdtemp(prefix="karvel-e2e-home.")
-
-    def tearDown(self):
-        shutil.rmtree(self.home, ignore_errors=True)
-        super().tearDown()
-
+class SavedStateTest(HomeTestCase):
     def run_game(self, files, name="game"):
         with Game(self.game(name, files), home=self.home) as game:
             status = game.wait_exit()
