@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the images and sounds of the guide's example game (docs/guide/assets/).
 
-Standard library only: PNGs through zlib, WAVs through wave.
+Standard library only: PNGs through tools/pixelart.py, WAVs through wave.
     python3 tools/make-guide-assets.py [output directory]
 """
 import math
@@ -9,7 +9,8 @@ import os
 import struct
 import sys
 import wave
-import zlib
+
+from pixelart import write_png
 
 OUT = (sys.argv[1] if len(sys.argv) > 1
        else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "guide", "assets"))
@@ -61,21 +62,6 @@ GLYPHS = {
 STRIP = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ:!+"
 FONT_SCALE = 4  # font pixels per glyph pixel
 GAP = 1         # empty glyph-pixel columns between glyphs
-
-
-def write_png(path, width, height, pixel):
-    """pixel(x, y) -> (r, g, b, a), y = 0 at the top."""
-    rows = b"".join(b"\0" + b"".join(struct.pack("4B", *pixel(x, y)) for x in range(width))
-                    for y in range(height))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(rows, 9)))
-        f.write(chunk(b"IEND", b""))
 
 
 def glyph_columns(char):
