@@ -11,6 +11,7 @@ import socket
 import struct
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 import zlib
@@ -253,6 +254,47 @@ class HomeTestCase(GameTestCase):
     def tearDown(self):
         shutil.rmtree(self.home, ignore_errors=True)
         super().tearDown()
+
+
+class LineLog:
+    """Lines a reader thread collects, and waits for one that matches.
+    `speaker` names who printed them in a failure."""
+
+    speaker = "the program"
+
+    def __init__(self):
+        self.lines = []
+        self.lock = threading.Lock()
+
+    def add_line(self, line):
+        with self.lock:
+            self.lines.append(line)
+
+    def mark(self):
+        with self.lock:
+            return len(self.lines)
+
+    def since(self, index):
+        with self.lock:
+            return self.lines[index:]
+
+    def ended(self):
+        """True once no more lines can come; waits then stop early."""
+        return False
+
+    def wait_line(self, pattern, since=0, timeout=30):
+        """The first line after `since` that matches; its index and text."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            with self.lock:
+                for i in range(since, len(self.lines)):
+                    if re.search(pattern, self.lines[i]):
+                        return i, self.lines[i]
+            if self.ended():
+                break
+            time.sleep(0.02)
+        raise AssertionError("%s printed no line matching %r:\n%s"
+                             % (self.speaker, pattern, "\n".join(self.since(since))))
 
 
 def _near(actual, expected, tolerance=3):

@@ -10,7 +10,7 @@ import threading
 import time
 import unittest
 
-from karvel_e2e import Game, GameTestCase
+from karvel_e2e import Game, GameTestCase, LineLog
 
 CONFIG = 'kr.config.short_name = "e2edevlink"\n'
 MAIN = """
@@ -32,10 +32,13 @@ def update(name, data):
     return b"U" + name.encode() + b"\0" + data
 
 
-class Tool:
+class Tool(LineLog):
     """The workstation side: hears announcements on loopback and connects back."""
 
+    speaker = "the tool"
+
     def __init__(self):
+        super().__init__()
         while True:
             self.udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
             self.udp.bind(("127.0.0.1", 0))
@@ -50,8 +53,6 @@ class Tool:
                 probe.close()
         self.udp.settimeout(30)
         self.sock = None
-        self.lines = []
-        self.lock = threading.Lock()
         self.reader = None
 
     def close(self):
@@ -99,32 +100,12 @@ class Tool:
                 (length,) = struct.unpack("<i", exactly(4))
                 payload = exactly(length)
                 assert payload[:1] == b"L" and payload[-1:] == b"\0", payload
-                with self.lock:
-                    self.lines.append(payload[1:-1].decode())
+                self.add_line(payload[1:-1].decode())
         except (EOFError, OSError):
             pass
 
     def send(self, *payloads):
         self.sock.sendall(b"".join(frame(p) for p in payloads))
-
-    def mark(self):
-        with self.lock:
-            return len(self.lines)
-
-    def wait_line(self, pattern, since=0, timeout=30):
-        """The first line after `since` that matches; its index and text."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            with self.lock:
-                for i in range(since, len(self.lines)):
-                    if re.search(pattern, self.lines[i]):
-                        return i, self.lines[i]
-            time.sleep(0.02)
-        raise AssertionError("no line matching %r; the tool got:\n%s" % (pattern, "\n".join(self.lines[since:])))
-
-    def since(self, index):
-        with self.lock:
-            return self.lines[index:]
 
 
 class DevLinkTest(GameTestCase):

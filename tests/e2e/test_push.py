@@ -2,14 +2,13 @@
 directory, and what is saved there shows in the real window. All traffic
 stays on loopback."""
 import os
-import re
 import shutil
 import subprocess
 import threading
 import time
 import unittest
 
-from karvel_e2e import Game, GameTestCase, free_link_port, png
+from karvel_e2e import Game, GameTestCase, LineLog, free_link_port, png
 
 PUSH = os.environ.get("KARVEL_PUSH", "build/push/karvel-push")
 
@@ -42,22 +41,22 @@ RED, GREEN, BLUE, BLACK = (255, 0, 0), (0, 255, 0), (0, 0, 255), (0, 0, 0)
 MIDDLE = (480, 320)
 
 
-class Push:
+class Push(LineLog):
     """karvel-push on a directory; collects what it prints, the game's lines
     and its own."""
 
+    speaker = "karvel-push"
+
     def __init__(self, directory, *args):
+        super().__init__()
         self.process = subprocess.Popen([PUSH] + list(args) + [directory], stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        self.lines = []
-        self.lock = threading.Lock()
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 
     def _read(self):
         for raw in self.process.stdout:
-            with self.lock:
-                self.lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
+            self.add_line(raw.decode("utf-8", "replace").rstrip("\n"))
 
     def __enter__(self):
         return self
@@ -70,22 +69,8 @@ class Push:
         self.process.stdin.close()
         self.process.stdout.close()
 
-    def mark(self):
-        with self.lock:
-            return len(self.lines)
-
-    def wait_line(self, pattern, since=0, timeout=30):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            with self.lock:
-                for line in self.lines[since:]:
-                    if re.search(pattern, line):
-                        return line
-            if self.process.poll() is not None and self.mark() == len(self.lines):
-                break
-            time.sleep(0.02)
-        with self.lock:
-            raise AssertionError("karvel-push printed no line matching %r:\n%s" % (pattern, "\n".join(self.lines)))
+    def ended(self):
+        return self.process.poll() is not None
 
     def type(self, text):
         self.process.stdin.write(text.encode())
