@@ -26,6 +26,15 @@ struct Decoded {
   std::vector<std::string> log;
 };
 
+// A file that decodes cleanly, and what it must decode to.
+struct DecodedShape {
+  const char* name;
+  std::string bytes;
+  ALenum format;
+  int frequency;
+  int size;
+};
+
 class SoundFileTest : public testing::Test {
  protected:
   Decoded read(const std::string& file, const std::string& bytes) {
@@ -45,6 +54,14 @@ class SoundFileTest : public testing::Test {
     }
     out.log = log.captured();
     return out;
+  }
+  void expect_decoded(const std::string& file, const DecodedShape& c) {
+    Decoded d = read(file, c.bytes);
+    EXPECT_TRUE(d.ok) << c.name;
+    EXPECT_EQ(d.format, c.format) << c.name;
+    EXPECT_EQ(d.frequency, c.frequency) << c.name;
+    EXPECT_EQ(d.size, c.size) << c.name;
+    EXPECT_TRUE(d.log.empty()) << c.name << ": " << testing::PrintToString(d.log);
   }
 
   TempDir dir;
@@ -107,13 +124,7 @@ std::string claiming_frames(const std::string& file, int64_t frames) {
 TEST_F(SoundFileTest, PcmWavFilesOfEveryShapeGiveTheirFormat) {
   WavLayout listed = shaped(1, 16);
   listed.before = {riff_chunk("LIST", "INFOISFT\x04\0\0\0test")};
-  struct Case {
-    const char* name;
-    std::string bytes;
-    ALenum format;
-    int frequency;
-    int size;
-  } cases[] = {
+  const DecodedShape cases[] = {
       {"mono 16", with_data(shaped(1, 16), sine_pcm16(100, 1, 440, 8000)), AL_FORMAT_MONO16, 8000, 200},
       {"stereo 16", with_data(shaped(2, 16, 22050), sine_pcm16(100, 2, 440, 22050)), AL_FORMAT_STEREO16, 22050,
        400},
@@ -122,14 +133,7 @@ TEST_F(SoundFileTest, PcmWavFilesOfEveryShapeGiveTheirFormat) {
       {"one LIST chunk skipped", with_data(listed, sine_pcm16(10, 1, 440, 8000)), AL_FORMAT_MONO16, 8000, 20},
       {"no data bytes", with_data(shaped(1, 16), ""), AL_FORMAT_MONO16, 8000, 0},
   };
-  for (const Case& c : cases) {
-    Decoded d = read("s.wav", c.bytes);
-    EXPECT_TRUE(d.ok) << c.name;
-    EXPECT_EQ(d.format, c.format) << c.name;
-    EXPECT_EQ(d.frequency, c.frequency) << c.name;
-    EXPECT_EQ(d.size, c.size) << c.name;
-    EXPECT_TRUE(d.log.empty()) << c.name << ": " << testing::PrintToString(d.log);
-  }
+  for (const DecodedShape& c : cases) expect_decoded("s.wav", c);
 }
 
 // Formats OpenAL does not take load as 16-bit samples: integers keep their
@@ -314,26 +318,13 @@ TEST_F(SoundFileTest, OggFilesDecodeWhole) {
 
 // Files of realistic length, encoded here, and chains of streams of one shape.
 TEST_F(SoundFileTest, EncodedOggFilesDecodeToEveryFrame) {
-  struct Case {
-    const char* name;
-    std::string bytes;
-    ALenum format;
-    int frequency;
-    int size;
-  } cases[] = {
+  const DecodedShape cases[] = {
       {"mono, 2 s", ogg_tone::encode(2, 44100, 1), AL_FORMAT_MONO16, 44100, 2 * 44100 * 2},
       {"stereo, 3 s", ogg_tone::encode(3, 48000, 2), AL_FORMAT_STEREO16, 48000, 3 * 48000 * 4},
       {"two chained streams", ogg_tone::encode(1, 22050, 2, 1) + ogg_tone::encode(0.5, 22050, 2, 2),
        AL_FORMAT_STEREO16, 22050, (22050 + 11025) * 4},
   };
-  for (const Case& c : cases) {
-    Decoded d = read("encoded.ogg", c.bytes);
-    EXPECT_TRUE(d.ok) << c.name;
-    EXPECT_EQ(d.format, c.format) << c.name;
-    EXPECT_EQ(d.frequency, c.frequency) << c.name;
-    EXPECT_EQ(d.size, c.size) << c.name;
-    EXPECT_TRUE(d.log.empty()) << c.name << ": " << testing::PrintToString(d.log);
-  }
+  for (const DecodedShape& c : cases) expect_decoded("encoded.ogg", c);
 }
 
 // The length a file states is checked against the limit before anything is
