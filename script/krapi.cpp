@@ -89,6 +89,19 @@ static void push_raw(lua_State* L, int table, const std::string& key) {
   lua_rawget(L, table);
 }
 
+// Pushes a new record naming table[key] and giving its Lua type; returns the
+// record's index.
+static int push_value_record(lua_State* L, int table, const std::string& key) {
+  table = absolute(L, table);
+  lua_newtable(L);
+  int record = lua_gettop(L);
+  set_string(L, record, "name", key);
+  push_raw(L, table, key);
+  set_string(L, record, "type", luaL_typename(L, -1));
+  lua_pop(L, 1);
+  return record;
+}
+
 // A shallow copy of the table at index; an empty table for anything else.
 static void push_copy(lua_State* L, int table) {
   table = absolute(L, table);
@@ -399,12 +412,7 @@ static void push_values(lua_State* L, const std::vector<ModuleAdditions>& module
     bool is_class = !lua_isnil(L, -1);
     lua_pop(L, 1);
     if (!value || is_class) continue;
-    lua_newtable(L);
-    int record = lua_gettop(L);
-    set_string(L, record, "name", key);
-    push_raw(L, kr, key);
-    set_string(L, record, "type", luaL_typename(L, -1));
-    lua_pop(L, 1);
+    int record = push_value_record(L, kr, key);
     for (const ModuleAdditions& module : modules) {
       if (std::find(module.values.begin(), module.values.end(), key) != module.values.end()) {
         set_string(L, record, "module", module.name);
@@ -430,12 +438,7 @@ static void push_config(lua_State* L) {
   lua_getfield(L, config - 1, "_Setup");
   krLuaCallProtected(L, 0, 0);
   for (const std::string& key : keys_of(L, config)) {
-    lua_newtable(L);
-    int record = lua_gettop(L);
-    set_string(L, record, "name", key);
-    push_raw(L, config, key);
-    set_string(L, record, "type", luaL_typename(L, -1));
-    lua_pop(L, 1);
+    int record = push_value_record(L, config, key);
     push_raw(L, defaults, key);
     if (!lua_isnil(L, -1)) {
       lua_setfield(L, record, "default");
