@@ -34,6 +34,18 @@ def write_game(directory, files):
     return directory
 
 
+def pixel_world_config(short_name):
+    """A config.lua whose world units are the 960 x 640 window's pixels, world
+    (0, 0) in the middle."""
+    return """
+kr.config.short_name = "%s"
+kr.config.world_left = -480
+kr.config.world_right = 480
+kr.config.world_bottom = -320
+kr.config.world_top = 320
+""" % short_name
+
+
 def png(width, height, rgba):
     """A PNG file of one colour."""
     def chunk(kind, data):

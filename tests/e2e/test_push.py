@@ -8,17 +8,11 @@ import threading
 import time
 import unittest
 
-from karvel_e2e import Game, GameTestCase, LineLog, free_link_port, png
+from karvel_e2e import Game, GameTestCase, LineLog, free_link_port, pixel_world_config, png
 
 PUSH = os.environ.get("KARVEL_PUSH", "build/push/karvel-push")
 
-CONFIG = """
-kr.config.short_name = "e2epush"
-kr.config.world_left = -480
-kr.config.world_right = 480
-kr.config.world_bottom = -320
-kr.config.world_top = 320
-"""
+CONFIG = pixel_world_config("e2epush")
 
 # Fills the window with one colour; counts its runs in kr.state.
 def colour_main(r, g, b):

@@ -4,16 +4,10 @@ vector of image quads drawn in one node; a bad target size ends the game
 with its message."""
 import unittest
 
-from karvel_e2e import Game, GameTestCase, png
+from karvel_e2e import Game, GameTestCase, pixel_world_config, png
 
 
-CONFIG = """
-kr.config.short_name = "targetse2e"
-kr.config.world_left = -480
-kr.config.world_right = 480
-kr.config.world_bottom = -320
-kr.config.world_top = 320
-"""
+CONFIG = pixel_world_config("targetse2e")
 
 # World units are window pixels; world (0, 0) is window pixel (480, 320).
 # The target, 100 x 100 pixels shown at its size around world (-200, 0),
