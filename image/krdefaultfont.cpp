@@ -9,6 +9,7 @@
 // that advances, line heights and centring all fall on whole pixels.
 #include "binding/krfunctions.h"
 #include "image/krloadimages.h"
+#include "render/kropengl.h"
 
 namespace {
 
@@ -179,6 +180,7 @@ KR_FUNCTION(136, DefaultFont) {
   lua_getfield(L, LUA_REGISTRYINDEX, kRegistryKey);
   if (lua_istable(L, -1)) return 1;
   lua_pop(L, 1);
+  if (!krGLReady()) return luaL_error(L, "kr.DefaultFont needs the window: call it from the start script or later");
   krLuaPushGlyphImages(L, draw_glyphs(L), KR_FILTER_NEAREST);
   lua_getfield(L, -1, kFontName);
   // The cell's blank column is the gap after a glyph; a character the font

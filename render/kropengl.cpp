@@ -74,6 +74,7 @@ static struct {
   KRColor color = {1, 1, 1, 1};  // the last krColor, which batched vertices carry
   bool batching = krBatchingFromEnvironment();
   KRBatch batch;
+  bool ready = false;  // krInitGLState has run
   // The framebuffer whose depth buffer krClearDepthBeforeTest left to clear.
   bool depth_clear_pending = false;
   unsigned depth_clear_framebuffer = 0;
@@ -88,6 +89,7 @@ static void record(const char* call) {
 }
 
 void krSetGLTrace(KRGLTrace trace) { DL.trace = trace; }
+bool krGLReady() { return DL.ready; }
 unsigned long krGLCallCount() { return DL.calls; }
 
 #define KR_GL_TEXT(text, call) (record(text), call)
@@ -160,6 +162,7 @@ void krInitGLState() {
   DL.modelview = Modelview{};
   DL.color = {1, 1, 1, 1};
   DL.depth_clear_pending = false;
+  DL.ready = true;
 
   Cache start;
   start.blend_mode = KR_BLEND_OFF;

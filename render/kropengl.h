@@ -72,6 +72,9 @@ void krFogEnd(float distance);
 void krFogMode(KRFogMode mode);
 void krClearColor(float r, float g, float b, float a);
 void krClear(bool color, bool depth);
+// Whether krInitGLState has run: before the first frame there is no context
+// to make textures in.
+bool krGLReady();
 // Clears the bound framebuffer's depth buffer when depth testing is next
 // switched on there rather than now. Depth is written only while it is
 // tested, so a frame that never tests depth (most 2D frames) skips the

@@ -154,5 +154,14 @@ log("main ran")
             self.assertEqual(game.wait_exit(), 0)
 
 
+class DefaultFontTest(GameTestCase):
+    def test_asking_for_it_before_the_window_is_a_script_error(self):
+        files = {"config.lua": CONFIG + "kr.DefaultFont()\n", "main.lua": ""}
+        with Game(self.game("early_font", files)) as game:
+            self.assertEqual(game.wait_exit(), 1)
+            self.assertIn("kr.DefaultFont needs the window: call it from the start script or later",
+                          "\n".join(game.lines()))
+
+
 if __name__ == "__main__":
     unittest.main()
