@@ -98,11 +98,12 @@ class ArcadeTest(HomeTestCase):
             x, y = map(int, re.search(r"brick at (-?\d+) (-?\d+)", line).groups())
             brick = window_pixel(x, y)
             self.assertColor(title.pixel(*brick), (77, 153, 255), msg="a blue brick was there")
-            self.assertPixelsShown(game, {brick: BACKGROUND})
-            # Its sparks fly out below the row of bricks.
+            # Its sparks fly out below the row of bricks; they live half a
+            # second, so they are looked for before anything slower.
             below = (brick[0] - 90, brick[1] + 16, brick[0] + 90, brick[1] + 110)
-            shot = self.wait_shot(game, lambda shot: colourful(shot, below) > 3, timeout=1)
+            shot = self.wait_shot(game, lambda shot: colourful(shot, below) > 3, timeout=2)
             self.assertGreater(colourful(shot, below), 3, "sparks below the broken brick")
+            self.assertPixelsShown(game, {brick: BACKGROUND})
             score_ink = ink(title, SCORE_BOX)
             shot = self.wait_shot(game, lambda shot: ink(shot, SCORE_BOX) > score_ink)
             self.assertGreater(ink(shot, SCORE_BOX), score_ink, "the score grew")
