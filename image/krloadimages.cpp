@@ -16,6 +16,7 @@
 #include "image/krimagenode.h"
 #include "image/krloadimages.h"
 #include "image/krtext.h"
+#include "render/kropengl.h"
 
 namespace {
 
@@ -73,6 +74,8 @@ void add_packer_images_to_lua_table(lua_State* L, int result, int atlas_width, i
 
 // Uploads what the packer holds as one atlas and starts an empty one.
 void flush_atlas(lua_State* L, ImageLoad* load) {
+  // An atlas is a texture: before the window there is no context to make it in.
+  if (!krGLReady()) luaL_error(L, "kr.LoadImages needs the window: call it from the start script or later");
   KRImagePacker& packer = load->packer;
   KRAtlas* atlas = new KRAtlas(&packer, load->min_filter, load->mag_filter);
   add_packer_images_to_lua_table(L, load->result, packer.width, packer.height, packer, atlas);

@@ -1,5 +1,6 @@
 """Input a game polls or receives beyond key events: kr.IsKeyDown on real X key presses, the
 mouse wheel from X buttons 4 to 7, and the window title as X holds it."""
+import os
 import re
 import subprocess
 import time
@@ -154,13 +155,19 @@ log("main ran")
             self.assertEqual(game.wait_exit(), 0)
 
 
-class DefaultFontTest(GameTestCase):
-    def test_asking_for_it_before_the_window_is_a_script_error(self):
-        files = {"config.lua": CONFIG + "kr.DefaultFont()\n", "main.lua": ""}
-        with Game(self.game("early_font", files)) as game:
-            self.assertEqual(game.wait_exit(), 1)
-            self.assertIn("kr.DefaultFont needs the window: call it from the start script or later",
-                          "\n".join(game.lines()))
+with open(os.path.join(os.path.dirname(__file__), "..", "..", "data", "ball.png"), "rb") as _png:
+    BALL_PNG = _png.read()
+
+
+class BeforeTheWindowTest(GameTestCase):
+    def test_making_textures_in_the_config_is_a_script_error(self):
+        for name, call in [("DefaultFont", "kr.DefaultFont()"), ("LoadImages", 'kr.LoadImages({"ball"})')]:
+            with self.subTest(name):
+                files = {"config.lua": CONFIG + call + "\n", "main.lua": "", "ball.png": BALL_PNG}
+                with Game(self.game("early_" + name, files)) as game:
+                    self.assertEqual(game.wait_exit(), 1)
+                    self.assertIn("kr.%s needs the window: call it from the start script or later" % name,
+                                  "\n".join(game.lines()))
 
 
 if __name__ == "__main__":
