@@ -23,8 +23,7 @@ void KRBatch::append_fan(const KRMatrix& modelview, const KRColor& color, const 
     one_color = false;
   }
   const float* m = modelview.m;
-  KRBatchVertex* vertex = reserve(vertices, vertex_count, n);
-  for (int i = 0; i < n; ++i, ++vertex) {
+  auto put = [&](KRBatchVertex* vertex, int i) {
     const float x = xy[2 * i], y = xy[2 * i + 1];
     vertex->x = m[0] * x + m[4] * y + m[12];
     vertex->y = m[1] * x + m[5] * y + m[13];
@@ -35,16 +34,24 @@ void KRBatch::append_fan(const KRMatrix& modelview, const KRColor& color, const 
     vertex->a = color.a;
     vertex->s = st ? st[2 * i] : 0;
     vertex->t = st ? st[2 * i + 1] : 0;
+  };
+  if (n == 4) {
+    KRBatchVertex* vertex = reserve(vertices, vertex_count, 4);
+    for (int i = 0; i < 4; ++i) put(vertex + i, i);
+    vertex_count += 4;
+    return;
   }
-  const auto first = static_cast<uint32_t>(vertex_count);
-  uint32_t* index = reserve(indices, index_count, 3 * static_cast<size_t>(n - 2));
-  for (int i = 1; i + 1 < n; ++i) {
-    *index++ = first;
-    *index++ = first + i;
-    *index++ = first + i + 1;
+  // A quad (0, i, i + 1, i + 1) draws the triangle (0, i, i + 1) and an
+  // empty one.
+  const size_t more = 4 * static_cast<size_t>(n - 2);
+  KRBatchVertex* vertex = reserve(vertices, vertex_count, more);
+  for (int i = 1; i + 1 < n; ++i, vertex += 4) {
+    put(vertex, 0);
+    put(vertex + 1, i);
+    put(vertex + 2, i + 1);
+    vertex[3] = vertex[2];
   }
-  vertex_count += n;
-  index_count += 3 * static_cast<size_t>(n - 2);
+  vertex_count += more;
 }
 
 bool krBatchingFromEnvironment() {

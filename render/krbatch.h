@@ -1,9 +1,14 @@
 // The frame batcher. Consecutive 2D triangle fans drawn in the same state
 // (the same texture or none, blend mode, texture mode and switches) are
 // collected here with their positions already through the modelview matrix
-// and the tint in every vertex, and go to OpenGL as one draw call. The
-// device layer appends to it and draws it before any call that would change
-// how its contents draw.
+// and the tint in every vertex, and go to OpenGL as one draw call of quads.
+// The device layer appends to it and draws it before any call that would
+// change how its contents draw.
+//
+// Quads, not indexed triangles: a software rasterizer recognises a quad that
+// is an upright rectangle and fills it without triangle set-up, which halves
+// the CPU cost of a sprite there. A fan of more points becomes one quad per
+// triangle, its last point repeated, so it covers exactly the fan's pixels.
 #pragma once
 
 #include <cstddef>
@@ -26,19 +31,17 @@ inline bool krSameColor(const KRColor& a, const KRColor& b) {
 struct KRBatch {
   // Grown by doubling and never shrunk: no allocation once warm.
   std::vector<KRBatchVertex> vertices;
-  std::vector<uint32_t> indices;
   size_t vertex_count = 0;
-  size_t index_count = 0;
   // Whether every vertex has `color`: then it draws as the current colour,
   // without a colour array.
   bool one_color = true;
   KRColor color = {1, 1, 1, 1};
   bool flushing = false;  // set while the device layer draws the contents
 
-  bool empty() const { return index_count == 0; }
-  void clear() { vertex_count = index_count = 0; }
-  // A fan of n x, y points (n >= 3) as triangles; st holds n s, t pairs, or
-  // is null for an untextured fan.
+  bool empty() const { return vertex_count == 0; }
+  void clear() { vertex_count = 0; }
+  // A fan of n x, y points (n >= 3) as quads; st holds n s, t pairs, or is
+  // null for an untextured fan.
   void append_fan(const KRMatrix& modelview, const KRColor& color, const float* xy, int n, const int16_t* st);
 };
 

@@ -630,9 +630,7 @@ static void flush_batch() {
     issue_color(batch.color);
   }
   load_modelview(KRMatrix::identity());
-  const auto count = static_cast<GLsizei>(batch.index_count);
-  const uint32_t* indices = batch.indices.data();
-  KR_GL(glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, indices));
+  KR_GL(glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(batch.vertex_count)));
   check(HERE);
   if (!batch.one_color) {
     krDisableColorArrays();
