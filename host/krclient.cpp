@@ -85,7 +85,9 @@ bool KRClient::setup_window() {
     glfwWindowHint(GLFW_BLUE_BITS, desktop->blueBits);
   }
   glfwWindowHint(GLFW_ALPHA_BITS, 0);
-  glfwWindowHint(GLFW_DEPTH_BITS, 24);
+  // Depth-tested frames are drawn offscreen into a framebuffer with depth
+  // (the device layer); 2D frames fill faster without one.
+  glfwWindowHint(GLFW_DEPTH_BITS, 0);
   glfwWindowHint(GLFW_STENCIL_BITS, 0);
   // The fixed-function pipeline needs a compatibility context.
   glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_ANY_PROFILE);

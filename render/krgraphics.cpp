@@ -186,6 +186,7 @@ static void reset_matrices(int x, int y, int width, int height) {
 }
 
 void krInitGraphics() {
+  krSetScreenFramebufferSize(G.screen_width, G.screen_height);
   krBindFramebuffer(G.main_framebuffer);
   G.orig_viewport = G.viewport;
   reset_switches();

@@ -51,6 +51,19 @@ struct Cache {
   ArrayPointer vertex_pointer, color_pointer, texcoord_pointer, normal_pointer;
 };
 
+// Framebuffer 0, the screen: the window itself, or, once depth is tested on
+// a window that has no depth buffer, an offscreen framebuffer that has one,
+// copied to the window at the end of each frame. The window is opened
+// without depth because software rasterizers fill upright rectangles on a
+// fast path only into a framebuffer without depth; 2D frames never need it.
+struct Screen {
+  bool offscreen_on_depth_test = false;  // the window has no depth buffer
+  unsigned framebuffer = 0;       // 0 while the screen is the window
+  unsigned color = 0, depth = 0;  // the offscreen framebuffer's renderbuffers
+  int width = 0, height = 0;      // the window's size in pixels
+  int allocated_width = 0, allocated_height = 0;
+};
+
 struct CallSite {
   int line;
   const char* operation;
@@ -78,6 +91,7 @@ static struct {
   // The framebuffer whose depth buffer krClearDepthBeforeTest left to clear.
   bool depth_clear_pending = false;
   unsigned depth_clear_framebuffer = 0;
+  Screen screen;
   int max_lights = 0;
   unsigned long calls = 0;
   KRGLTrace trace = nullptr;
@@ -164,6 +178,14 @@ void krInitGLState() {
   DL.depth_clear_pending = false;
   DL.ready = true;
 
+  // Whatever the old context had went with it.
+  const int width = DL.screen.width, height = DL.screen.height;
+  DL.screen = Screen{};
+  DL.screen.width = width;
+  DL.screen.height = height;
+  GLint depth_bits = 0;
+  KR_GL(glGetIntegerv(GL_DEPTH_BITS, &depth_bits));
+
   Cache start;
   start.blend_mode = KR_BLEND_OFF;
   start.texture_mode = KR_TEXTURE_MODULATE;
@@ -186,7 +208,10 @@ void krEnableTextureCoordArrays() {
 void krDisableTextureCoordArrays() {
   KR_CACHED(texture_coord_arrays, false, glDisableClientState(GL_TEXTURE_COORD_ARRAY));
 }
+static void move_screen_offscreen();
+
 void krEnableDepthTest() {
+  if (DL.cache.bound_framebuffer == 0 && DL.screen.offscreen_on_depth_test) move_screen_offscreen();
   if (DL.depth_clear_pending && DL.depth_clear_framebuffer == DL.cache.bound_framebuffer) {
     // A clear writes depth only through an open mask.
     bool mask = DL.cache.depth_mask;
@@ -226,8 +251,11 @@ void krTextureMode(KRTextureMode mode) {
 
 void krBindTexture(unsigned texture) { KR_CACHED(bound_texture, texture, glBindTexture(GL_TEXTURE_2D, texture)); }
 void krBindVertBuffer(unsigned buffer) { KR_CACHED(bound_vertbuffer, buffer, glBindBuffer(GL_ARRAY_BUFFER, buffer)); }
+// What OpenGL binds for the framebuffer the cache names.
+static unsigned gl_framebuffer(unsigned framebuffer) { return framebuffer == 0 ? DL.screen.framebuffer : framebuffer; }
+
 void krBindFramebuffer(unsigned framebuffer) {
-  KR_CACHED(bound_framebuffer, framebuffer, glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer));
+  KR_CACHED(bound_framebuffer, framebuffer, glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, gl_framebuffer(framebuffer)));
 }
 
 unsigned krBoundFramebuffer() { return DL.cache.bound_framebuffer; }
@@ -644,13 +672,76 @@ static void flush_batch() {
   batch.flushing = false;
 }
 
-void krFlushBatch() { flush_batch(); }
-
 void krReadPixels(int x, int y, int width, int height, unsigned char* rgba) {
   KR_GL_CHECKED(glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba));
 }
 
 // --- framebuffers ---
+
+// The window's colour drawn so far this frame is carried over; its depth
+// need not be: depth is written only while it is tested, and this is the
+// first test.
+static void move_screen_offscreen() {
+  flush_batch();
+  Screen& screen = DL.screen;
+  screen.offscreen_on_depth_test = false;  // one try
+  KR_GL(glGenFramebuffersEXT(1, &screen.framebuffer));
+  KR_GL(glGenRenderbuffersEXT(1, &screen.color));
+  KR_GL(glGenRenderbuffersEXT(1, &screen.depth));
+  KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, screen.framebuffer));
+  KR_GL(glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, screen.color));
+  KR_GL(glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, screen.color));
+  KR_GL(glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, screen.depth));
+  KR_GL(glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, screen.depth));
+  check(HERE);
+  krSetScreenFramebufferSize(screen.width, screen.height);
+  if (!krFramebufferComplete()) {
+    krLog("Error: no framebuffer with a depth buffer could be made; depth is not tested on the screen");
+    KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0));
+    KR_GL(glDeleteFramebuffersEXT(1, &screen.framebuffer));
+    KR_GL(glDeleteRenderbuffersEXT(1, &screen.color));
+    KR_GL(glDeleteRenderbuffersEXT(1, &screen.depth));
+    check(HERE);
+    screen.framebuffer = screen.color = screen.depth = 0;
+    screen.allocated_width = screen.allocated_height = 0;
+    return;
+  }
+  KR_GL(glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 0));
+  KR_GL(glBlitFramebufferEXT(0, 0, screen.width, screen.height, 0, 0, screen.width, screen.height,
+                             GL_COLOR_BUFFER_BIT, GL_NEAREST));
+  KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, screen.framebuffer));
+  check(HERE);
+  krClearDepthBeforeTest();
+}
+
+// New storage has undefined contents; the frame's clear comes next.
+void krSetScreenFramebufferSize(int width, int height) {
+  Screen& screen = DL.screen;
+  screen.width = width;
+  screen.height = height;
+  if (screen.framebuffer == 0 || (screen.allocated_width == width && screen.allocated_height == height)) return;
+  flush_batch();
+  KR_GL(glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, screen.color));
+  KR_GL(glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGB8, width, height));
+  KR_GL(glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, screen.depth));
+  KR_GL(glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, width, height));
+  KR_GL(glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0));
+  check(HERE);
+  screen.allocated_width = width;
+  screen.allocated_height = height;
+}
+
+void krPresentScreen() {
+  flush_batch();
+  const Screen& screen = DL.screen;
+  if (screen.framebuffer == 0) return;
+  KR_GL(glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, screen.framebuffer));
+  KR_GL(glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 0));
+  KR_GL(glBlitFramebufferEXT(0, 0, screen.width, screen.height, 0, 0, screen.width, screen.height,
+                             GL_COLOR_BUFFER_BIT, GL_NEAREST));
+  KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, gl_framebuffer(DL.cache.bound_framebuffer)));
+  check(HERE);
+}
 
 bool krFramebuffersAvailable() { return GLEW_EXT_framebuffer_object != GL_FALSE; }
 

@@ -140,12 +140,18 @@ bool krBatching();
 // and state into the batch, with n s, t texture coordinates or none; false
 // when the state cannot be batched and the caller must draw it itself.
 bool krBatchFan(const float* points, int n, const int16_t* tex_coords);
-// Draws what the batch holds now; the end of a frame calls it.
-void krFlushBatch();
 // RGBA bytes of the framebuffer's rectangle, everything drawn so far included.
 void krReadPixels(int x, int y, int width, int height, unsigned char* rgba);
 
 // --- framebuffers ---
+// Framebuffer 0 is the screen. On a window without a depth buffer it becomes
+// an offscreen framebuffer with one when depth is first tested there;
+// krPresentScreen then copies it to the window, and the screen's size in
+// pixels must be given before each frame.
+void krSetScreenFramebufferSize(int width, int height);
+// Draws what the batch holds and puts the frame in the window; the end of a
+// frame calls it.
+void krPresentScreen();
 // Whether the context has the framebuffer-object extension at all.
 bool krFramebuffersAvailable();
 unsigned krGenFramebuffer();

@@ -205,7 +205,7 @@ void krLuaRender() {
   }
   krInitGraphics();
   if (push_hook(L, "Render")) krLuaCallProtected(L, 0, 0);
-  krFlushBatch();
+  krPresentScreen();
 }
 
 void krLuaAdvance(double dt) {

@@ -15,7 +15,7 @@ class BenchWindow {
     if (!glfwInit()) return;
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_ALPHA_BITS, 0);
-    glfwWindowHint(GLFW_DEPTH_BITS, 24);
+    glfwWindowHint(GLFW_DEPTH_BITS, 0);  // as the engine's window
     glfwWindowHint(GLFW_STENCIL_BITS, 0);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
     window_ = glfwCreateWindow(width, height, "bench", nullptr, nullptr);
@@ -39,7 +39,7 @@ class BenchWindow {
   bool ok() const { return ok_; }
   // Shows the frame and waits until OpenGL has finished it.
   void swap() {
-    krFlushBatch();
+    krPresentScreen();
     glfwSwapBuffers(window_);
     glFinish();
   }

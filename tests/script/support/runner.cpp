@@ -39,14 +39,19 @@ static int runner_frames(lua_State* L) {
 // runner.snapshot(): draws one frame, as the next frame would show it, and
 // keeps its pixels; runner.pixel(x, y) then reads them, top-left origin.
 // Reading the front buffer after a swap is unreliable on software drivers.
+// The window's back buffer is read even when the frame was drawn offscreen.
 static int runner_snapshot(lua_State*) {
   krLuaRender();
   glfwGetFramebufferSize(RUNNER.client->window(), &RUNNER.snapshot_width, &RUNNER.snapshot_height);
   RUNNER.snapshot.assign(static_cast<size_t>(RUNNER.snapshot_width) * RUNNER.snapshot_height * 4, 0);
+  GLint read_framebuffer = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &read_framebuffer);
+  glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 0);
   glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, RUNNER.snapshot_width, RUNNER.snapshot_height, GL_RGBA, GL_UNSIGNED_BYTE,
                RUNNER.snapshot.data());
+  glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, static_cast<GLuint>(read_framebuffer));
   return 0;
 }
 
