@@ -1,5 +1,6 @@
 #include "render/krbatch.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,8 +15,43 @@ static T* reserve(std::vector<T>& items, size_t used, size_t more) {
   return items.data() + used;
 }
 
+// Whether the quad is an upright rectangle, its texture coordinates an
+// affine map of it, within the depth range: only then is cutting it exact.
+static bool cuttable(const KRBatchVertex* v, const KRBatchClip& clip) {
+  const bool along_x = v[0].y == v[1].y && v[2].y == v[3].y && v[1].x == v[2].x && v[0].x == v[3].x;
+  const bool along_y = v[0].x == v[1].x && v[2].x == v[3].x && v[1].y == v[2].y && v[0].y == v[3].y;
+  if (along_x == along_y) return false;  // tilted, or without area
+  for (int i = 0; i < 4; ++i) {
+    if (v[i].z < clip.nearest_z || v[i].z > clip.farthest_z) return false;
+  }
+  return v[2].s == v[1].s + v[3].s - v[0].s && v[2].t == v[1].t + v[3].t - v[0].t;
+}
+
+// False when the quad lies wholly outside the clip and draws nothing.
+static bool clip_quad(KRBatchVertex* v, const KRBatchClip& clip) {
+  if (!cuttable(v, clip)) return true;
+  const float left = std::min(v[0].x, v[2].x), right = std::max(v[0].x, v[2].x);
+  const float bottom = std::min(v[0].y, v[2].y), top = std::max(v[0].y, v[2].y);
+  if (right <= clip.left || left >= clip.right || top <= clip.bottom || bottom >= clip.top) return false;
+  if (left >= clip.left && right <= clip.right && bottom >= clip.bottom && top <= clip.top) return true;
+  // Each corner moves into the clip; its texture coordinates follow along
+  // the quad's two sides from corner 0.
+  const KRBatchVertex origin = v[0], side1 = v[1], side3 = v[3];
+  for (int i = 0; i < 4; ++i) {
+    KRBatchVertex& corner = v[i];
+    corner.x = std::min(std::max(corner.x, clip.left), clip.right);
+    corner.y = std::min(std::max(corner.y, clip.bottom), clip.top);
+    const float dx = corner.x - origin.x, dy = corner.y - origin.y;
+    const float along1 = side1.x != origin.x ? dx / (side1.x - origin.x) : dy / (side1.y - origin.y);
+    const float along3 = side3.x != origin.x ? dx / (side3.x - origin.x) : dy / (side3.y - origin.y);
+    corner.s = origin.s + along1 * (side1.s - origin.s) + along3 * (side3.s - origin.s);
+    corner.t = origin.t + along1 * (side1.t - origin.t) + along3 * (side3.t - origin.t);
+  }
+  return true;
+}
+
 void KRBatch::append_fan(const KRMatrix& modelview, const KRColor& color, const float* xy, int n,
-                         const int16_t* st) {
+                         const int16_t* st, const KRBatchClip* clip) {
   if (vertex_count == 0) {
     one_color = true;
     this->color = color;
@@ -38,7 +74,7 @@ void KRBatch::append_fan(const KRMatrix& modelview, const KRColor& color, const 
   if (n == 4) {
     KRBatchVertex* vertex = reserve(vertices, vertex_count, 4);
     for (int i = 0; i < 4; ++i) put(vertex + i, i);
-    vertex_count += 4;
+    if (!clip || clip_quad(vertex, *clip)) vertex_count += 4;
     return;
   }
   // A quad (0, i, i + 1, i + 1) draws the triangle (0, i, i + 1) and an

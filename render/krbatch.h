@@ -21,7 +21,17 @@
 struct KRBatchVertex {
   float x, y, z;
   float r, g, b, a;
-  int16_t s, t;  // texture units of 1/kKRTexCoordUnit
+  float s, t;  // texture units of 1/kKRTexCoordUnit
+};
+
+// The part of the world an orthographic projection shows, drawn in by less
+// than a pixel on each side, and its depth range. An upright quad is cut to
+// it (its texture coordinates with it), or left out when it lies outside:
+// the same pixels are drawn, but a software rasterizer sends a whole draw
+// through its slow clipping path when any vertex lies outside the view.
+struct KRBatchClip {
+  float left, right, bottom, top;
+  float nearest_z, farthest_z;
 };
 
 inline bool krSameColor(const KRColor& a, const KRColor& b) {
@@ -41,8 +51,9 @@ struct KRBatch {
   bool empty() const { return vertex_count == 0; }
   void clear() { vertex_count = 0; }
   // A fan of n x, y points (n >= 3) as quads; st holds n s, t pairs, or is
-  // null for an untextured fan.
-  void append_fan(const KRMatrix& modelview, const KRColor& color, const float* xy, int n, const int16_t* st);
+  // null for an untextured fan. clip may be null.
+  void append_fan(const KRMatrix& modelview, const KRColor& color, const float* xy, int n, const int16_t* st,
+                  const KRBatchClip* clip);
 };
 
 // Whether draws may be batched: on unless the build turned it off or the

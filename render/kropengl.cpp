@@ -4,6 +4,8 @@
 // calls are counted and traced.
 #include "render/kropengl.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -64,6 +66,13 @@ struct Screen {
   int allocated_width = 0, allocated_height = 0;
 };
 
+// What the projection matrix is known to be: the identity, an orthographic
+// projection made from it, or something else.
+struct Projection {
+  enum Kind { kIdentity, kOrtho, kOther } kind = kIdentity;
+  float left = 0, right = 0, bottom = 0, top = 0, near = 0, far = 0;
+};
+
 struct CallSite {
   int line;
   const char* operation;
@@ -84,6 +93,9 @@ static struct {
   Cache cache;
   KRMatrixMode matrix_mode = KR_MATRIX_MODELVIEW;
   Modelview modelview;
+  std::vector<Projection> projection{Projection{}};  // OpenGL's stack, top at the back
+  size_t max_projection_depth = 2;
+  int viewport_width = 1, viewport_height = 1;
   KRColor color = {1, 1, 1, 1};  // the last krColor, which batched vertices carry
   bool batching = krBatchingFromEnvironment();
   KRBatch batch;
@@ -174,6 +186,7 @@ void krInitGLState() {
   DL.batch.clear();
   DL.matrix_mode = KR_MATRIX_MODELVIEW;
   DL.modelview = Modelview{};
+  DL.projection.assign(1, Projection{});
   DL.color = {1, 1, 1, 1};
   DL.depth_clear_pending = false;
   DL.ready = true;
@@ -185,6 +198,7 @@ void krInitGLState() {
   DL.screen.height = height;
   GLint depth_bits = 0;
   KR_GL(glGetIntegerv(GL_DEPTH_BITS, &depth_bits));
+  DL.screen.offscreen_on_depth_test = depth_bits == 0;
 
   Cache start;
   start.blend_mode = KR_BLEND_OFF;
@@ -192,9 +206,11 @@ void krInitGLState() {
   start.depth_mask = true;
   DL.cache = start;
 
-  GLint max_lights = 0;
+  GLint max_lights = 0, max_projection_depth = 0;
   KR_GL(glGetIntegerv(GL_MAX_LIGHTS, &max_lights));
+  KR_GL(glGetIntegerv(GL_MAX_PROJECTION_STACK_DEPTH, &max_projection_depth));
   DL.max_lights = max_lights;
+  DL.max_projection_depth = static_cast<size_t>(max_projection_depth);
   check(HERE);
 }
 
@@ -461,7 +477,17 @@ void krMatrixMode(KRMatrixMode mode) {
 
 // A push beyond the depth, or a pop of the last matrix, is refused and
 // reported as OpenGL reports it for its own stacks.
+// The projection is followed only as far as batched quads need it: whether
+// it is an orthographic projection and of what.
+static bool on_projection() { return DL.matrix_mode == KR_MATRIX_PROJECTION; }
+static Projection& projection_top() { return DL.projection.back(); }
+static void projection_becomes_other() {
+  if (on_projection()) projection_top().kind = Projection::kOther;
+}
+
 void krPushMatrix() {
+  // As OpenGL, which refuses a push beyond its depth.
+  if (on_projection() && DL.projection.size() < DL.max_projection_depth) DL.projection.push_back(projection_top());
   if (!on_modelview()) {
     KR_GL_CHECKED(glPushMatrix());
   } else if (DL.modelview.stack.size() < Modelview::kMaxDepth) {
@@ -472,6 +498,7 @@ void krPushMatrix() {
 }
 
 void krPopMatrix() {
+  if (on_projection() && DL.projection.size() > 1) DL.projection.pop_back();
   if (!on_modelview()) {
     KR_GL_CHECKED(glPopMatrix());
   } else if (DL.modelview.stack.size() > 1) {
@@ -485,6 +512,7 @@ void krLoadIdentity() {
   if (on_modelview()) {
     modelview_top() = KRMatrix::identity();
   } else {
+    if (on_projection()) projection_top() = Projection{};
     KR_GL_CHECKED(glLoadIdentity());
   }
 }
@@ -493,6 +521,7 @@ void krMultMatrix(const float* matrix) {
   if (on_modelview()) {
     modelview_top().multiply(matrix);
   } else {
+    projection_becomes_other();
     KR_GL_CHECKED(glMultMatrixf(matrix));
   }
 }
@@ -500,7 +529,11 @@ void krMultMatrix(const float* matrix) {
 void krOrtho(float left, float right, float bottom, float top, float near, float far) {
   if (on_modelview()) {
     modelview_top().ortho(left, right, bottom, top, near, far);
+  } else if (on_projection() && projection_top().kind == Projection::kIdentity) {
+    projection_top() = Projection{Projection::kOrtho, left, right, bottom, top, near, far};
+    KR_GL_CHECKED(glOrtho(left, right, bottom, top, near, far));
   } else {
+    projection_becomes_other();
     KR_GL_CHECKED(glOrtho(left, right, bottom, top, near, far));
   }
 }
@@ -509,6 +542,7 @@ void krFrustum(float left, float right, float bottom, float top, float near, flo
   if (on_modelview()) {
     modelview_top().frustum(left, right, bottom, top, near, far);
   } else {
+    projection_becomes_other();
     KR_GL_CHECKED(glFrustum(left, right, bottom, top, near, far));
   }
 }
@@ -517,6 +551,7 @@ void krTranslate(float x, float y, float z) {
   if (on_modelview()) {
     modelview_top().translate(x, y, z);
   } else {
+    projection_becomes_other();
     KR_GL_CHECKED(glTranslatef(x, y, z));
   }
 }
@@ -525,6 +560,7 @@ void krScale(float x, float y, float z) {
   if (on_modelview()) {
     modelview_top().scale(x, y, z);
   } else {
+    projection_becomes_other();
     KR_GL_CHECKED(glScalef(x, y, z));
   }
 }
@@ -533,6 +569,7 @@ void krRotate(float degrees, float x, float y, float z) {
   if (on_modelview()) {
     modelview_top().rotate(degrees, x, y, z);
   } else {
+    projection_becomes_other();
     KR_GL_CHECKED(glRotatef(degrees, x, y, z));
   }
 }
@@ -540,7 +577,11 @@ void krRotate(float degrees, float x, float y, float z) {
 void krGetModelview(float* matrix) { memcpy(matrix, modelview_top().m, sizeof modelview_top().m); }
 int krModelviewDepth() { return static_cast<int>(DL.modelview.stack.size()); }
 
-void krViewport(int x, int y, int width, int height) { KR_GL_CHECKED(glViewport(x, y, width, height)); }
+void krViewport(int x, int y, int width, int height) {
+  DL.viewport_width = width;
+  DL.viewport_height = height;
+  KR_GL_CHECKED(glViewport(x, y, width, height));
+}
 
 // --- vertex buffers and arrays ---
 
@@ -625,9 +666,24 @@ static bool batch_accepts() {
          !cache.index_arrays && !cache.lighting && !cache.fog && modelview_top().affine();
 }
 
+// A quarter pixel in from the view's sides: every pixel centre inside the
+// view stays inside, and no cut vertex lands on the view's very edge, where
+// rounding could put it outside.
+static bool batch_clip(KRBatchClip* clip) {
+  const Projection& view = projection_top();
+  if (view.kind != Projection::kOrtho || DL.viewport_width <= 0 || DL.viewport_height <= 0) return false;
+  const float in_x = 0.25f * (view.right - view.left) / DL.viewport_width;
+  const float in_y = 0.25f * (view.top - view.bottom) / DL.viewport_height;
+  *clip = {std::min(view.left, view.right) + std::abs(in_x), std::max(view.left, view.right) - std::abs(in_x),
+           std::min(view.bottom, view.top) + std::abs(in_y), std::max(view.bottom, view.top) - std::abs(in_y),
+           std::min(-view.far, -view.near), std::max(-view.far, -view.near)};
+  return true;
+}
+
 bool krBatchFan(const float* points, int n, const int16_t* tex_coords) {
   if (n < 3 || !batch_accepts()) return false;
-  DL.batch.append_fan(modelview_top(), DL.color, points, n, tex_coords);
+  KRBatchClip clip;
+  DL.batch.append_fan(modelview_top(), DL.color, points, n, tex_coords, batch_clip(&clip) ? &clip : nullptr);
   return true;
 }
 
@@ -650,7 +706,7 @@ static void flush_batch() {
   const bool own_color = batch.one_color && !krSameColor(batch.color, DL.color);
   krBindVertBuffer(0);
   krVertexPointer(3, KR_VERT_FLOAT, stride, &first->x);
-  if (DL.cache.texture_coord_arrays) krTexCoordPointer(2, KR_VERT_SHORT, stride, &first->s);
+  if (DL.cache.texture_coord_arrays) krTexCoordPointer(2, KR_VERT_FLOAT, stride, &first->s);
   if (!batch.one_color) {
     krEnableColorArrays();
     krColorPointer(4, KR_VERT_FLOAT, stride, &first->r);
