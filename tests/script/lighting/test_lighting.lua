@@ -121,6 +121,21 @@ test("every scene node has a method for each class", function()
   check_eq(node:Pitch(30).pitch, 30)
 end)
 
+-- The window has no depth buffer: the first depth test moves the screen to
+-- an offscreen framebuffer in the middle of this frame.
+test("what the frame drew before the screen's first depth test stays, and depth is tested", function()
+  local square = kr.Rect(-0.25, -0.25, 0.25, 0.25)
+  local flat = kr.Tint(kr.Rect(-1.4, -0.9, -0.9, -0.4), 0, 0, 1, 1)
+  local far = kr.Translate(kr.Material(square, {diffuse_red = 0, diffuse_blue = 0}), 0.1, 0, -1)
+  local near = kr.Material(square, {diffuse_red = 1, diffuse_green = 0, diffuse_blue = 0})
+  show(kr.Layer(kr.Layer(far, near):Light({fixed = true}):Lighting():DepthTest():Perspective(), flat))
+  check_colour(at(-1.1, -0.6), {0, 0, 255}, "the 2D rect drawn before the depth test")
+  check_colour(at(0.2, 0.1), {255, 10, 10}, "the far square hidden")
+  show(flat)
+  check_colour(at(-1.1, -0.6), {0, 0, 255}, "the next frame, drawn offscreen from its start")
+  check_colour(at(0.2, 0.1), {0, 0, 0}, "cleared")
+end)
+
 test("a lit, fogged square in perspective, its far copy hidden behind it", function()
   local square = kr.Rect(-0.25, -0.25, 0.25, 0.25)
   -- The far copy, a third smaller, lies wholly behind the near square and

@@ -158,6 +158,15 @@ const SceneCase kScenes[] = {
      "kr.DrawSceneNode(spread(100, function(i) return i % 10 == 0 and kr.Scale(mesh, 3) or a end))\n"
      "kr.DrawSceneNode(kr.Scale(target, 2))\n"
      "kr.DrawSceneNode(spread(100, function(i) return i % 2 == 0 and kr.Rect(0, 0, 0.05, 0.05) or c end))"},
+    {"sprites and rects cut by the sides of the view",
+     "local layer = kr.Layer()\n"
+     "for i = 1, 120 do\n"
+     "  local node = i % 4 == 0 and kr.Tint(kr.Rect(-0.2, -0.1, 0.2, 0.1), 0.3, 0.9, 0.6, 0.7) or imgs[i % 3 + 1]\n"
+     "  node = kr.Rotate(kr.Scale(node, (i % 2 == 0 and -4 or 4) * (1 + i / 97), 3), 90 * (i % 4))\n"
+     "  local x, y = math.random() * 3.4 - 1.7, (i % 3 - 1) * (1 + math.random() * 0.1)\n"
+     "  kr.InsertLayerFront(layer, kr.Translate(node, x, y))\n"
+     "end\n"
+     "kr.DrawSceneNode(layer)"},
 };
 }  // namespace
 
@@ -200,6 +209,48 @@ TEST_F(BatchTest, TenThousandImageNodesOfOneAtlasTakeOneDrawCall) {
     } else {
       EXPECT_EQ(trace.count("glDraw"), 10000) << "one by one";
     }
+  }
+}
+
+// Quads drawn under the identity into a clip of the square -1..1 (depth
+// -1..1), texture coordinates in whole units.
+struct ClipCase {
+  const char* name;
+  float xy[8];
+  int16_t st[8];
+  float z;
+  std::vector<float> expected;  // x, y, s, t of each vertex drawn
+};
+
+TEST(BatchClip, UprightQuadsAreCutToTheViewAndOthersLeftWhole) {
+  const KRBatchClip clip = {-1, 1, -1, 1, -1, 1};
+  const ClipCase cases[] = {
+      {"inside", {0, 0, 1, 0, 1, 1, 0, 1}, {0, 0, 8, 0, 8, 8, 0, 8}, 0,
+       {0, 0, 0, 0, 1, 0, 8, 0, 1, 1, 8, 8, 0, 1, 0, 8}},
+      {"outside", {1, 0, 2, 0, 2, 1, 1, 1}, {0, 0, 8, 0, 8, 8, 0, 8}, 0, {}},
+      {"half out on the right", {0, 0, 2, 0, 2, 1, 0, 1}, {0, 0, 100, 0, 100, 50, 0, 50}, 0,
+       {0, 0, 0, 0, 1, 0, 50, 0, 1, 1, 50, 50, 0, 1, 0, 50}},
+      {"turned a quarter, out at the bottom and left",
+       {-2, 0, -2, -3, 0, -3, 0, 0}, {0, 0, 30, 0, 30, 20, 0, 20}, 0,
+       {-1, 0, 0, 10, -1, -1, 10, 10, 0, -1, 10, 20, 0, 0, 0, 20}},
+      {"tilted", {0, 0, 2, 0.5f, 1.5f, 2.5f, -0.5f, 2}, {0, 0, 8, 0, 8, 8, 0, 8}, 0,
+       {0, 0, 0, 0, 2, 0.5f, 8, 0, 1.5f, 2.5f, 8, 8, -0.5f, 2, 0, 8}},
+      {"texture not an affine map of it", {0, 0, 2, 0, 2, 1, 0, 1}, {0, 0, 8, 0, 9, 8, 0, 8}, 0,
+       {0, 0, 0, 0, 2, 0, 8, 0, 2, 1, 9, 8, 0, 1, 0, 8}},
+      {"beyond the depth range", {0, 0, 2, 0, 2, 1, 0, 1}, {0, 0, 8, 0, 8, 8, 0, 8}, 1.5f,
+       {0, 0, 0, 0, 2, 0, 8, 0, 2, 1, 8, 8, 0, 1, 0, 8}},
+  };
+  for (const ClipCase& c : cases) {
+    KRBatch batch;
+    KRMatrix modelview = KRMatrix::identity();
+    modelview.translate(0, 0, c.z);
+    batch.append_fan(modelview, {1, 1, 1, 1}, c.xy, 4, c.st, &clip);
+    std::vector<float> drawn;
+    for (size_t i = 0; i < batch.vertex_count; ++i) {
+      const KRBatchVertex& v = batch.vertices[i];
+      drawn.insert(drawn.end(), {v.x, v.y, v.s, v.t});
+    }
+    EXPECT_EQ(drawn, c.expected) << c.name;
   }
 }
 
