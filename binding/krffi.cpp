@@ -200,7 +200,8 @@ static void build_metatable(lua_State* L, int type, const std::vector<FieldRange
   std::vector<int> chain = ancestry(type);
   lua_pushlightuserdata(L, const_cast<KRTypeDef*>(def));
   lua_newtable(L);
-  krLuaPushIndexFunction(L);
+  bool forwards = std::any_of(chain.begin(), chain.end(), [&](int t) { return types[t] == FFI.wrapper_type; });
+  krLuaPushIndexFunction(L, -1, forwards);
   lua_setfield(L, -2, "__index");
   lua_pushcfunction(L, krLuaBarrier<newindex_func>);
   lua_setfield(L, -2, "__newindex");

@@ -49,23 +49,28 @@ static bool step_into_child(lua_State* L, int slot, int* depth) {
 }
 
 // --- reading ---
+//
+// Beyond the VM's own dispatch, what a read costs on both Lua builds is the
+// number of Lua API calls it makes. So the path keeps what it found on the
+// stack and addresses it from the top (a hand call may pass more
+// arguments; the key is always at 2).
 
-// Pushes the field of the object at obj, whose metatable is at mt; key holds
-// the field's name.
-static void push_field_val(lua_State* L, int obj, int mt, int key, const KRFieldInfo* info) {
-  KRObject* object = object_at(L, obj);
+// Pushes the field of the node at node, whose metatable is at mt (either
+// index may be negative); the key is at 2.
+static void push_field_val(lua_State* L, int node, int mt, const KRFieldInfo* info) {
   switch (info->kind) {
     case KR_FIELD_FLOAT:
-      lua_pushnumber(L, info->getter.as_float(object));
+      lua_pushnumber(L, info->getter.as_float(object_at(L, node)));
       return;
     case KR_FIELD_INT:
-      lua_pushinteger(L, info->getter.as_int(object));
+      lua_pushinteger(L, info->getter.as_int(object_at(L, node)));
       return;
     case KR_FIELD_BOOL:
-      lua_pushboolean(L, info->getter.as_bool(object));
+      lua_pushboolean(L, info->getter.as_bool(object_at(L, node)));
       return;
     case KR_FIELD_ENUM: {
-      int value = info->getter.as_int(object);
+      int value = info->getter.as_int(object_at(L, node));
+      mt = krLuaAbsIndex(L, mt);
       lua_pushlightuserdata(L, const_cast<KRFieldInfo*>(info));
       lua_rawget(L, mt);
       if (value < INT_MAX) {
@@ -77,7 +82,7 @@ static void push_field_val(lua_State* L, int obj, int mt, int key, const KRField
       return;
     }
     case KR_FIELD_STRING: {
-      const char* text = info->getter.as_string(object);
+      const char* text = info->getter.as_string(object_at(L, node));
       if (text) {
         lua_pushstring(L, text);
       } else {
@@ -86,8 +91,8 @@ static void push_field_val(lua_State* L, int obj, int mt, int key, const KRField
       return;
     }
     case KR_FIELD_OBJECT:
-      lua_getfenv(L, obj);
-      lua_pushvalue(L, key);
+      lua_getfenv(L, node);
+      lua_pushvalue(L, 2);
       lua_rawget(L, -2);
       lua_remove(L, -2);
       return;
@@ -113,6 +118,7 @@ static int wrap_node_method_forward(lua_State* L) {
 
 // Whether the metatable at mt belongs to the class or one derived from it.
 static bool metatable_is(lua_State* L, int mt, const KRTypeDef* def) {
+  mt = krLuaAbsIndex(L, mt);
   lua_pushlightuserdata(L, const_cast<KRTypeDef*>(def));
   lua_rawget(L, mt);
   bool is = lua_toboolean(L, -1);
@@ -120,74 +126,87 @@ static bool metatable_is(lua_State* L, int mt, const KRTypeDef* def) {
   return is;
 }
 
-// Stack: 1 the current object, 2 key, 3 its metatable, 4 its environment.
-// Walks down the wrapped children to the first whose metatable has the key.
-// Every object on the way is already on the stack with its metatable, so a
-// step costs one lookup of "child" (the closure's upvalue, not a new
-// string) and one of the key.
-static int index_through_wrappers(lua_State* L) {
+// Whether reads fall through the node whose metatable is at mt to its
+// child. A wrapper class's own __index holds the class's metatable (upvalue
+// 2), which answers for its own objects without a lookup.
+static bool forwards_reads(lua_State* L, int mt) {
+  if (lua_rawequal(L, mt, lua_upvalueindex(2))) return true;
   const KRTypeDef* wrapper = krLuaWrapperType();
-  for (int depth = 1; wrapper && metatable_is(L, 3, wrapper); ++depth) {
+  return wrapper && metatable_is(L, mt, wrapper);
+}
+
+// Stack top: the current node's metatable, any value, its environment, nil.
+// Walks down the wrapped children to the first whose metatable has the key;
+// a child's own environment is not consulted. Each step leaves the stack
+// top in the same shape for the child.
+static int index_through_wrappers(lua_State* L) {
+  for (int depth = 1; forwards_reads(L, -4); ++depth) {
     lua_pushvalue(L, lua_upvalueindex(1));
-    lua_rawget(L, 4);
+    lua_rawget(L, -3);
     // Only engine objects pass the child field's checks. One destroyed
     // through a script's own call of __gc has lost its metatable and ends
     // the chain like nil.
-    if (!lua_getmetatable(L, 5)) break;
+    if (!lua_getmetatable(L, -1)) break;
     if (depth > kMaxWrapperDepth) return luaL_error(L, "Wrapper chain too deep (a wrapper wraps itself?)");
     lua_pushvalue(L, 2);
-    lua_rawget(L, 6);
-    switch (lua_type(L, 7)) {
+    lua_rawget(L, -2);
+    // Stack top: child, its metatable, the entry.
+    switch (lua_type(L, -1)) {
       case LUA_TNIL:
         break;
       case LUA_TLIGHTUSERDATA:
-        push_field_val(L, 5, 6, 2, static_cast<const KRFieldInfo*>(lua_touserdata(L, 7)));
+        push_field_val(L, -3, -2, static_cast<const KRFieldInfo*>(lua_touserdata(L, -1)));
         return 1;
       case LUA_TFUNCTION:
-        lua_pushvalue(L, 5);
+        lua_pushvalue(L, -3);
         lua_pushcclosure(L, wrap_node_method_forward, 2);
         return 1;
       default:
         return 1;
     }
-    lua_settop(L, 6);
-    lua_replace(L, 3);
-    lua_getfenv(L, 5);
-    lua_replace(L, 4);
-    lua_replace(L, 1);
+    // The child becomes the current node: its metatable and environment
+    // replace the wrapper's, the rest goes.
+    lua_getfenv(L, -3);
+    lua_replace(L, -6);
+    lua_pop(L, 1);
+    lua_replace(L, -6);
+    lua_pop(L, 1);
   }
   lua_pushnil(L);
   return 1;
 }
 
 int index_func(lua_State* L) {
-  lua_settop(L, 2);
   if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1)) {
     return luaL_error(L, "index_func: obj == NULL");
   }
   lua_pushvalue(L, 2);
-  lua_rawget(L, 3);
-  switch (lua_type(L, 4)) {
+  lua_rawget(L, -2);
+  switch (lua_type(L, -1)) {
     case LUA_TNIL:
       break;
     case LUA_TLIGHTUSERDATA:
-      push_field_val(L, 1, 3, 2, static_cast<const KRFieldInfo*>(lua_touserdata(L, 4)));
+      push_field_val(L, 1, -2, static_cast<const KRFieldInfo*>(lua_touserdata(L, -1)));
       return 1;
     default:
       return 1;
   }
-  lua_settop(L, 3);
   lua_getfenv(L, 1);
   lua_pushvalue(L, 2);
-  lua_rawget(L, 4);
-  if (!lua_isnil(L, 5)) return 1;
-  lua_settop(L, 4);
+  lua_rawget(L, -2);
+  if (!lua_isnil(L, -1)) return 1;
   return index_through_wrappers(L);
 }
 
-void krLuaPushIndexFunction(lua_State* L) {
+void krLuaPushIndexFunction(lua_State* L, int metatable, bool forwards) {
+  metatable = krLuaAbsIndex(L, metatable);
   lua_pushliteral(L, "child");
-  lua_pushcclosure(L, krLuaBarrier<index_func>, 1);
+  if (forwards) {
+    lua_pushvalue(L, metatable);
+  } else {
+    lua_pushnil(L);
+  }
+  lua_pushcclosure(L, krLuaBarrier<index_func>, 2);
 }
 
 // --- writing ---

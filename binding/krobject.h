@@ -65,8 +65,9 @@ void krLuaGetIntGetterAndSetter(lua_State* L, int object, int key, KRIntGetter* 
 // and its metatable).
 int index_func(lua_State* L);
 // Pushes __index: index_func behind the exception barrier, as a closure over
-// the string "child".
-void krLuaPushIndexFunction(lua_State* L);
+// the string "child" and, when the class forwards reads to its child (a
+// wrapper class), the class's metatable at the given index.
+void krLuaPushIndexFunction(lua_State* L, int metatable, bool forwards);
 int newindex_func(lua_State* L);
 int gc_func(lua_State* L);
 // The weak table of live objects that gc_func consults.

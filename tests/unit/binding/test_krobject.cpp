@@ -222,6 +222,30 @@ TEST_F(WrapperTest, MethodsOfTheWrappedNodeRunOnIt) {
   EXPECT_PRED2(error_matches, lua.run("w.Bump()"), "bad argument #2 to '?' (number expected, got no value)");
 }
 
+// Each class's __index knows whether its own class forwards reads; called
+// by hand with another object, or with more arguments, it answers by the
+// object's class all the same.
+TEST_F(WrapperTest, HandCalledIndexAnswersByTheObjectsClass) {
+  ASSERT_EQ(lua.run("s = test.Sample{gain = 2}; w = test.Wrap(s); ww = test.Offset(w);"
+                    "n = test.Node(); n.child = s"),
+            "");
+  struct Case {
+    const char* expression;
+    const char* value;
+  } cases[] = {
+      {"getmetatable(w).__index(n, 'gain')", "nil"},  // n keeps a child, but is no wrapper
+      {"rawequal(getmetatable(w).__index(n, 'child'), s)", "true"},
+      {"getmetatable(n).__index(w, 'gain')", "2"},
+      {"getmetatable(ww).__index(w, 'gain')", "2"},
+      {"getmetatable(s).__index(ww, 'x')", "0"},
+      {"getmetatable(w).__index(ww, 'gain', 'extra', 3)", "2"},
+      {"getmetatable(w).__index(ww, 'mode', 'extra')", "off"},
+      {"getmetatable(w).__index(ww, 'nothing', 'extra')", "nil"},
+      {"select(2, getmetatable(w).__index(ww, 'Bump', 1)(ww, 1)) == s", "true"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lua.eval(c.expression), c.value) << c.expression;
+}
+
 TEST_F(WrapperTest, CircularChainIsAnErrorNotAHang) {
   ASSERT_EQ(lua.run("a = test.Wrap(); b = test.Wrap(a); a.child = b"), "");
   EXPECT_PRED2(error_matches, lua.run("return a.nothing"), "Wrapper chain too deep (a wrapper wraps itself?)");
