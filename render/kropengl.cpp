@@ -475,8 +475,6 @@ void krMatrixMode(KRMatrixMode mode) {
   KR_GL_CHECKED(glMatrixMode(mode));
 }
 
-// A push beyond the depth, or a pop of the last matrix, is refused and
-// reported as OpenGL reports it for its own stacks.
 // The projection is followed only as far as batched quads need it: whether
 // it is an orthographic projection and of what.
 static bool on_projection() { return DL.matrix_mode == KR_MATRIX_PROJECTION; }
@@ -485,6 +483,8 @@ static void projection_becomes_other() {
   if (on_projection()) projection_top().kind = Projection::kOther;
 }
 
+// A push beyond the depth, or a pop of the last matrix, is refused and
+// reported as OpenGL reports it for its own stacks.
 void krPushMatrix() {
   // As OpenGL, which refuses a push beyond its depth.
   if (on_projection() && DL.projection.size() < DL.max_projection_depth) DL.projection.push_back(projection_top());
