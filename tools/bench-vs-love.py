@@ -2,7 +2,8 @@
 """Side-by-side frame times of karvel and LOVE 11.4 on the same workloads.
 
 Each workload draws the same 32 x 32 sprite at random places (1,000, 10,000
-and 50,000 times a frame) or 10,000 filled rects of random colours, in a
+and 50,000 times a frame), three copies of it as three textures taking
+turns (10,000), or 10,000 filled rects of random colours, in a
 960 x 640 window with vertical sync off. The engines run alternately, one
 process per workload and engine, PAIRS times; every run reports the mean
 wall time of its measured frames (from the arrival times of its begin and
@@ -31,6 +32,7 @@ WORKLOADS = [  # name, kind, count, measured frames
     ("sprites 10000", "sprites", 10000, 30),
     ("sprites 50000", "sprites", 50000, 10),
     ("rects 10000", "rects", 10000, 30),
+    ("3 images 10000", "images", 10000, 10),  # three textures interleaved
 ]
 WARM_UP_FRAMES = 10
 
@@ -68,13 +70,16 @@ KARVEL_MAIN = """
 local KIND, COUNT, FRAMES, WARM_UP = "@kind@", @count@, @frames@, @warm_up@
 local function say(text) log(text) end
 """ + CPU_TICKS_LUA + FRAMES_LUA + """
-local sprite = kr.LoadImages({"sprite"}).sprite
+local sprites = {kr.LoadImages({"sprite"}).sprite}
+if KIND == "images" then
+  sprites[2], sprites[3] = kr.LoadImages({"sprite2"}).sprite2, kr.LoadImages({"sprite3"}).sprite3
+end
 local scene = kr.Layer()
 math.randomseed(7)
-for _ = 1, COUNT do
+for i = 1, COUNT do
   local x = kr.config.world_left + math.random() * kr.config.world_width
   local y = kr.config.world_bottom + math.random() * kr.config.world_height
-  local node = sprite
+  local node = sprites[i % #sprites + 1]
   if KIND == "rects" then
     node = kr.Tint(kr.Rect(0, 0, 0.1, 0.1), math.random(), math.random(), math.random(), 1)
   end
@@ -98,9 +103,12 @@ LOVE_MAIN = """
 local KIND, COUNT, FRAMES, WARM_UP = "@kind@", @count@, @frames@, @warm_up@
 local function say(text) io.stdout:write(text, "\\n") io.stdout:flush() end
 """ + CPU_TICKS_LUA + FRAMES_LUA + """
-local sprite, xs, ys, rs, gs, bs
+local sprites, xs, ys, rs, gs, bs
 function love.load()
-  sprite = love.graphics.newImage("sprite.png")
+  sprites = {love.graphics.newImage("sprite.png")}
+  if KIND == "images" then
+    sprites[2], sprites[3] = love.graphics.newImage("sprite2.png"), love.graphics.newImage("sprite3.png")
+  end
   xs, ys, rs, gs, bs = {}, {}, {}, {}, {}
   math.randomseed(7)
   for i = 1, COUNT do
@@ -115,7 +123,7 @@ function love.draw()
       love.graphics.rectangle("fill", xs[i], ys[i], 32, 32)
     end
   else
-    for i = 1, COUNT do love.graphics.draw(sprite, xs[i], ys[i]) end
+    for i = 1, COUNT do love.graphics.draw(sprites[i % #sprites + 1], xs[i], ys[i]) end
   end
   count_frame(love.event.quit)
 end
@@ -197,9 +205,9 @@ def main():
             values = {"kind": kind, "count": count, "frames": frames, "warm_up": WARM_UP_FRAMES}
             fill = lambda text: functools.reduce(lambda t, kv: t.replace("@%s@" % kv[0], str(kv[1])), values.items(), text)
             karvel_dir, love_dir = os.path.join(work, "k" + kind + str(count)), os.path.join(work, "l" + kind + str(count))
-            write_game(karvel_dir, {"config.lua": KARVEL_CONFIG, "main.lua": fill(KARVEL_MAIN),
-                                    "sprite.png": sprite_png()})
-            write_game(love_dir, {"conf.lua": LOVE_CONF, "main.lua": fill(LOVE_MAIN), "sprite.png": sprite_png()})
+            images = {name + ".png": sprite_png() for name in ("sprite", "sprite2", "sprite3")}
+            write_game(karvel_dir, dict(images, **{"config.lua": KARVEL_CONFIG, "main.lua": fill(KARVEL_MAIN)}))
+            write_game(love_dir, dict(images, **{"conf.lua": LOVE_CONF, "main.lua": fill(LOVE_MAIN)}))
             for _ in range(args.pairs):
                 for engine, binary in engines:
                     command = ["love", love_dir] if engine == "love" else [binary, karvel_dir]
