@@ -320,26 +320,32 @@ static void write_field(lua_State* L, int obj, int mt, int key, int value, const
   }
 }
 
+// Writes the value at 3 into the field that the key at 2 names on the node
+// at node, whose metatable is at mt, if that metatable has the data field.
+static bool write_if_field(lua_State* L, int node, int mt) {
+  lua_pushvalue(L, 2);
+  lua_rawget(L, mt);
+  const KRFieldInfo* info = field_record_at(L, -1);
+  if (info) write_field(L, node, mt, 2, 3, info);
+  return info != nullptr;
+}
+
 int newindex_func(lua_State* L) {
   lua_settop(L, 3);
   if (lua_type(L, 2) != LUA_TSTRING) return luaL_error(L, "Field not a string");
   if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1)) {
     return luaL_error(L, "newindex_func: obj == NULL");
   }
-  // Slot 4 walks from the object down its wrapped children.
+  if (write_if_field(L, 1, 4)) return 0;
+  // Slot 4 walks down the wrapped children, slot 5 holds each one's metatable.
+  lua_settop(L, 3);
   lua_pushvalue(L, 1);
-  lua_replace(L, 4);
   int depth = 0;
-  do {
+  while (step_into_child(L, 4, &depth)) {
     lua_getmetatable(L, 4);
-    lua_pushvalue(L, 2);
-    lua_rawget(L, 5);
-    if (const KRFieldInfo* info = field_record_at(L, 6)) {
-      write_field(L, 4, 5, 2, 3, info);
-      return 0;
-    }
+    if (write_if_field(L, 4, 5)) return 0;
     lua_settop(L, 4);
-  } while (step_into_child(L, 4, &depth));
+  }
   lua_getfenv(L, 1);
   lua_pushvalue(L, 2);
   lua_pushvalue(L, 3);
