@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "binding_test_classes.h"
@@ -33,6 +34,23 @@ class BindingTest : public testing::Test {
     return result;
   }
   TestSample* sample(const char* global) { return object(global, kr_expect_TestSample); }
+
+  // A table of Lua expressions and the values they give.
+  struct ValueCase {
+    const char* expression;
+    const char* value;
+  };
+  void expect_values(std::initializer_list<ValueCase> cases) {
+    for (const ValueCase& c : cases) EXPECT_EQ(lua.eval(c.expression), c.value) << c.expression;
+  }
+  // A table of chunks and the errors they raise.
+  struct ErrorCase {
+    const char* chunk;
+    const char* error;
+  };
+  void expect_errors(std::initializer_list<ErrorCase> cases) {
+    for (const ErrorCase& c : cases) EXPECT_PRED2(error_matches, lua.run(c.chunk), c.error) << c.chunk;
+  }
 
   TestWrapperClasses classes;
   LuaState lua;

@@ -49,10 +49,7 @@ TEST_F(ConstructionTest, InitRunsOnceAfterAllArguments) {
 }
 
 TEST_F(ConstructionTest, ArgumentErrors) {
-  struct Case {
-    const char* chunk;
-    const char* error;
-  } cases[] = {
+  expect_errors({
       {"test.Offset(nil, 1, 2, 3, 4)", "Too many arguments to function 'test.Offset'"},
       {"test.Node(1)", "Too many arguments to function 'test.Node'"},
       {"test.Offset({x = 1}, test.Node())", "Invalid argument 1"},
@@ -62,8 +59,7 @@ TEST_F(ConstructionTest, ArgumentErrors) {
       {"test.Sample{width = 3}", "Attempt to set readonly field 'width'"},
       {"test.Sample(1, 2, 3, 'loud')", "Invalid value for field 'mode': 'loud'"},
       {"test.Offset(nil, 'a')", "bad argument #2 to 'Offset' (number expected, got string)"},
-  };
-  for (const Case& c : cases) EXPECT_PRED2(error_matches, lua.run(c.chunk), c.error) << c.chunk;
+  });
 }
 
 // --- reading and writing fields ---
@@ -79,15 +75,11 @@ TEST_F(FieldTest, ReadsEveryKind) {
   s->mode = TestMode::kSoft;
   s->label = "tag";
   s->fallback_value = 5;
-  struct Case {
-    const char* expression;
-    const char* value;
-  } cases[] = {
+  expect_values({
       {"s.gain", "0.25"},    {"s.count", "-4"},    {"s.loop", "true"},        {"s.mode", "soft"},
       {"s.label", "tag"},    {"s.note", "nil"},    {"s.width", "7"},          {"s.serial", "42"},
       {"s.fallback", "hard"}, {"s.target", "nil"}, {"type(s.Bump)", "function"}, {"s.type", "test.Sample"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(lua.eval(c.expression), c.value) << c.expression;
+  });
   s->mode = static_cast<TestMode>(3);
   EXPECT_EQ(lua.eval("s.mode"), "nil");  // a value without a name
 }
@@ -127,10 +119,7 @@ TEST_F(FieldTest, WritesConvertValuesByKind) {
 
 TEST_F(FieldTest, WriteErrors) {
   ASSERT_EQ(lua.run("s = test.Sample(); w = test.Wrap(s); other = test.Other()"), "");
-  struct Case {
-    const char* chunk;
-    const char* error;
-  } cases[] = {
+  expect_errors({
       {"s.width = 1", "Attempt to set readonly field 'width'"},
       {"s.serial = 1", "Attempt to set readonly field 'serial'"},
       {"s.gain = 'loud'", "bad argument #3 to '" KR_NEWINDEX_NAME "' (number expected, got string)"},
@@ -149,8 +138,7 @@ TEST_F(FieldTest, WriteErrors) {
       {"getmetatable(s).__newindex({}, 'x', 1)", "newindex_func: obj == NULL"},
       {"getmetatable(s).__index({}, 'x')", "index_func: obj == NULL"},
       {"getmetatable(s).__index(newproxy(false), 'x')", "index_func: obj == NULL"},
-  };
-  for (const Case& c : cases) EXPECT_PRED2(error_matches, lua.run(c.chunk), c.error) << c.chunk;
+  });
   // No rejected value reached a setter.
   TestSample* s = sample("s");
   EXPECT_EQ(s->mode, TestMode::kOff);
@@ -178,16 +166,12 @@ TEST_F(WrapperTest, ReadsFallThroughToTheWrappedNode) {
   ASSERT_EQ(lua.run("s = test.Sample{gain = 2, mode = 'hard', label = 'in'}; t = test.Node(); s.target = t;"
                     "w = test.Wrap(s); ww = test.Offset(w)"),
             "");
-  struct Case {
-    const char* expression;
-    const char* value;
-  } cases[] = {
+  expect_values({
       {"w.gain", "2"},      {"w.mode", "hard"},   {"w.label", "in"},
       {"w.width", "7"},     {"ww.gain", "2"},     {"rawequal(w.target, t)", "true"},
       {"w.type", "test.Wrap"},  // the wrapper's own entries come first
       {"ww.x", "0"},        {"w.nothing", "nil"}, {"test.Wrap().gain", "nil"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(lua.eval(c.expression), c.value) << c.expression;
+  });
   // The wrapped node's environment table is not consulted.
   ASSERT_EQ(lua.run("s.foo = 1"), "");
   EXPECT_EQ(lua.eval("w.foo"), "nil");
@@ -229,10 +213,7 @@ TEST_F(WrapperTest, HandCalledIndexAnswersByTheObjectsClass) {
   ASSERT_EQ(lua.run("s = test.Sample{gain = 2}; w = test.Wrap(s); ww = test.Offset(w);"
                     "n = test.Node(); n.child = s"),
             "");
-  struct Case {
-    const char* expression;
-    const char* value;
-  } cases[] = {
+  expect_values({
       {"getmetatable(w).__index(n, 'gain')", "nil"},  // n keeps a child, but is no wrapper
       {"rawequal(getmetatable(w).__index(n, 'child'), s)", "true"},
       {"getmetatable(n).__index(w, 'gain')", "2"},
@@ -242,8 +223,7 @@ TEST_F(WrapperTest, HandCalledIndexAnswersByTheObjectsClass) {
       {"getmetatable(w).__index(ww, 'mode', 'extra')", "off"},
       {"getmetatable(w).__index(ww, 'nothing', 'extra')", "nil"},
       {"select(2, getmetatable(w).__index(ww, 'Bump', 1)(ww, 1)) == s", "true"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(lua.eval(c.expression), c.value) << c.expression;
+  });
 }
 
 TEST_F(WrapperTest, CircularChainIsAnErrorNotAHang) {
