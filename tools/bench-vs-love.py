@@ -36,18 +36,9 @@ WORKLOADS = [  # name, kind, count, measured frames
 ]
 WARM_UP_FRAMES = 10
 
-# /proc/thread-self/stat: user and system ticks of the calling thread.
-CPU_TICKS_LUA = """
-local function cpu_ticks()
-  local f = io.open("/proc/thread-self/stat")
-  if not f then return 0 end
-  local stat = f:read("*a")
-  f:close()
-  local fields = {}
-  for field in string.gmatch(string.match(stat, "%) (.*)"), "%S+") do fields[#fields + 1] = field end
-  return tonumber(fields[12]) + tonumber(fields[13])
-end
-"""
+# The main thread's CPU clock ticks, the same reader karvel's own benchmark games import.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench", "support", "cputicks.lua")) as source:
+    CPU_TICKS_LUA = "\nlocal cpu_ticks = (function()\n" + source.read() + "end)()\n"
 
 # The frame counter both engines share: begin after the warm-up, end after
 # the measured frames, then quit.

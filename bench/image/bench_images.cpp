@@ -55,6 +55,7 @@ std::map<std::string, Phase> run_game() {
   std::string bench_game = source.substr(0, source.rfind('/')) + "/game";
   copy_file(bench_game + "/config.lua", game.file("config.lua"));
   copy_file(bench_game + "/main.lua", game.file("main.lua"));
+  copy_file(bench_game + "/../../support/cputicks.lua", game.file("cputicks.lua"));
   picture(32, 0).write(game.file("sprite.png"));
   for (int i = 1; i <= 200; ++i) {
     char name[32];

@@ -9,15 +9,7 @@ local NUM_LOAD_IMAGES = 200
 local CROWDS = {{nodes = 1000, frames = 300}, {nodes = 10000, frames = 100}, {nodes = 50000, frames = 30}}
 local WARM_UP_FRAMES = 10
 
-local function cpu_ticks()
-  local f = io.open("/proc/thread-self/stat")
-  if not f then return 0 end
-  local stat = f:read("*a")
-  f:close()
-  local fields = {}
-  for field in string.gmatch(string.match(stat, "%) (.*)"), "%S+") do fields[#fields + 1] = field end
-  return tonumber(fields[12]) + tonumber(fields[13])  -- user and system time
-end
+local cpu_ticks = import("cputicks")
 
 local names = {}
 for i = 1, NUM_LOAD_IMAGES do names[i] = string.format("load%03d", i) end
