@@ -734,6 +734,18 @@ void krReadPixels(int x, int y, int width, int height, unsigned char* rgba) {
 
 // --- framebuffers ---
 
+// Copies the whole screen's colour between the window (0) and the offscreen
+// framebuffer, and leaves both bound to the destination.
+static void copy_screen_colour(unsigned from, unsigned to) {
+  const Screen& screen = DL.screen;
+  KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, to));
+  KR_GL(glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, from));
+  KR_GL(glBlitFramebufferEXT(0, 0, screen.width, screen.height, 0, 0, screen.width, screen.height,
+                             GL_COLOR_BUFFER_BIT, GL_NEAREST));
+  KR_GL(glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, to));
+  check(HERE);
+}
+
 // The window's colour drawn so far this frame is carried over; its depth
 // need not be: depth is written only while it is tested, and this is the
 // first test.
@@ -762,11 +774,7 @@ static void move_screen_offscreen() {
     screen.allocated_width = screen.allocated_height = 0;
     return;
   }
-  KR_GL(glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 0));
-  KR_GL(glBlitFramebufferEXT(0, 0, screen.width, screen.height, 0, 0, screen.width, screen.height,
-                             GL_COLOR_BUFFER_BIT, GL_NEAREST));
-  KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, screen.framebuffer));
-  check(HERE);
+  copy_screen_colour(0, screen.framebuffer);
   krClearDepthBeforeTest();
 }
 
@@ -791,10 +799,7 @@ void krPresentScreen() {
   flush_batch();
   const Screen& screen = DL.screen;
   if (screen.framebuffer == 0) return;
-  KR_GL(glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, screen.framebuffer));
-  KR_GL(glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 0));
-  KR_GL(glBlitFramebufferEXT(0, 0, screen.width, screen.height, 0, 0, screen.width, screen.height,
-                             GL_COLOR_BUFFER_BIT, GL_NEAREST));
+  copy_screen_colour(screen.framebuffer, 0);
   KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, gl_framebuffer(DL.cache.bound_framebuffer)));
   check(HERE);
 }
