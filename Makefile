@@ -3,14 +3,14 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 GAME ?= data
 PREFIX ?= /usr/local
-# The Lua that runs game scripts: lua5.1 (PUC Lua 5.1) or luajit.
-LUA ?= lua5.1
+# The Lua that runs game scripts: luajit (LuaJIT 2.1) or puc (PUC Lua 5.1).
+LUA ?= luajit
 
 ASAN_TESTS ?=
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= png wav ogg obj json pickle state devlink http
 
-.PHONY: deps build run test test-luajit bench asan fuzz install clean
+.PHONY: deps build run test test-puc test-luajit bench asan fuzz install clean
 
 deps:
 	bash tools/install-deps.sh
@@ -25,9 +25,12 @@ run: build
 test: build
 	tools/with-xvfb.sh tools/with-temp-home.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-# The same tests on a LuaJIT build of its own.
-test-luajit:
-	$(MAKE) test BUILD_DIR=build-luajit LUA=luajit
+# The same tests on a PUC Lua 5.1 build of its own.
+test-puc:
+	$(MAKE) test BUILD_DIR=build-puc LUA=puc
+
+# The default build is LuaJIT; this name is kept for scripts that use it.
+test-luajit: test
 
 bench: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
@@ -35,7 +38,7 @@ bench: build
 
 # ASAN_TESTS narrows the run (ctest arguments), e.g. ASAN_TESTS='-E ^e2e\.'.
 asan: deps
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKARVEL_ASAN=ON
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKARVEL_ASAN=ON -DKARVEL_LUA=puc
 	cmake --build build-asan -j $(JOBS)
 	# Mesa and X hold a few hundred bytes to the end of the process; memory
 	# errors are what this run looks for.
@@ -52,10 +55,10 @@ install:
 # build-fuzz/findings/<target>/.
 fuzz:
 	bash tools/install-deps.sh --fuzz
-	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVEL_FUZZ=ON \
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVEL_FUZZ=ON -DKARVEL_LUA=puc \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
 	tools/run-fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-fuzz build-luajit
+	rm -rf $(BUILD_DIR) build-asan build-fuzz build-puc build-luajit
