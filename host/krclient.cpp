@@ -69,7 +69,7 @@ static void resize_handler(GLFWwindow*, int width, int height) {
 
 // --- window ---
 
-KRClient::KRClient() : sleep_ms_(krSleep), loop_(*this) {}
+KRClient::KRClient() : loop_(*this) {}
 
 bool KRClient::setup_window() {
   GLFWmonitor* monitor = glfwGetPrimaryMonitor();
@@ -97,12 +97,12 @@ bool KRClient::setup_window() {
   glfwSwapInterval(kr_vsync ? 1 : 0);
   glfwSetInputMode(window_, GLFW_CURSOR, kr_show_mouse_cursor ? GLFW_CURSOR_NORMAL : GLFW_CURSOR_HIDDEN);
 
-  for (int i = 0; i < 5; ++i) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glfwSwapBuffers(window_);
-    glfwPollEvents();
-    sleep_ms_(100);
-  }
+  // GLFW returns once the window is mapped (and a full-screen mode set), so
+  // its size can be read at once. One cleared frame shows the window while the
+  // start script and its assets load; no blank frames are waited out.
+  glClear(GL_COLOR_BUFFER_BIT);
+  glfwSwapBuffers(window_);
+  glfwPollEvents();
 
   int actual_width, actual_height;
   glfwGetWindowSize(window_, &actual_width, &actual_height);

@@ -19,8 +19,6 @@ class KRClient : public KRFramePlatform {
   // Saves, tears down and closes; returns the exit status.
   int shutdown();
 
-  // Waits between the blank frames of a new window; tests skip them.
-  void set_sleep(void (*sleep_ms)(int)) { sleep_ms_ = sleep_ms; }
   GLFWwindow* window() const { return window_; }
 
   bool window_open() override;
@@ -42,7 +40,6 @@ class KRClient : public KRFramePlatform {
   bool fullscreen_ = false;
   double refresh_interval_ = 1.0 / 60;  // of the primary monitor, read when a window opens
   GLFWwindow* window_ = nullptr;
-  void (*sleep_ms_)(int);
   KRFrameLoop loop_;
 };
 

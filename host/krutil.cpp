@@ -10,7 +10,6 @@
 
 #include <glob.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 char* kr_app_short_name = nullptr;
 
@@ -101,7 +100,6 @@ const char* krAppDataDir() {
   return UTIL.appdata_dir;
 }
 
-void krSleep(int milliseconds) { usleep(static_cast<useconds_t>(milliseconds) * 1000); }
 
 void krSetAppShortName(const char* name) {
   krClearAppShortName();

@@ -22,7 +22,6 @@ void krMkDir(const char* path);
 char* krGlob(const char* const* patterns);
 const char* krHomeDir();
 const char* krAppDataDir();
-void krSleep(int milliseconds);
 
 // The game's short name, owned by this module (set by kr.SetAppShortName).
 extern char* kr_app_short_name;

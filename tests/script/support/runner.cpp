@@ -164,8 +164,6 @@ static int run_tests(lua_State* L) {
   return failures;
 }
 
-static void skip_sleep(int) {}
-
 int main(int argc, char** argv) {
   if (argc != 4) {
     fprintf(stderr, "usage: %s <game dir> <test file> <check library>\n", argv[0]);
@@ -173,7 +171,6 @@ int main(int argc, char** argv) {
   }
   KRClient client;
   RUNNER.client = &client;
-  client.set_sleep(skip_sleep);
   KRCommandLine command_line;
   command_line.dir = argv[1];
   if (int status = client.start(command_line)) return status;
