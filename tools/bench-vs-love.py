@@ -11,6 +11,7 @@ end lines) and the main thread's CPU time (from /proc/thread-self/stat).
 Medians over the runs and the ratios karvel / LOVE are printed.
 
   tools/bench-vs-love.py [--karvel build/karvel] [--before other/karvel] [--pairs 5]
+                         [--warm-up FRAMES] [--only WORKLOAD-NAME-PART]
 
 Run it on an X display (tools/with-xvfb.sh does). LOVE is for benchmarking
 only: the script installs the Debian package `love` when it is missing.
@@ -184,7 +185,10 @@ def main():
     parser.add_argument("--karvel", default="build/karvel")
     parser.add_argument("--before", help="another karvel binary to run alongside, e.g. an older build")
     parser.add_argument("--pairs", type=int, default=5)
+    parser.add_argument("--warm-up", type=int, default=WARM_UP_FRAMES, help="frames before the measured ones")
+    parser.add_argument("--only", help="run only the workloads whose name contains this text")
     args = parser.parse_args()
+    workloads = [w for w in WORKLOADS if not args.only or args.only in w[0]]
     ensure_love()
     ticks = os.sysconf("SC_CLK_TCK")
     engines = [("karvel", args.karvel)] + ([("before", args.before)] if args.before else []) + [("love", "love")]
@@ -192,8 +196,8 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         home = os.path.join(work, "home")
         os.makedirs(home)
-        for name, kind, count, frames in WORKLOADS:
-            values = {"kind": kind, "count": count, "frames": frames, "warm_up": WARM_UP_FRAMES}
+        for name, kind, count, frames in workloads:
+            values = {"kind": kind, "count": count, "frames": frames, "warm_up": args.warm_up}
             fill = lambda text: functools.reduce(lambda t, kv: t.replace("@%s@" % kv[0], str(kv[1])), values.items(), text)
             karvel_dir, love_dir = os.path.join(work, "k" + kind + str(count)), os.path.join(work, "l" + kind + str(count))
             images = {name + ".png": sprite_png() for name in ("sprite", "sprite2", "sprite3")}
@@ -206,7 +210,7 @@ def main():
                     wall = (t1 - t0) * 1000 / frames
                     cpu = (c1 - c0) * 1000 / ticks / frames
                     results.setdefault((name, engine), []).append((wall, cpu))
-    print("per frame, medians of %d runs each, engines alternating" % args.pairs)
+    print("per frame, medians of %d runs each, engines alternating, %d warm-up frames" % (args.pairs, args.warm_up))
     header = "%-15s" % "workload"
     for engine, _ in engines:
         header += " %18s" % (engine + " wall/cpu ms")
@@ -214,7 +218,7 @@ def main():
     if args.before:
         header += "   karvel/before wall  cpu"
     print(header)
-    for name, _, _, _ in WORKLOADS:
+    for name, _, _, _ in workloads:
         medians = {}
         line = "%-15s" % name
         for engine, _ in engines:
