@@ -1,4 +1,4 @@
-#include "host/krclient.h"
+#include "app/krclient.h"
 
 #include <chrono>
 #include <cstdio>
@@ -9,14 +9,14 @@
 #include <GLFW/glfw3.h>
 
 #include "binding/krffi.h"
-#include "host/krhost.h"
-#include "host/krkeys.h"
-#include "host/krwindowapi.h"
-#include "host/krresource.h"
-#include "host/krutil.h"
+#include "base/krhost.h"
+#include "app/krkeys.h"
+#include "app/krwindowapi.h"
+#include "base/krresource.h"
+#include "base/krutil.h"
 #include "persist/krstate.h"
-#include "render/krgraphics.h"
-#include "script/krlua.h"
+#include "gfx/krgraphics.h"
+#include "runtime/krlua.h"
 
 // --- input callbacks ---
 

@@ -2,9 +2,9 @@
 // the switch between windowed and full-screen mode.
 #pragma once
 
-#include "host/krcommandline.h"
-#include "host/krframeloop.h"
-#include "host/krgamelink.h"
+#include "app/krcommandline.h"
+#include "app/krframeloop.h"
+#include "app/krgamelink.h"
 
 struct GLFWwindow;
 

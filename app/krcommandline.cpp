@@ -1,14 +1,14 @@
-#include "host/krcommandline.h"
+#include "app/krcommandline.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <vector>
 
-#include "host/kroptions.h"
-#include "host/krversion.h"
-#include "script/krapi.h"
-#include "services/krnet.h"
+#include "base/kroptions.h"
+#include "app/krversion.h"
+#include "runtime/krapi.h"
+#include "devlink/krnet.h"
 
 static int print_usage() {
   fputs(krUsage().c_str(), stdout);

@@ -1,8 +1,8 @@
-#include "host/krframeloop.h"
+#include "app/krframeloop.h"
 
 #include <algorithm>
 
-#include "host/krhost.h"
+#include "base/krhost.h"
 
 KRFrameRate kr_frame_rate;
 

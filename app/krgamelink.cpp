@@ -1,9 +1,9 @@
-#include "host/krgamelink.h"
+#include "app/krgamelink.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/krutil.h"
+#include "base/krutil.h"
 
 static void log_to_tool(const char* line) {
   fprintf(stderr, "%s\n", line);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "services/krnet.h"
+#include "devlink/krnet.h"
 
 class KRGameLink {
  public:

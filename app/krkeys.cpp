@@ -1,4 +1,4 @@
-#include "host/krkeys.h"
+#include "app/krkeys.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "host/krwindowapi.h"
+#include "app/krwindowapi.h"
 
 #include <string>
 #include <vector>
@@ -9,8 +9,8 @@
 #include "binding/krargs.h"
 #include "binding/krfunctions.h"
 #include "binding/krobject.h"
-#include "host/krframeloop.h"
-#include "host/krkeys.h"
+#include "app/krframeloop.h"
+#include "app/krkeys.h"
 
 static std::string window_title = "Daubery";
 

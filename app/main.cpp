@@ -1,6 +1,6 @@
 #include <malloc.h>
 
-#include "host/krclient.h"
+#include "app/krclient.h"
 
 // Drawing frees and takes back the same large blocks every frame (the batch,
 // and the driver's buffers on each texture switch). glibc would hand them to

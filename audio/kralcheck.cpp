@@ -1,6 +1,6 @@
 #include "audio/kralcheck.h"
 
-#include "host/krutil.h"
+#include "base/krutil.h"
 
 const char* krALErrorName(ALenum code) {
   switch (code) {

@@ -8,7 +8,7 @@
 #include <AL/alc.h>
 
 #include "audio/kralcheck.h"
-#include "host/krutil.h"
+#include "base/krutil.h"
 
 static struct {
   ALCdevice* device = nullptr;

@@ -6,8 +6,8 @@
 #include "audio/kraudio.h"
 #include "binding/krargs.h"
 #include "binding/krfunctions.h"
-#include "host/krresource.h"
-#include "host/krutil.h"
+#include "base/krresource.h"
+#include "base/krutil.h"
 
 static int sample_new(lua_State*) {
   krLog("Don't create a sample directly. Use kr.LoadSamples instead.");
@@ -15,6 +15,10 @@ static int sample_new(lua_State*) {
 }
 
 KR_CLASS(KRAudioSample, "kr.Sample", "kr.Object", KR_METHOD(new, sample_new));
+
+static_assert(KR_SOUND_MONO8 == AL_FORMAT_MONO8 && KR_SOUND_MONO16 == AL_FORMAT_MONO16 &&
+                  KR_SOUND_STEREO8 == AL_FORMAT_STEREO8 && KR_SOUND_STEREO16 == AL_FORMAT_STEREO16,
+              "decoded sounds name their layout by OpenAL's format values");
 
 static bool is_stereo(ALenum format) { return format == AL_FORMAT_STEREO8 || format == AL_FORMAT_STEREO16; }
 static bool is_16_bit(ALenum format) { return format == AL_FORMAT_MONO16 || format == AL_FORMAT_STEREO16; }

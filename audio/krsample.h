@@ -8,7 +8,7 @@
 #include <AL/al.h>
 #include <lua.hpp>
 
-#include "audio/krsoundfile.h"
+#include "formats/krsoundfile.h"
 #include "binding/krobject.h"
 
 class KRAudioSample : public KRObject {

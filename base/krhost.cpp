@@ -1,4 +1,4 @@
-#include "host/krhost.h"
+#include "base/krhost.h"
 
 bool kr_quit = false;
 bool kr_fullscreen = false;

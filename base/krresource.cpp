@@ -1,10 +1,10 @@
-#include "host/krresource.h"
+#include "base/krresource.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
-#include "host/krutil.h"
+#include "base/krutil.h"
 
 static const char* resource_prefix = "";
 

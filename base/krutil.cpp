@@ -1,4 +1,4 @@
-#include "host/krutil.h"
+#include "base/krutil.h"
 
 #include <cerrno>
 #include <cstdarg>

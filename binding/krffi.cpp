@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "binding/krobject.h"
-#include "host/krutil.h"
+#include "base/krutil.h"
 
 // Both lists are created on first use: registration runs during static
 // initialisation, in no particular order.

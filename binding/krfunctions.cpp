@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/krutil.h"
+#include "base/krutil.h"
 
 // Created on first use: registration runs during static initialisation.
 static std::vector<KRFunctionDef>& function_registry() {

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "binding/krargs.h"
-#include "host/krutil.h"
+#include "base/krutil.h"
 
 // The record lives in the state's registry: {value = error value, frame
 // lines...}. One record at a time; each protected call starts without one.

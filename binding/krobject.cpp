@@ -10,7 +10,7 @@
 
 #include "binding/krargs.h"
 #include "binding/krbarrier.h"
-#include "host/krutil.h"
+#include "base/krutil.h"
 
 KR_CLASS(KRObject, "kr.Object", nullptr);
 

@@ -2,7 +2,7 @@
 #   cmake -DOUTPUT=<file.cpp> -DLIB_DIR=<dir> -DMODULES=<a,b,c> -P EmbedLua.cmake
 string(REPLACE "," ";" MODULES "${MODULES}")
 set(body "// Generated from script/lib by cmake/EmbedLua.cmake. Do not edit.\n")
-string(APPEND body "#include \"script/krluamodules.h\"\n\n")
+string(APPEND body "#include \"runtime/krluamodules.h\"\n\n")
 set(table "")
 foreach(module IN LISTS MODULES)
   file(READ "${LIB_DIR}/${module}.lua" hex HEX)

@@ -1,6 +1,9 @@
-# Every subsystem is a static library. Classes and engine functions register
-# themselves from static objects, which a plain static link would drop, so
-# every binary that runs the engine takes all their objects.
+# Every folder of the engine is one static library of one layer. Each records
+# its folder and the libraries it links, so that tools/check-layers.py can hold
+# the #include lines against the layer order and the link lists.
+define_property(GLOBAL PROPERTY KARVEL_LAYER_RECORDS
+  BRIEF_DOCS "folder|library|linked libraries, one per library"
+  FULL_DOCS "Read by tools/check-layers.py through karvel-layers.txt in the build directory.")
 set(KARVEL_LIBRARIES "" CACHE INTERNAL "")
 
 function(karvel_subsystem name)
@@ -9,8 +12,21 @@ function(karvel_subsystem name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   set(KARVEL_LIBRARIES ${KARVEL_LIBRARIES} ${name} CACHE INTERNAL "")
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  list(JOIN ARG_DEPENDS "," depends)
+  set_property(GLOBAL APPEND PROPERTY KARVEL_LAYER_RECORDS "${folder}|${name}|${depends}")
 endfunction()
 
+# Written once every folder has been read.
+function(karvel_write_layer_records path)
+  get_property(records GLOBAL PROPERTY KARVEL_LAYER_RECORDS)
+  list(JOIN records "\n" text)
+  file(WRITE ${path} "${text}\n")
+endfunction()
+
+# Classes and engine functions still register themselves from static objects,
+# which a plain static link would drop, so every binary that runs the engine
+# takes all their objects.
 function(karvel_link_engine target)
   set(archives "")
   foreach(library IN LISTS KARVEL_LIBRARIES)

@@ -1,7 +1,7 @@
 // The development link's module state and the steps that drive either side:
 // connect, run what arrives, send what is queued, and start over after an
 // error.
-#include "services/krnet.h"
+#include "devlink/krnet.h"
 
 #include <sys/stat.h>
 
@@ -10,10 +10,10 @@
 #include <cstring>
 #include <deque>
 
-#include "host/krresource.h"
-#include "host/krutil.h"
-#include "services/krnetconnection.h"
-#include "services/krprotocol.h"
+#include "base/krresource.h"
+#include "base/krutil.h"
+#include "devlink/krnetconnection.h"
+#include "devlink/krprotocol.h"
 
 namespace {
 using CommandQueue = std::deque<std::unique_ptr<KRCommand>>;

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "services/krnet.h"
-#include "services/krnetconnection.h"
+#include "devlink/krnet.h"
+#include "devlink/krnetconnection.h"
 
 static const char announcement[] = "karvel";
 

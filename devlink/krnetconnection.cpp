@@ -1,5 +1,5 @@
 // Sockets and message framing shared by both ends of the development link.
-#include "services/krnetconnection.h"
+#include "devlink/krnetconnection.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "persist/krpickle.h"
-#include "services/krnet.h"
+#include "devlink/krnet.h"
 
 bool krLinkAddress(const std::string& address, sockaddr_in* out) {
   *out = sockaddr_in{};

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "services/krnet.h"
-#include "services/krnetconnection.h"
+#include "devlink/krnet.h"
+#include "devlink/krnetconnection.h"
 
 const char* KRServerConnection::stateStr() const {
   static const char* const names[] = {"Initialized", "Waiting for broadcast", "Connecting to client",

@@ -1,10 +1,10 @@
-#include "services/krprotocol.h"
+#include "devlink/krprotocol.h"
 
 #include <cstring>
 
-#include "host/krutil.h"
-#include "script/krlua.h"
-#include "services/krnet.h"
+#include "base/krutil.h"
+#include "runtime/krlua.h"
+#include "devlink/krnet.h"
 
 void KRCommandLog::doCommand() { krLinkReceiveLog(text); }
 void KRCommandReset::doCommand() {

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "host/krresource.h"
-#include "host/krutil.h"
+#include "base/krresource.h"
+#include "base/krutil.h"
 #include "persist/krfilestore.h"
-#include "services/krprotocol.h"
+#include "devlink/krprotocol.h"
 
 namespace {
 enum class SyncResult { kSynced, kOpenFailed, kWriteFailed };

@@ -1,9 +1,9 @@
-#include "image/krimage.h"
+#include "formats/krimage.h"
 
 #include <cstring>
 #include <new>
 
-#include "host/krutil.h"
+#include "base/krutil.h"
 
 KRImageBuffer::KRImageBuffer(const char* buffer_name) : name(buffer_name) {}
 

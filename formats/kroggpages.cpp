@@ -1,4 +1,4 @@
-#include "audio/kroggpages.h"
+#include "formats/kroggpages.h"
 
 #include <cstdint>
 #include <cstring>

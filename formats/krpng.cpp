@@ -9,9 +9,9 @@
 #include <cstring>
 #include <new>
 
-#include "host/krresource.h"
-#include "host/krutil.h"
-#include "image/krimage.h"
+#include "base/krresource.h"
+#include "base/krutil.h"
+#include "formats/krimage.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "pixel words are decoded as blue, green, red, alpha bytes");

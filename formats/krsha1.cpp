@@ -1,4 +1,4 @@
-#include "services/krsha1.h"
+#include "formats/krsha1.h"
 
 #include <cstdio>
 #include <cstring>

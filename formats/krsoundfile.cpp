@@ -1,14 +1,14 @@
 // Choosing the reader of a sound file by its extension; Ogg Vorbis files are
 // checked for damage, then decoded whole with libvorbisfile.
-#include "audio/krsoundfile.h"
+#include "formats/krsoundfile.h"
 
 #include <cstring>
 
-#include "audio/kroggpages.h"
-#include "audio/krvorbis.h"
-#include "audio/krwav.h"
-#include "host/krresource.h"
-#include "host/krutil.h"
+#include "formats/kroggpages.h"
+#include "formats/krvorbis.h"
+#include "formats/krwav.h"
+#include "base/krresource.h"
+#include "base/krutil.h"
 
 namespace {
 

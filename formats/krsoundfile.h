@@ -4,7 +4,14 @@
 
 #include <cstdlib>
 
-#include <AL/al.h>
+// The values are OpenAL's AL_FORMAT_* ones, which audio/ hands straight to
+// alBufferData (it checks that they match).
+enum KRSoundFormat {
+  KR_SOUND_MONO8 = 0x1100,
+  KR_SOUND_MONO16 = 0x1101,
+  KR_SOUND_STEREO8 = 0x1102,
+  KR_SOUND_STEREO16 = 0x1103,
+};
 
 struct KRSoundData {
   KRSoundData() = default;
@@ -12,7 +19,7 @@ struct KRSoundData {
   KRSoundData& operator=(const KRSoundData&) = delete;
   ~KRSoundData() { free(bytes); }
 
-  ALenum format = 0;
+  KRSoundFormat format{};  // none until a read succeeds
   int frequency = 0;
   void* bytes = nullptr;  // malloc'ed
   int size = 0;

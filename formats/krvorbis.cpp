@@ -1,4 +1,4 @@
-#include "audio/krvorbis.h"
+#include "formats/krvorbis.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,7 +8,7 @@
 
 #include <vorbis/vorbisfile.h>
 
-#include "host/krutil.h"
+#include "base/krutil.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ bool krDecodeVorbis(const unsigned char* data, size_t size, const char* path, KR
     krLog("Unable to decode vorbis file %s", path);
     return false;
   }
-  out->format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+  out->format = channels == 1 ? KR_SOUND_MONO16 : KR_SOUND_STEREO16;
   out->frequency = static_cast<int>(std::min<long>(rate, INT_MAX));
   out->size = static_cast<int>(decoded - decoded % (2 * channels));
   return true;

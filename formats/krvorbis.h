@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "audio/krsoundfile.h"
+#include "formats/krsoundfile.h"
 
 // Mono or stereo only, every chained stream of the same shape, at most
 // kKRMaxDecodedSampleBytes once decoded (checked before anything is

@@ -1,4 +1,4 @@
-#include "audio/krwav.h"
+#include "formats/krwav.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +10,7 @@
 
 #include <sys/stat.h>
 
-#include "host/krutil.h"
+#include "base/krutil.h"
 
 namespace {
 
@@ -224,9 +224,9 @@ void convert_to_16_bit(const WavFormat& format, KRSoundData* out) {
   out->size = samples * 2;
 }
 
-ALenum al_format(uint32_t channels, bool eight_bit) {
-  if (eight_bit) return channels == 1 ? AL_FORMAT_MONO8 : AL_FORMAT_STEREO8;
-  return channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+KRSoundFormat sound_format(uint32_t channels, bool eight_bit) {
+  if (eight_bit) return channels == 1 ? KR_SOUND_MONO8 : KR_SOUND_STEREO8;
+  return channels == 1 ? KR_SOUND_MONO16 : KR_SOUND_STEREO16;
 }
 
 }  // namespace
@@ -251,7 +251,7 @@ bool krReadWav(KRResource* resource, const char* path, KRSoundData* out) {
   }
   bool as_is = !format.is_float && format.bits <= 16;
   if (!as_is) convert_to_16_bit(format, out);
-  out->format = al_format(format.channels, as_is && format.bits == 8);
+  out->format = sound_format(format.channels, as_is && format.bits == 8);
   // OpenAL takes the rate as a signed int; a larger one is refused there.
   out->frequency = static_cast<int>(std::min<uint32_t>(format.rate, INT_MAX));
   return true;

@@ -1,7 +1,7 @@
-// The OBJ reader and kr.LoadModels. The text comes from outside: every read
+// The OBJ reader. The text comes from outside: every read
 // stays inside the current line, numbers that do not fit are refused, and
 // every face corner is checked against its list before it is used.
-#include "render/krwavefront.h"
+#include "formats/krwavefront.h"
 
 #include <array>
 #include <charconv>
@@ -11,9 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "binding/krfunctions.h"
-#include "host/krresource.h"
-#include "host/krutil.h"
+#include "base/krutil.h"
 
 // One face corner: 1-based numbers into the lists, 0 where absent.
 struct t_face_component {
@@ -23,7 +21,7 @@ struct t_face_component {
 namespace {
 
 // Each face becomes three vertices.
-const int64_t kMaxFaces = KRMesh::kMaxVertices / 3;
+const int64_t kMaxFaces = kKRMaxMeshVertices / 3;
 // Larger numbers name nothing in any list a file can hold.
 const int64_t kIndexCeiling = int64_t(1) << 40;
 
@@ -106,7 +104,7 @@ class Reader {
     return true;
   }
 
-  bool build(KRMesh* mesh) const;
+  bool build(KRWavefrontModel* model) const;
 
  private:
   bool statement(Line line);
@@ -183,7 +181,7 @@ bool Reader::face(Line line) {
   return true;
 }
 
-bool Reader::build(KRMesh* mesh) const {
+bool Reader::build(KRWavefrontModel* model) const {
   if (faces_ == 0) {
     krLog("%s: Error: no faces", path_);
     return false;
@@ -228,53 +226,16 @@ bool Reader::build(KRMesh* mesh) const {
       v.v = tex_coords_[c.vt - 1][1];
     }
   }
-  mesh->set_arrays(3, false, has_normals, has_tex_coords, nullptr, KR_DRAW_TRIANGLES, std::move(vertices));
+  model->has_normals = has_normals;
+  model->has_tex_coords = has_tex_coords;
+  model->vertices = std::move(vertices);
   return true;
 }
 
 }  // namespace
 
-bool krParseWavefrontMesh(const char* path, const char* text, size_t size, KRMesh* mesh) {
-  mesh->clear();
+bool krParseWavefront(const char* path, const char* text, size_t size, KRWavefrontModel* model) {
+  *model = KRWavefrontModel();
   Reader reader(path);
-  return reader.read(text, size) && reader.build(mesh);
-}
-
-bool krReadWavefrontMesh(const char* path, KRMesh* mesh) {
-  mesh->clear();
-  int size = 0;
-  char* text = krReadTextResource(path, &size);
-  if (!text) return false;
-  bool ok = krParseWavefrontMesh(path, text, static_cast<size_t>(size), mesh);
-  free(text);
-  return ok;
-}
-
-// --- kr.LoadModels ---
-
-KR_FUNCTION(55, LoadModels) {
-  krLuaCheckNArgs(L, 1);
-  if (!lua_istable(L, 1)) return luaL_error(L, "Expecting an array of strings.");
-  lua_newtable(L);
-  const int result = lua_gettop(L);
-  for (int i = 1;; ++i) {
-    lua_pushinteger(L, i);
-    lua_gettable(L, 1);
-    if (lua_isnil(L, -1)) break;
-    if (!lua_isstring(L, -1)) return luaL_error(L, "Expecting an array of strings.");
-    const int name = lua_gettop(L);
-    char* path = krResourcePath(lua_tostring(L, name), ".obj");
-    lua_pushstring(L, path);
-    delete[] path;
-    KRMesh* mesh = krLuaPushNew<KRMesh>(L);
-    if (!krReadWavefrontMesh(lua_tostring(L, name + 1), mesh)) {
-      return luaL_error(L, "Unable to read model at path %s", lua_tostring(L, name + 1));
-    }
-    lua_pushvalue(L, name);
-    lua_insert(L, -2);
-    lua_settable(L, result);
-    lua_settop(L, result);
-  }
-  lua_settop(L, result);
-  return 1;
+  return reader.read(text, size) && reader.build(model);
 }

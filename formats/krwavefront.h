@@ -1,14 +1,19 @@
 // Wavefront OBJ model files: triangles with positions and, decided by the
 // first corner of the first face, normals and texture coordinates, read into
-// an unindexed 3-D mesh. kr.LoadModels reads them from the game directory.
+// unindexed vertex records. Meshes are built from them in nodes/krloadmodels.h.
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
-#include "render/krmesh.h"
+#include "formats/krvertex.h"
 
-// Empties the mesh first, so that a failed read leaves a harmless object.
-// A file that cannot be read fails silently; a malformed one logs why.
-bool krReadWavefrontMesh(const char* path, KRMesh* mesh);
-// The same for text already in memory; path only names it in messages.
-bool krParseWavefrontMesh(const char* path, const char* text, size_t size, KRMesh* mesh);
+struct KRWavefrontModel {
+  bool has_normals = false;
+  bool has_tex_coords = false;
+  std::vector<KRVertData> vertices;  // three per face
+};
+
+// Empties the model first. A malformed text logs why; path only names it
+// in messages.
+bool krParseWavefront(const char* path, const char* text, size_t size, KRWavefrontModel* model);

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "fuzz/krfuzz.h"
-#include "services/krnetconnection.h"
-#include "services/krprotocol.h"
+#include "devlink/krnetconnection.h"
+#include "devlink/krprotocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int ends[2];

@@ -1,9 +1,9 @@
 // Wavefront OBJ models as kr.LoadModels reads them.
+#include "formats/krwavefront.h"
 #include "fuzz/krfuzz.h"
-#include "render/krwavefront.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  KRMesh mesh;
-  krParseWavefrontMesh("input.obj", reinterpret_cast<const char*>(data), size, &mesh);
+  KRWavefrontModel model;
+  krParseWavefront("input.obj", reinterpret_cast<const char*>(data), size, &model);
   return 0;
 }

@@ -2,7 +2,7 @@
 // reader.
 #pragma once
 
-#include "audio/krsoundfile.h"
+#include "formats/krsoundfile.h"
 #include "fuzz/krfuzz.h"
 
 inline int krFuzzSoundFile(const char* name, const uint8_t* data, size_t size) {

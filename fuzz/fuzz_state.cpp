@@ -2,7 +2,7 @@
 // its header or its stated length ends the process with its message by
 // design, so only files whose header fits are fed to the restore.
 #include "fuzz/krfuzz.h"
-#include "host/krutil.h"
+#include "base/krutil.h"
 #include "persist/krpickle.h"
 #include "persist/krstate.h"
 

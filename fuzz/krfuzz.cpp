@@ -7,7 +7,7 @@
 
 #include "binding/krffi.h"
 #include "binding/krfunctions.h"
-#include "host/krutil.h"
+#include "base/krutil.h"
 
 const std::string& krFuzzDirectory() {
   static const std::string directory = [] {

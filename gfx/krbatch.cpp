@@ -1,4 +1,4 @@
-#include "render/krbatch.h"
+#include "gfx/krbatch.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/krmatrix.h"
-#include "render/krtypes.h"
+#include "gfx/krmatrix.h"
+#include "gfx/krtypes.h"
 
 struct KRBatchVertex {
   float x, y, z;

@@ -5,8 +5,8 @@
 #include "binding/krargs.h"
 #include "binding/krfunctions.h"
 #include "binding/krobject.h"
-#include "render/krgraphics.h"
-#include "render/kropengl.h"
+#include "gfx/krgraphics.h"
+#include "gfx/kropengl.h"
 
 KR_FUNCTION(12, PushTint) {
   krLuaCheckNArgs(L, 3);

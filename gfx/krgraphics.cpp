@@ -1,13 +1,13 @@
 // Screen and viewport arithmetic, frame and pass set-up, the drawing-state
 // stacks and the untextured primitives. Everything reaches OpenGL through
 // the device layer (kropengl).
-#include "render/krgraphics.h"
+#include "gfx/krgraphics.h"
 
 #include <array>
 #include <cmath>
 #include <vector>
 
-#include "render/kropengl.h"
+#include "gfx/kropengl.h"
 
 namespace {
 // A world rectangle with its extent.

@@ -7,7 +7,7 @@
 // game asks to see, widened or letterboxed to fit the window).
 #pragma once
 
-#include "render/krtypes.h"
+#include "gfx/krtypes.h"
 
 // Letterbox instead of widening the world viewport; set by kr.SetLetterBox.
 extern bool kr_letterbox;

@@ -1,4 +1,4 @@
-#include "render/krmatrix.h"
+#include "gfx/krmatrix.h"
 
 #include <cmath>
 #include <cstring>

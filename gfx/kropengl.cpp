@@ -2,16 +2,42 @@
 // framebuffer objects (entry points above 1.1 come from GLEW). Depends only
 // on the log. Every GL call is written as KR_GL(...), the one place where
 // calls are counted and traced.
-#include "render/kropengl.h"
+#include "gfx/kropengl.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "host/krutil.h"
-#include "render/krbatch.h"
-#include "render/krmatrix.h"
+#include <GL/glew.h>
+
+#include "base/krutil.h"
+#include "gfx/krbatch.h"
+#include "gfx/krmatrix.h"
+
+// The engine's names for GL values, written out in gfx/krtypes.h.
+static_assert(KR_TEXTURE_MODULATE == GL_MODULATE);
+static_assert(KR_TEXTURE_ADD == GL_ADD);
+static_assert(KR_TEXTURE_DECAL == GL_DECAL);
+static_assert(KR_TEXTURE_BLEND == GL_BLEND);
+static_assert(KR_TEXTURE_REPLACE == GL_REPLACE);
+static_assert(KR_FILTER_LINEAR == GL_LINEAR);
+static_assert(KR_FILTER_NEAREST == GL_NEAREST);
+static_assert(KR_DRAW_POINTS == GL_POINTS);
+static_assert(KR_DRAW_LINES == GL_LINES);
+static_assert(KR_DRAW_LINE_STRIP == GL_LINE_STRIP);
+static_assert(KR_DRAW_TRIANGLES == GL_TRIANGLES);
+static_assert(KR_DRAW_TRIANGLE_STRIP == GL_TRIANGLE_STRIP);
+static_assert(KR_DRAW_TRIANGLE_FAN == GL_TRIANGLE_FAN);
+static_assert(KR_VERT_BYTE == GL_BYTE);
+static_assert(KR_VERT_UNSIGNED_BYTE == GL_UNSIGNED_BYTE);
+static_assert(KR_VERT_SHORT == GL_SHORT);
+static_assert(KR_VERT_FLOAT == GL_FLOAT);
+static_assert(KR_MATRIX_MODELVIEW == GL_MODELVIEW);
+static_assert(KR_MATRIX_PROJECTION == GL_PROJECTION);
+static_assert(KR_MATRIX_TEXTURE == GL_TEXTURE);
+static_assert(KR_DEPTH_LEQUAL == GL_LEQUAL);
+static_assert(KR_FOG_LINEAR == GL_LINEAR);
 
 namespace {
 // An array pointer as OpenGL holds it: it captures the buffer bound when set.

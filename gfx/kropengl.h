@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "render/krtypes.h"
+#include "gfx/krtypes.h"
 
 // Puts OpenGL and the cache into the known start state. Needs a current
 // context; call again after the context has been replaced.

@@ -1,12 +1,12 @@
 // Value types of the renderer, shared with the scene nodes that request
-// drawing state. Values that are OpenGL enums pass straight through to GL.
+// drawing state. Values that are OpenGL enums pass straight through to GL;
+// they are written out here so that the layers above include no GL header,
+// and gfx/kropengl.cpp checks each against GL's own.
 //
 // Each enum that scripts see by name has a table of {script name, value}
 // pairs in script order, ended by a null name, ready to serve as a field's
 // enum values.
 #pragma once
-
-#include <GL/glew.h>
 
 #include "binding/krffi.h"
 
@@ -40,11 +40,11 @@ inline constexpr KREnumName kr_blend_mode_names[] = {
 };
 
 enum KRTextureMode {
-  KR_TEXTURE_MODULATE = GL_MODULATE,
-  KR_TEXTURE_ADD = GL_ADD,
-  KR_TEXTURE_DECAL = GL_DECAL,
-  KR_TEXTURE_BLEND = GL_BLEND,
-  KR_TEXTURE_REPLACE = GL_REPLACE,
+  KR_TEXTURE_MODULATE = 0x2100,  // GL_MODULATE
+  KR_TEXTURE_ADD = 0x0104,  // GL_ADD
+  KR_TEXTURE_DECAL = 0x2101,  // GL_DECAL
+  KR_TEXTURE_BLEND = 0x0BE2,  // GL_BLEND
+  KR_TEXTURE_REPLACE = 0x1E01,  // GL_REPLACE
 };
 
 inline constexpr KREnumName kr_texture_mode_names[] = {
@@ -57,8 +57,8 @@ inline constexpr KREnumName kr_texture_mode_names[] = {
 };
 
 enum KRTextureFilter {
-  KR_FILTER_LINEAR = GL_LINEAR,
-  KR_FILTER_NEAREST = GL_NEAREST,
+  KR_FILTER_LINEAR = 0x2601,  // GL_LINEAR
+  KR_FILTER_NEAREST = 0x2600,  // GL_NEAREST
 };
 
 inline constexpr KREnumName kr_texture_filter_names[] = {
@@ -73,12 +73,12 @@ enum KRDisplayOrientation {
 };
 
 enum KRDrawMode {
-  KR_DRAW_POINTS = GL_POINTS,
-  KR_DRAW_LINES = GL_LINES,
-  KR_DRAW_LINE_STRIP = GL_LINE_STRIP,
-  KR_DRAW_TRIANGLES = GL_TRIANGLES,
-  KR_DRAW_TRIANGLE_STRIP = GL_TRIANGLE_STRIP,
-  KR_DRAW_TRIANGLE_FAN = GL_TRIANGLE_FAN,
+  KR_DRAW_POINTS = 0x0000,  // GL_POINTS
+  KR_DRAW_LINES = 0x0001,  // GL_LINES
+  KR_DRAW_LINE_STRIP = 0x0003,  // GL_LINE_STRIP
+  KR_DRAW_TRIANGLES = 0x0004,  // GL_TRIANGLES
+  KR_DRAW_TRIANGLE_STRIP = 0x0005,  // GL_TRIANGLE_STRIP
+  KR_DRAW_TRIANGLE_FAN = 0x0006,  // GL_TRIANGLE_FAN
 };
 
 inline constexpr KREnumName kr_draw_mode_names[] = {
@@ -92,24 +92,24 @@ inline constexpr KREnumName kr_draw_mode_names[] = {
 };
 
 enum KRVertDataType {
-  KR_VERT_BYTE = GL_BYTE,
-  KR_VERT_UNSIGNED_BYTE = GL_UNSIGNED_BYTE,
-  KR_VERT_SHORT = GL_SHORT,
-  KR_VERT_FLOAT = GL_FLOAT,
+  KR_VERT_BYTE = 0x1400,  // GL_BYTE
+  KR_VERT_UNSIGNED_BYTE = 0x1401,  // GL_UNSIGNED_BYTE
+  KR_VERT_SHORT = 0x1402,  // GL_SHORT
+  KR_VERT_FLOAT = 0x1406,  // GL_FLOAT
 };
 
 enum KRMatrixMode {
-  KR_MATRIX_MODELVIEW = GL_MODELVIEW,
-  KR_MATRIX_PROJECTION = GL_PROJECTION,
-  KR_MATRIX_TEXTURE = GL_TEXTURE,
+  KR_MATRIX_MODELVIEW = 0x1700,  // GL_MODELVIEW
+  KR_MATRIX_PROJECTION = 0x1701,  // GL_PROJECTION
+  KR_MATRIX_TEXTURE = 0x1702,  // GL_TEXTURE
 };
 
 enum KRDepthFunc {
-  KR_DEPTH_LEQUAL = GL_LEQUAL,
+  KR_DEPTH_LEQUAL = 0x0203,  // GL_LEQUAL
 };
 
 enum KRFogMode {
-  KR_FOG_LINEAR = GL_LINEAR,
+  KR_FOG_LINEAR = 0x2601,  // GL_LINEAR
 };
 
 // Engine values, not GL ones: the device layer maps them onto face culling.

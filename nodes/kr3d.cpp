@@ -1,10 +1,10 @@
 // Perspective, pitch, culling, depth and fog wrappers. The cull mode and
 // the two depth switches are recorded here, shared by every node of a kind,
 // so that a node can put back exactly what it found.
-#include "render/kr3d.h"
+#include "nodes/kr3d.h"
 
-#include "render/krgraphics.h"
-#include "render/kropengl.h"
+#include "gfx/krgraphics.h"
+#include "gfx/kropengl.h"
 
 // Matches the device state each frame starts with.
 static struct {

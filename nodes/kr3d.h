@@ -6,7 +6,7 @@
 // the parent). Everything reaches OpenGL through the device layer.
 #pragma once
 
-#include "render/krtypes.h"
+#include "gfx/krtypes.h"
 #include "scene/krscene.h"
 
 // The plane z = 0 keeps its 2D size, seen from distance origin; near and

@@ -1,10 +1,10 @@
-#include "image/kratlas.h"
+#include "nodes/kratlas.h"
 
 #include <cstdio>
 #include <memory>
 
-#include "host/krutil.h"
-#include "render/kropengl.h"
+#include "base/krutil.h"
+#include "gfx/kropengl.h"
 
 static struct {
   int atlases_made = 0;  // numbers the atlas images for paste messages

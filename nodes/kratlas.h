@@ -2,8 +2,8 @@
 // the image nodes cut from it through a count.
 #pragma once
 
-#include "image/krpacker.h"
-#include "render/krtypes.h"
+#include "nodes/krpacker.h"
+#include "gfx/krtypes.h"
 
 class KRAtlas {
  public:

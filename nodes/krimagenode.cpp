@@ -1,10 +1,10 @@
-#include "image/krimagenode.h"
+#include "nodes/krimagenode.h"
 
 #include <cstring>
 
-#include "host/krutil.h"
-#include "render/krgraphics.h"
-#include "render/kropengl.h"
+#include "base/krutil.h"
+#include "gfx/krgraphics.h"
+#include "gfx/kropengl.h"
 
 static int create_image_directly(lua_State*) {
   krLog("Don't create an image directly. Use kr.LoadImages instead.");

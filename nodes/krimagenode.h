@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "binding/krobject.h"
-#include "image/kratlas.h"
-#include "image/krquad.h"
+#include "nodes/kratlas.h"
+#include "nodes/krquad.h"
 #include "scene/krscene.h"
 
 // Corners 0 to 3 are left-bottom, right-bottom, right-top, left-top, drawn

@@ -1,13 +1,13 @@
 // Lighting, light and material wrappers. Whether lighting is on, the next
 // free light number and the stack of materials being drawn are shared by
 // every node of a kind.
-#include "render/krlighting.h"
+#include "nodes/krlighting.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "render/kr3d.h"
-#include "render/kropengl.h"
+#include "nodes/kr3d.h"
+#include "gfx/kropengl.h"
 
 // OpenGL refuses a shininess outside this range and negative attenuation;
 // the device layer does not check those calls, so the error would surface

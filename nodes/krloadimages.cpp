@@ -10,13 +10,13 @@
 #include "binding/krfunctions.h"
 #include "binding/krguard.h"
 #include "binding/krobject.h"
-#include "host/krresource.h"
-#include "host/krutil.h"
-#include "image/kratlas.h"
-#include "image/krimagenode.h"
-#include "image/krloadimages.h"
-#include "image/krtext.h"
-#include "render/kropengl.h"
+#include "base/krresource.h"
+#include "base/krutil.h"
+#include "nodes/kratlas.h"
+#include "nodes/krimagenode.h"
+#include "nodes/krloadimages.h"
+#include "nodes/krtext.h"
+#include "gfx/kropengl.h"
 
 namespace {
 

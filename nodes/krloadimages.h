@@ -3,8 +3,8 @@
 
 #include <lua.hpp>
 
-#include "image/krtext.h"
-#include "render/krtypes.h"
+#include "nodes/krtext.h"
+#include "gfx/krtypes.h"
 
 // Packs the glyphs of one font (glyph buffers sharing the font's name) into
 // atlases with the filter and pushes what kr.LoadImages would return for

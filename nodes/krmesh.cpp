@@ -1,15 +1,15 @@
 // The mesh node: construction, upload and drawing, the bounding box, and the
 // operations that reshape a mesh. Talks to OpenGL through the device layer.
-#include "render/krmesh.h"
+#include "nodes/krmesh.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "host/krutil.h"
-#include "image/kratlas.h"
-#include "render/krgraphics.h"
-#include "render/kropengl.h"
+#include "base/krutil.h"
+#include "nodes/kratlas.h"
+#include "gfx/krgraphics.h"
+#include "gfx/kropengl.h"
 
 // Mesh records hold texture coordinates as fractions of the side.
 static const float kTexUnit = kKRTexCoordUnit;

@@ -2,34 +2,24 @@
 // memory. The records are uploaded to one device vertex buffer in a packed,
 // interleaved layout just before a draw, and only after they changed. A
 // lazily computed bounding box serves as the mesh's hit area for pointer
-// handlers. Script methods are in render/krmeshmethods.cpp, the model reader
-// in render/krwavefront.h.
+// handlers. Script methods are in nodes/krmeshmethods.cpp, the model reader
+// in nodes/krloadmodels.h.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
-#include "image/krimagenode.h"
-#include "render/krtypes.h"
+#include "formats/krvertex.h"
+#include "nodes/krimagenode.h"
+#include "gfx/krtypes.h"
 #include "scene/krscene.h"
-
-// One vertex. u and v are fractions of the texture (0 to 1).
-struct KRVertData {
-  float x = 0, y = 0, z = 0;
-  float r = 1, g = 1, b = 1, a = 1;
-  float nx = 0, ny = 0, nz = 0;
-  float u = 0, v = 0;
-};
-static_assert(sizeof(KRVertData) == 48, "a vertex record is 12 floats");
 
 class KRMesh : public KRSceneNode {
  public:
   // Indices are 16 bits wide.
   static constexpr int kMaxIndexedVertices = 65536;
-  // Far beyond any real model; keeps the packed buffer's size an int and
-  // a runaway script's memory bounded.
-  static constexpr int kMaxVertices = 1 << 24;
+  static constexpr int kMaxVertices = kKRMaxMeshVertices;
 
   // Empty and 2-D.
   KRMesh() = default;

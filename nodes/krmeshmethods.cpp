@@ -6,7 +6,7 @@
 
 #include "binding/krargs.h"
 #include "binding/krobject.h"
-#include "render/krmesh.h"
+#include "nodes/krmesh.h"
 #include "scene/krevent.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "image/krpacker.h"
+#include "nodes/krpacker.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "image/krimage.h"
+#include "formats/krimage.h"
 
 // Every occupant takes a cell 2 pixels wider and higher than its box, so
 // neighbours never bleed into each other when the atlas is filtered.

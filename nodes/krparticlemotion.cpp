@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "physics/krfixture.h"
-#include "render/krparticles.h"
+#include "nodes/krparticles.h"
 
 static const float kShortestLife = 0.001f;
 

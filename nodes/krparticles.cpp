@@ -1,12 +1,12 @@
 // Particle systems: the script class, creation, the textured node they copy
 // and drawing. Emission and motion are in render/krparticlemotion.cpp.
-#include "render/krparticles.h"
+#include "nodes/krparticles.h"
 
 #include "binding/krargs.h"
-#include "image/kratlas.h"
+#include "nodes/kratlas.h"
 #include "physics/krfixture.h"
-#include "render/krgraphics.h"
-#include "render/kropengl.h"
+#include "gfx/krgraphics.h"
+#include "gfx/kropengl.h"
 
 static int particle_system_advance(lua_State* L) {
   krLuaCheckNArgs(L, 2);

@@ -11,7 +11,7 @@
 #include <lua.hpp>
 
 #include "binding/krobject.h"
-#include "image/krimagenode.h"
+#include "nodes/krimagenode.h"
 #include "scene/kraction.h"
 #include "scene/krscene.h"
 

@@ -1,4 +1,4 @@
-#include "image/krquad.h"
+#include "nodes/krquad.h"
 
 static void set_corners(float* out, float x0, float y0, float x1, float y1) {
   const float corners[8] = {x0, y0, x1, y0, x1, y1, x0, y1};

@@ -1,16 +1,16 @@
 // Render targets and their refresh action; the form of kr.DrawSceneNode
 // that draws into a target. Framebuffers, textures and buffers go through
 // the device layer; passes are set up by krgraphics.
-#include "render/krrendertarget.h"
+#include "nodes/krrendertarget.h"
 
 #include <cstdint>
 
 #include "binding/krargs.h"
 #include "binding/krfunctions.h"
-#include "host/krutil.h"
-#include "image/kratlas.h"
-#include "render/krgraphics.h"
-#include "render/kropengl.h"
+#include "base/krutil.h"
+#include "nodes/kratlas.h"
+#include "gfx/krgraphics.h"
+#include "gfx/kropengl.h"
 
 namespace {
 // Texture sides start here and double until the pixel size fits.

@@ -1,8 +1,8 @@
-#include "image/krtext.h"
+#include "nodes/krtext.h"
 
 #include <cstring>
 
-#include "host/krutil.h"
+#include "base/krutil.h"
 
 static std::vector<bool> inked_columns(const KRImageBuffer* font) {
   int columns = font->bb_width();

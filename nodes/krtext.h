@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "image/krimage.h"
+#include "formats/krimage.h"
 
 using KRGlyphList = std::vector<std::unique_ptr<KRImageBuffer>>;
 

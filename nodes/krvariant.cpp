@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/krresource.h"
-#include "host/krutil.h"
-#include "image/krimage.h"
-#include "render/krgraphics.h"
+#include "base/krresource.h"
+#include "base/krutil.h"
+#include "formats/krimage.h"
+#include "gfx/krgraphics.h"
 
 namespace {
 

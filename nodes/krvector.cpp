@@ -1,7 +1,7 @@
 // Vectors, their kr functions (construction, random columns, image quads)
 // and the draw-vector node. Drawing goes through the device layer from
 // client memory.
-#include "render/krvector.h"
+#include "nodes/krvector.h"
 
 #include <array>
 #include <climits>
@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "binding/krfunctions.h"
-#include "host/krutil.h"
-#include "image/kratlas.h"
-#include "render/krgraphics.h"
-#include "render/kropengl.h"
+#include "base/krutil.h"
+#include "nodes/kratlas.h"
+#include "gfx/krgraphics.h"
+#include "gfx/kropengl.h"
 
 namespace {
 // More floats than this in one vector (1 GiB) is taken for a mistake.

@@ -10,8 +10,8 @@
 #include <lua.hpp>
 
 #include "binding/krobject.h"
-#include "image/krimagenode.h"
-#include "render/krtypes.h"
+#include "nodes/krimagenode.h"
+#include "gfx/krtypes.h"
 #include "scene/krscene.h"
 
 class KRVector : public KRObject {

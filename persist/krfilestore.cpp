@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/krutil.h"
+#include "base/krutil.h"
 #include "persist/krpickle.h"
 
 char* pickle_file_name(const char* key) {

@@ -9,7 +9,7 @@
 
 #include "binding/krbarrier.h"
 #include "binding/krtablepath.h"
-#include "host/krutil.h"
+#include "base/krutil.h"
 
 static_assert(sizeof(double) == 8, "doubles are stored as IEEE 754 binary64");
 

@@ -4,7 +4,7 @@
 
 #include "binding/krbarrier.h"
 #include "binding/krfunctions.h"
-#include "host/krutil.h"
+#include "base/krutil.h"
 #include "persist/krpickle.h"
 #include "persist/krstore.h"
 

@@ -4,7 +4,7 @@
 
 #include "physics/krbox2d.h"
 #include "physics/krfixture.h"
-#include "render/kropengl.h"
+#include "gfx/kropengl.h"
 
 static const char kBodyClass[] = "box2d.Body";
 

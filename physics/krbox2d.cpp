@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "host/krutil.h"
+#include "base/krutil.h"
 
 static bool finite_float(lua_Number value) { return std::isfinite(static_cast<float>(value)); }
 

@@ -7,8 +7,8 @@
 #include <box2d/b2_polygon_shape.h>
 
 #include "physics/krmass.h"
-#include "render/krgraphics.h"
-#include "render/kropengl.h"
+#include "gfx/krgraphics.h"
+#include "gfx/kropengl.h"
 
 static_assert(sizeof(b2Vec2) == 2 * sizeof(float), "vertex arrays are drawn as float pairs");
 

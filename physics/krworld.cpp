@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "host/krutil.h"
+#include "base/krutil.h"
 #include "physics/krbox2d.h"
 #include "physics/krmass.h"
 

@@ -2,7 +2,7 @@
 // binding's registry; what the library adds is seen by comparing the script
 // state before and after each library module runs. Everything is gathered
 // into one Lua table and written with the engine's own kr.ToJSON.
-#include "script/krapi.h"
+#include "runtime/krapi.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,10 +14,10 @@
 #include "binding/krffi.h"
 #include "binding/krfunctions.h"
 #include "binding/krluacall.h"
-#include "host/krutil.h"
+#include "base/krutil.h"
 #include "scene/krevent.h"
-#include "script/krlua.h"
-#include "script/krluamodules.h"
+#include "runtime/krlua.h"
+#include "runtime/krluamodules.h"
 
 using Names = std::vector<std::string>;
 

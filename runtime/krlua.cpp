@@ -1,6 +1,6 @@
 // The script runtime: set-up, frames, steps, input delivery and teardown of
 // the one Lua state. Every call into Lua is protected; an error is fatal.
-#include "script/krlua.h"
+#include "runtime/krlua.h"
 
 #include <cstring>
 
@@ -10,16 +10,16 @@
 #include "binding/krfunctions.h"
 #include "binding/krluacall.h"
 #include "binding/krweakref.h"
-#include "host/krhost.h"
-#include "host/krutil.h"
+#include "base/krhost.h"
+#include "base/krutil.h"
 #include "persist/krstate.h"
-#include "render/krgraphics.h"
-#include "render/kropengl.h"
+#include "gfx/krgraphics.h"
+#include "gfx/kropengl.h"
 #include "scene/krevent.h"
 #include "scene/krscene.h"
-#include "script/krlualibs.h"
-#include "script/krluaload.h"
-#include "script/krluamodules.h"
+#include "runtime/krlualibs.h"
+#include "runtime/krluaload.h"
+#include "runtime/krluamodules.h"
 #include "services/krverify.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "binding/krargs.h"
 #include "binding/krfunctions.h"
 #include "binding/krobject.h"
-#include "host/krhost.h"
-#include "host/krutil.h"
-#include "render/krgraphics.h"
-#include "script/krlua.h"
+#include "base/krhost.h"
+#include "base/krutil.h"
+#include "gfx/krgraphics.h"
+#include "runtime/krlua.h"
 
 // --- configuration ---
 

@@ -1,7 +1,7 @@
 // PUC Lua 5.1's math.random is the C library's generator; LuaJIT brings a
 // generator of its own. Both builds get PUC Lua 5.1's two functions, so that
 // a game's math.randomseed also fixes what the engine draws.
-#include "script/krlualibs.h"
+#include "runtime/krlualibs.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "script/krluaload.h"
+#include "runtime/krluaload.h"
 
 #include <cstring>
 #include <string>
@@ -6,9 +6,9 @@
 #include "binding/krbarrier.h"
 #include "binding/krluacall.h"
 #include "binding/krobject.h"
-#include "host/krresource.h"
-#include "host/krutil.h"
-#include "script/krluacache.h"
+#include "base/krresource.h"
+#include "base/krutil.h"
+#include "base/krluacache.h"
 
 // "@" and the file name after the last '/', so messages start with it.
 static std::string chunk_name(const char* path) {

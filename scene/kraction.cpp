@@ -5,7 +5,7 @@
 #include "binding/krluacall.h"
 #include "binding/krweakref.h"
 #include "binding/krobject.h"
-#include "host/krutil.h"
+#include "base/krutil.h"
 #include "scene/krscene.h"
 
 static struct {

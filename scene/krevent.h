@@ -9,7 +9,7 @@
 #include <lua.hpp>
 
 #include "binding/krobject.h"
-#include "render/krtypes.h"
+#include "gfx/krtypes.h"
 #include "scene/krkey.h"
 
 class KRSceneNode;

@@ -2,7 +2,7 @@
 #include "scene/krlayer.h"
 
 #include "binding/krfunctions.h"
-#include "render/kropengl.h"
+#include "gfx/kropengl.h"
 
 // --- drawing and visiting ---
 

@@ -3,7 +3,7 @@
 #include "scene/krscene.h"
 
 #include "binding/krfunctions.h"
-#include "host/krutil.h"
+#include "base/krutil.h"
 #include "scene/kraction.h"
 #include "scene/krevent.h"
 

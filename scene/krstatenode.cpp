@@ -1,6 +1,6 @@
 #include "scene/krstatenode.h"
 
-#include "render/krgraphics.h"
+#include "gfx/krgraphics.h"
 
 void KRTintNode::draw() {
   if (!child) return;

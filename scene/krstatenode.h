@@ -2,7 +2,7 @@
 // it afterwards, and the plain filled rectangle.
 #pragma once
 
-#include "render/krtypes.h"
+#include "gfx/krtypes.h"
 #include "scene/krscene.h"
 
 // Multiplied into the current tint.

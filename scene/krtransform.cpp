@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "render/kropengl.h"
+#include "gfx/kropengl.h"
 
 // --- translate ---
 

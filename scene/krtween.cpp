@@ -9,7 +9,7 @@
 
 #include "binding/krargs.h"
 #include "binding/krfunctions.h"
-#include "host/krutil.h"
+#include "base/krutil.h"
 #include "scene/krscene.h"
 
 // --- easing curves, in single precision ---

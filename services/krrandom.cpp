@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "binding/krfunctions.h"
-#include "host/krutil.h"
+#include "base/krutil.h"
 
 static constexpr int KK = KRRandomGenerator::kLongLag;
 static constexpr int LL = KRRandomGenerator::kShortLag;

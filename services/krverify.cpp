@@ -7,9 +7,9 @@
 
 #include "binding/krfunctions.h"
 #include "binding/krobject.h"
-#include "host/krresource.h"
-#include "host/krutil.h"
-#include "script/krluacache.h"
+#include "base/krresource.h"
+#include "base/krutil.h"
+#include "base/krluacache.h"
 #include "services/krverifydata.h"
 
 // File-local, so that no other Verification class in the program can stand in for it.

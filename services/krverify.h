@@ -1,7 +1,7 @@
 // The script integrity check and the token derived from it.
 #pragma once
 
-#include "services/krsha1.h"
+#include "formats/krsha1.h"
 
 // One digest over the texts of the named modules (name.lua in the game
 // directory), in order; each text read is also put in the module cache, so

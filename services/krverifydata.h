@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "services/krsha1.h"
+#include "formats/krsha1.h"
 
 // Module names without ".lua", ended by a null entry.
 extern const char* const kr_verified_modules[];

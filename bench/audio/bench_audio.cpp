@@ -15,10 +15,10 @@
 
 #include "audio/kraudio.h"
 #include "audio/krsample.h"
-#include "audio/krsoundfile.h"
+#include "formats/krsoundfile.h"
 #include "audio/krtrack.h"
-#include "host/krresource.h"
-#include "host/krutil.h"
+#include "base/krresource.h"
+#include "base/krutil.h"
 #include "support/bench_lua.h"
 #include "tests/unit/support/ogg_tone.h"
 

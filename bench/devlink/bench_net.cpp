@@ -10,9 +10,9 @@
 
 #include <string>
 
-#include "host/krgamelink.h"
-#include "host/krutil.h"
-#include "services/krnet.h"
+#include "app/krgamelink.h"
+#include "base/krutil.h"
+#include "devlink/krnet.h"
 #include "../../tests/unit/support/loopback_port.h"
 #include "support/bench_lua.h"
 

@@ -12,7 +12,7 @@
 
 #include "../../tests/unit/support/png_fixture.h"
 #include "../../tests/unit/support/temp_dir.h"
-#include "host/krresource.h"
+#include "base/krresource.h"
 #include "scene/krscene.h"
 #include "support/bench_lua.h"
 #include "support/bench_window.h"

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "host/krutil.h"
-#include "render/kropengl.h"
+#include "base/krutil.h"
+#include "gfx/kropengl.h"
 #include "scene/krscene.h"
 #include "support/bench_lua.h"
 #include "support/bench_window.h"

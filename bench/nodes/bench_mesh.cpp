@@ -7,8 +7,8 @@
 #include <string>
 
 #include "../../tests/unit/support/temp_dir.h"
-#include "render/krmesh.h"
-#include "render/krwavefront.h"
+#include "nodes/krmesh.h"
+#include "nodes/krloadmodels.h"
 #include "support/bench_lua.h"
 #include "support/bench_window.h"
 

@@ -13,10 +13,10 @@
 
 #include "../../tests/unit/support/png_fixture.h"
 #include "../../tests/unit/support/temp_dir.h"
-#include "host/krresource.h"
-#include "host/krutil.h"
-#include "render/kropengl.h"
-#include "render/krparticles.h"
+#include "base/krresource.h"
+#include "base/krutil.h"
+#include "gfx/kropengl.h"
+#include "nodes/krparticles.h"
 #include "support/bench_lua.h"
 #include "support/bench_window.h"
 

@@ -10,8 +10,8 @@
 
 #include "../../tests/unit/support/png_fixture.h"
 #include "../../tests/unit/support/temp_dir.h"
-#include "host/krresource.h"
-#include "render/kropengl.h"
+#include "base/krresource.h"
+#include "gfx/kropengl.h"
 #include "scene/krscene.h"
 #include "support/bench_lua.h"
 #include "support/bench_window.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "support/bench_lua.h"
-#include "services/krsha1.h"
+#include "formats/krsha1.h"
 
 static void BM_JSONEncode(benchmark::State& state) {
   BenchDocumentState lua;

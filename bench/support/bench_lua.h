@@ -9,8 +9,8 @@
 
 #include "binding/krffi.h"
 #include "binding/krfunctions.h"
-#include "host/krutil.h"
-#include "script/krlualibs.h"
+#include "base/krutil.h"
+#include "runtime/krlualibs.h"
 
 // Aborts with the error on top of the stack unless status is 0.
 inline void bench_check(lua_State* L, int status) {

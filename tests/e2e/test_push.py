@@ -10,7 +10,7 @@ import unittest
 
 from karvel_e2e import Game, GameTestCase, LineLog, free_link_port, pixel_world_config, png
 
-PUSH = os.environ.get("KARVEL_PUSH", "build/push/karvel-push")
+PUSH = os.environ.get("KARVEL_PUSH", "build/karvel-push")
 
 CONFIG = pixel_world_config("e2epush")
 

@@ -1,4 +1,4 @@
-#include "push/krpush.h"
+#include "tools/push/krpush.h"
 
 #include <dirent.h>
 #include <poll.h>
@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "host/krutil.h"
-#include "push/krwatch.h"
-#include "services/krnet.h"
-#include "services/krsha1.h"
+#include "base/krutil.h"
+#include "tools/push/krwatch.h"
+#include "devlink/krnet.h"
+#include "formats/krsha1.h"
 
 namespace {
 

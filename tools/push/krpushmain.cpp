@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "host/kroptions.h"
-#include "push/krpush.h"
+#include "base/kroptions.h"
+#include "tools/push/krpush.h"
 
 static const char usage_head[] =
     "usage: karvel-push [options] GAME_DIR\n"

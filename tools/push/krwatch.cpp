@@ -1,4 +1,4 @@
-#include "push/krwatch.h"
+#include "tools/push/krwatch.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>

@@ -11,10 +11,10 @@
 #include <GLFW/glfw3.h>
 #include <lua.hpp>
 
-#include "host/krclient.h"
-#include "host/krutil.h"
+#include "app/krclient.h"
+#include "base/krutil.h"
 #include "scene/krevent.h"
-#include "script/krlua.h"
+#include "runtime/krlua.h"
 
 static struct {
   KRClient* client = nullptr;

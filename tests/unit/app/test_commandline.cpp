@@ -5,8 +5,8 @@
 
 #include <GLFW/glfw3.h>
 
-#include "host/krcommandline.h"
-#include "host/krkeys.h"
+#include "app/krcommandline.h"
+#include "app/krkeys.h"
 #include "support/temp_dir.h"
 
 static KRCommandLine parse(std::vector<std::string> args) {

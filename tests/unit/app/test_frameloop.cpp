@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "host/krframeloop.h"
-#include "host/krhost.h"
+#include "app/krframeloop.h"
+#include "base/krhost.h"
 
 // A platform whose clock advances by a scripted duration each frame.
 class ScriptedPlatform : public KRFramePlatform {

@@ -6,7 +6,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#include "host/krkeys.h"
+#include "app/krkeys.h"
 
 TEST(PolledKeys, NamesStandForTheirGLFWKeys) {
   struct Case {

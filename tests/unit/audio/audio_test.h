@@ -17,7 +17,7 @@
 #include "audio/kraudio.h"
 #include "audio/krsample.h"
 #include "audio/krtrack.h"
-#include "host/krresource.h"
+#include "base/krresource.h"
 #include "support/log_capture.h"
 #include "support/lua_state.h"
 #include "support/temp_dir.h"

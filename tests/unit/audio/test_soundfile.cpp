@@ -8,7 +8,7 @@
 
 #include <ogg/ogg.h>
 
-#include "audio/krsoundfile.h"
+#include "formats/krsoundfile.h"
 #include "audio_test.h"
 #include "support/log_capture.h"
 #include "support/ogg_tone.h"

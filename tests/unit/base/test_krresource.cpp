@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "host/krresource.h"
+#include "base/krresource.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 
 #include <sys/stat.h>
 
-#include "host/krutil.h"
+#include "base/krutil.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 

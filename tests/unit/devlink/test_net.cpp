@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "host/krresource.h"
-#include "script/krlua.h"
-#include "services/krnet.h"
-#include "services/krnetconnection.h"
-#include "services/krprotocol.h"
+#include "base/krresource.h"
+#include "runtime/krlua.h"
+#include "devlink/krnet.h"
+#include "devlink/krnetconnection.h"
+#include "devlink/krprotocol.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "host/krresource.h"
-#include "script/krlua.h"
-#include "services/krnet.h"
-#include "services/krprotocol.h"
+#include "base/krresource.h"
+#include "runtime/krlua.h"
+#include "devlink/krnet.h"
+#include "devlink/krprotocol.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "image/krimage.h"
+#include "formats/krimage.h"
 #include "support/log_capture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "image/krimage.h"
+#include "formats/krimage.h"
 #include "support/log_capture.h"
 #include "support/png_fixture.h"
 #include "support/temp_dir.h"

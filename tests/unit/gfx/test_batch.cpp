@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "host/krresource.h"
-#include "render/krbatch.h"
-#include "render/kropengl.h"
+#include "base/krresource.h"
+#include "gfx/krbatch.h"
+#include "gfx/kropengl.h"
 #include "support/gl_frame.h"
 #include "support/gl_trace.h"
 #include "support/lua_state.h"

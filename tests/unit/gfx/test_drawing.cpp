@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "render/krgraphics.h"
-#include "render/kropengl.h"
+#include "gfx/krgraphics.h"
+#include "gfx/kropengl.h"
 #include "support/gl_frame.h"
 
 namespace {

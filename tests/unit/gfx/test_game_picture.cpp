@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "host/krresource.h"
-#include "render/krgraphics.h"
-#include "script/krlua.h"
+#include "base/krresource.h"
+#include "gfx/krgraphics.h"
+#include "runtime/krlua.h"
 #include "support/gl_window.h"
 #include "support/temp_dir.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "render/krmatrix.h"
-#include "render/kropengl.h"
+#include "gfx/krmatrix.h"
+#include "gfx/kropengl.h"
 #include "support/gl_window.h"
 #include "support/log_capture.h"
 

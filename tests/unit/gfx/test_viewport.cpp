@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "render/krgraphics.h"
+#include "gfx/krgraphics.h"
 
 namespace {
 struct Fit {

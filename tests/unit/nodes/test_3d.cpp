@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "render/kropengl.h"
+#include "gfx/kropengl.h"
 #include "support/gl_trace.h"
 #include "support/log_capture.h"
 #include "test_3d_frame.h"

@@ -1,6 +1,6 @@
 #include "test_3d_frame.h"
 
-#include "render/kropengl.h"
+#include "gfx/kropengl.h"
 #include "support/gl_trace.h"
 
 std::vector<GLSnapshot>& probe_snapshots() {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "image/krtext.h"
+#include "nodes/krtext.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "host/krresource.h"
-#include "image/krimagenode.h"
-#include "render/krgraphics.h"
-#include "render/kropengl.h"
+#include "base/krresource.h"
+#include "nodes/krimagenode.h"
+#include "gfx/krgraphics.h"
+#include "gfx/kropengl.h"
 #include "support/gl_trace.h"
 #include "support/gl_window.h"
 #include "support/log_capture.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "image/krpacker.h"
+#include "nodes/krpacker.h"
 #include "support/log_capture.h"
 
 namespace {

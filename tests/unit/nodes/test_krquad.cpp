@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "image/krquad.h"
+#include "nodes/krquad.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "host/krresource.h"
-#include "image/krimage.h"
-#include "render/krgraphics.h"
+#include "base/krresource.h"
+#include "formats/krimage.h"
+#include "gfx/krgraphics.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 

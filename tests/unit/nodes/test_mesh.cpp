@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "binding/krweakref.h"
-#include "render/krmesh.h"
+#include "nodes/krmesh.h"
 #include "scene/krevent.h"
 #include "support/lua_state.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/krresource.h"
-#include "render/krmesh.h"
+#include "base/krresource.h"
+#include "nodes/krmesh.h"
 #include "support/gl_frame.h"
 #include "support/gl_trace.h"
 #include "support/log_capture.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "render/test_particles.h"
+#include "nodes/test_particles.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "host/krresource.h"
-#include "render/krgraphics.h"
-#include "render/kropengl.h"
-#include "render/krparticles.h"
+#include "base/krresource.h"
+#include "gfx/krgraphics.h"
+#include "gfx/kropengl.h"
+#include "nodes/krparticles.h"
 #include "support/gl_window.h"
 #include "support/lua_state.h"
 #include "support/png_fixture.h"

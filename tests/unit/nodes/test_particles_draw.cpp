@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "render/test_particles.h"
+#include "nodes/test_particles.h"
 #include "support/gl_trace.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "physics/krfixture.h"
-#include "render/test_particles.h"
+#include "nodes/test_particles.h"
 
 namespace {
 

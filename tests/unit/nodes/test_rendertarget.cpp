@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "render/krrendertarget.h"
+#include "nodes/krrendertarget.h"
 #include "scene/kraction.h"
 #include "support/gl_trace.h"
 #include "support/log_capture.h"

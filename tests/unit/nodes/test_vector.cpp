@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/krresource.h"
-#include "render/krvector.h"
+#include "base/krresource.h"
+#include "nodes/krvector.h"
 #include "support/gl_trace.h"
 #include "support/log_capture.h"
 #include "support/lua_frame.h"

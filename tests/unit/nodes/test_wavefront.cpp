@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/krresource.h"
-#include "render/krwavefront.h"
+#include "base/krresource.h"
+#include "nodes/krloadmodels.h"
 #include "support/log_capture.h"
 #include "support/lua_state.h"
 #include "support/temp_dir.h"

@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "host/krutil.h"
+#include "base/krutil.h"
 #include "persist/krfilestore.h"
 #include "persist/krpickle.h"
 #include "persist/krstate.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "render/kropengl.h"
+#include "gfx/kropengl.h"
 #include "support/gl_frame.h"
 #include "support/lua_state.h"
 

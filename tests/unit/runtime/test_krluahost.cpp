@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "host/krhost.h"
-#include "host/krutil.h"
-#include "render/krgraphics.h"
-#include "script/krlua.h"
+#include "base/krhost.h"
+#include "base/krutil.h"
+#include "gfx/krgraphics.h"
+#include "runtime/krlua.h"
 #include "support/lua_state.h"
 
 namespace {

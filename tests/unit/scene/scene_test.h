@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "binding/krweakref.h"
-#include "render/kropengl.h"
+#include "gfx/kropengl.h"
 #include "scene/kraction.h"
 #include "scene/krscene.h"
 #include "support/lua_state.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "render/krgraphics.h"
+#include "gfx/krgraphics.h"
 #include "scene/krstatenode.h"
 #include "scene/krtransform.h"
 #include "scene_test.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "host/krresource.h"
-#include "script/krluacache.h"
-#include "services/krsha1.h"
+#include "base/krresource.h"
+#include "base/krluacache.h"
+#include "formats/krsha1.h"
 #include "services/krverify.h"
 #include "services/krverifydata.h"
 #include "support/log_capture.h"

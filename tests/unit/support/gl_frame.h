@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "render/krgraphics.h"
-#include "render/kropengl.h"
+#include "gfx/krgraphics.h"
+#include "gfx/kropengl.h"
 #include "support/gl_window.h"
 
 class GLFrameTest : public testing::Test {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "render/kropengl.h"
+#include "gfx/kropengl.h"
 
 class GLTrace {
  public:

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <ostream>
 
-#include "render/kropengl.h"
+#include "gfx/kropengl.h"
 
 struct Pixel {
   int r, g, b;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/krutil.h"
+#include "base/krutil.h"
 
 class LogCapture {
  public:

@@ -19,7 +19,7 @@
 #include "binding/krclass.h"
 #include "binding/krffi.h"
 #include "binding/krfunctions.h"
-#include "script/krlualibs.h"
+#include "runtime/krlualibs.h"
 
 // What Lua's argument errors call a field write: PUC Lua 5.1 cannot name
 // the metamethod, LuaJIT names it.

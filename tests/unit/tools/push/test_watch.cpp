@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "push/krwatch.h"
+#include "tools/push/krwatch.h"
 #include "support/temp_dir.h"
 
 using testing::ElementsAre;

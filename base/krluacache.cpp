@@ -1,4 +1,4 @@
-#include "script/krluacache.h"
+#include "base/krluacache.h"
 
 #include <map>
 #include <string>
