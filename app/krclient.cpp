@@ -8,14 +8,14 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
-#include "binding/krffi.h"
-#include "base/krhost.h"
 #include "app/krkeys.h"
 #include "app/krwindowapi.h"
+#include "base/krhost.h"
 #include "base/krresource.h"
 #include "base/krutil.h"
-#include "persist/krstate.h"
+#include "binding/krffi.h"
 #include "gfx/krgraphics.h"
+#include "persist/krstate.h"
 #include "runtime/krlua.h"
 
 // --- input callbacks ---

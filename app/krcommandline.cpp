@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "base/kroptions.h"
 #include "app/krversion.h"
-#include "runtime/krapi.h"
+#include "base/kroptions.h"
 #include "devlink/krnet.h"
+#include "runtime/krapi.h"
 
 static int print_usage() {
   fputs(krUsage().c_str(), stdout);

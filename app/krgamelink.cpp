@@ -4,6 +4,11 @@
 #include <cstdlib>
 
 #include "base/krutil.h"
+#include "runtime/krlua.h"
+
+void KRRuntimeControl::reset() { krLuaReset(); }
+void KRRuntimeControl::suspend() { krLuaSuspend(); }
+void KRRuntimeControl::resume() { krLuaResume(); }
 
 static void log_to_tool(const char* line) {
   fprintf(stderr, "%s\n", line);
@@ -23,6 +28,7 @@ KRLinkConfig KRGameLink::config(const std::string& address, int port) {
 
 void KRGameLink::start(const KRLinkConfig& config) {
   krLinkSetConfig(config);
+  krSetGameControl(&control_);
   krSetLogSink(log_to_tool);
   // A script error ends the process: its traceback still goes to the tool.
   atexit(krClientFlush);
@@ -35,6 +41,7 @@ void KRGameLink::stop() {
   krClientFlush();
   krClientShutdown();
   krSetLogSink(nullptr);
+  krSetGameControl(nullptr);
   running_ = false;
 }
 

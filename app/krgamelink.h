@@ -7,6 +7,15 @@
 #include <string>
 
 #include "devlink/krnet.h"
+#include "devlink/krprotocol.h"
+
+// The link's reset, suspend and resume, done to the script runtime.
+class KRRuntimeControl : public KRGameControl {
+ public:
+  void reset() override;
+  void suspend() override;
+  void resume() override;
+};
 
 class KRGameLink {
  public:
@@ -25,6 +34,7 @@ class KRGameLink {
   void step(double now);
 
  private:
+  KRRuntimeControl control_;
   bool running_ = false;
   double retry_at_ = 0;
 };

@@ -6,11 +6,11 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include "app/krframeloop.h"
+#include "app/krkeys.h"
 #include "binding/krargs.h"
 #include "binding/krfunctions.h"
 #include "binding/krobject.h"
-#include "app/krframeloop.h"
-#include "app/krkeys.h"
 
 static std::string window_title = "Daubery";
 

@@ -4,10 +4,10 @@
 
 #include "audio/kralcheck.h"
 #include "audio/kraudio.h"
-#include "binding/krargs.h"
-#include "binding/krfunctions.h"
 #include "base/krresource.h"
 #include "base/krutil.h"
+#include "binding/krargs.h"
+#include "binding/krfunctions.h"
 
 static int sample_new(lua_State*) {
   krLog("Don't create a sample directly. Use kr.LoadSamples instead.");

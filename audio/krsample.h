@@ -8,8 +8,8 @@
 #include <AL/al.h>
 #include <lua.hpp>
 
-#include "formats/krsoundfile.h"
 #include "binding/krobject.h"
+#include "formats/krsoundfile.h"
 
 class KRAudioSample : public KRObject {
  public:

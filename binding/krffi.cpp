@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "binding/krobject.h"
 #include "base/krutil.h"
+#include "binding/krobject.h"
 
 // Both lists are created on first use: registration runs during static
 // initialisation, in no particular order.

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "binding/krargs.h"
 #include "base/krutil.h"
+#include "binding/krargs.h"
 
 // The record lives in the state's registry: {value = error value, frame
 // lines...}. One record at a time; each protected call starts without one.

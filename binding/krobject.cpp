@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/krutil.h"
 #include "binding/krargs.h"
 #include "binding/krbarrier.h"
-#include "base/krutil.h"
 
 KR_CLASS(KRObject, "kr.Object", nullptr);
 

@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "persist/krpickle.h"
 #include "devlink/krnet.h"
+#include "persist/krpickle.h"
 
 bool krLinkAddress(const std::string& address, sockaddr_in* out) {
   *out = sockaddr_in{};

@@ -3,17 +3,24 @@
 #include <cstring>
 
 #include "base/krutil.h"
-#include "runtime/krlua.h"
 #include "devlink/krnet.h"
+
+static KRGameControl* game_control = nullptr;
+
+void krSetGameControl(KRGameControl* control) { game_control = control; }
 
 void KRCommandLog::doCommand() { krLinkReceiveLog(text); }
 void KRCommandReset::doCommand() {
   // The tool waits for this line to know the game has restarted.
   krLog("Reset by the development link");
-  krLuaReset();
+  if (game_control) game_control->reset();
 }
-void KRCommandSuspend::doCommand() { krLuaSuspend(); }
-void KRCommandResume::doCommand() { krLuaResume(); }
+void KRCommandSuspend::doCommand() {
+  if (game_control) game_control->suspend();
+}
+void KRCommandResume::doCommand() {
+  if (game_control) game_control->resume();
+}
 
 std::vector<uint8_t> encode_command(const KRCommand& command) {
   std::vector<uint8_t> payload{command.code};

@@ -16,6 +16,18 @@ enum KRCommandCode : uint8_t {
   KR_COMMAND_RESUME = 'P',
 };
 
+// What the tool's reset, suspend and resume do to the running game. The
+// application hands its own over before the link runs; without one these
+// commands change nothing.
+class KRGameControl {
+ public:
+  virtual ~KRGameControl() = default;
+  virtual void reset() = 0;
+  virtual void suspend() = 0;
+  virtual void resume() = 0;
+};
+void krSetGameControl(KRGameControl* control);
+
 // Runs on the side that received the command.
 class KRCommand {
  public:

@@ -11,8 +11,8 @@
 
 #include "base/krresource.h"
 #include "base/krutil.h"
-#include "persist/krfilestore.h"
 #include "devlink/krprotocol.h"
+#include "persist/krfilestore.h"
 
 namespace {
 enum class SyncResult { kSynced, kOpenFailed, kWriteFailed };

@@ -37,11 +37,9 @@ class KRImageBuffer {
 
 inline bool krPixelVisible(uint32_t pixel) { return (pixel >> 24) != 0; }
 
-// The file for an image name in the variant that suits the screen best;
-// free with delete[]. Never null: with no variant on disk it logs a warning
-// and names the plain ".png" file.
-char* image_path(const char* name);
-// The same for a given screen and design size.
+// The file for an image name in the variant that suits a screen and design
+// size best; free with delete[]. Never null: with no variant on disk it logs
+// a warning and names the plain ".png" file.
 char* krImagePathForScreen(const char* name, int screen_width, int screen_height,
                            float design_width, float design_height);
 // name + suffix + ".png", or else + ".png_", under the resource prefix;

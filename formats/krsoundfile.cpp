@@ -4,11 +4,11 @@
 
 #include <cstring>
 
+#include "base/krresource.h"
+#include "base/krutil.h"
 #include "formats/kroggpages.h"
 #include "formats/krvorbis.h"
 #include "formats/krwav.h"
-#include "base/krresource.h"
-#include "base/krutil.h"
 
 namespace {
 

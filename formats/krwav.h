@@ -1,8 +1,8 @@
 // Reading a WAV file into samples for an OpenAL buffer.
 #pragma once
 
-#include "formats/krsoundfile.h"
 #include "base/krresource.h"
+#include "formats/krsoundfile.h"
 
 // Mono or stereo; 8- or 16-bit integer PCM as it is, 24- and 32-bit integer
 // PCM and 32-bit float turned into 16-bit samples; a plain, extended or

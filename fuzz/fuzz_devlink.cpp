@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "fuzz/krfuzz.h"
 #include "devlink/krnetconnection.h"
 #include "devlink/krprotocol.h"
+#include "fuzz/krfuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int ends[2];

@@ -1,6 +1,6 @@
 // JSON text through kr.FromJSON; whatever it accepts, kr.ToJSON writes back
 // either as text kr.FromJSON accepts again or with an error.
-#include "fuzz/krfuzz.h"
+#include "fuzz/krfuzzlua.h"
 
 // Calls kr.<name> on the value at the top; true and the result on top when
 // it returned a non-nil value.

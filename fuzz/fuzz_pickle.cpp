@@ -1,6 +1,6 @@
 // Pickle bytes through the value decoder; every value it yields can be
 // pickled again.
-#include "fuzz/krfuzz.h"
+#include "fuzz/krfuzzlua.h"
 #include "persist/krpickle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

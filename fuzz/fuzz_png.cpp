@@ -1,8 +1,8 @@
 // PNG files as kr.LoadImages reads them, "KRBB" chunk included, and the
 // font cutting that runs on a decoded font image.
-#include "fuzz/krfuzz.h"
 #include "formats/krimage.h"
-#include "nodes/krtext.h"
+#include "formats/krtext.h"
+#include "fuzz/krfuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = krFuzzWriteFile("input.png", data, size);

@@ -1,8 +1,8 @@
 // The saved state file, read back by kr.RestoreState. A file shorter than
 // its header or its stated length ends the process with its message by
 // design, so only files whose header fits are fed to the restore.
-#include "fuzz/krfuzz.h"
 #include "base/krutil.h"
+#include "fuzz/krfuzzlua.h"
 #include "persist/krpickle.h"
 #include "persist/krstate.h"
 

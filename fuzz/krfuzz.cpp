@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "binding/krffi.h"
-#include "binding/krfunctions.h"
 #include "base/krutil.h"
 
 const std::string& krFuzzDirectory() {
@@ -28,24 +26,6 @@ std::string krFuzzWriteFile(const char* name, const uint8_t* data, size_t size) 
   FILE* file = fopen(path.c_str(), "wb");
   krFuzzRequire(file && fwrite(data, 1, size, file) == size && fclose(file) == 0, "the scratch file is written");
   return path;
-}
-
-lua_State* krFuzzLuaState() {
-  static lua_State* const L = [] {
-    lua_State* state = luaL_newstate();
-    krLuaInitFFI(state);
-    luaL_openlibs(state);
-    lua_getglobal(state, "kr");
-    krLuaRegisterFunctions(state);
-    lua_pop(state, 1);
-    return state;
-  }();
-  return L;
-}
-
-void krFuzzResetLuaState(lua_State* L) {
-  lua_settop(L, 0);
-  lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
 void krFuzzRequire(bool holds, const char* what) {

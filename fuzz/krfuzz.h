@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include <lua.hpp>
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 // Writes the bytes to a file of that name in this process's scratch
@@ -15,13 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 std::string krFuzzWriteFile(const char* name, const uint8_t* data, size_t size);
 // The scratch directory, created on first use; also the HOME of the process.
 const std::string& krFuzzDirectory();
-
-// One Lua state set up as the runtime sets up its own (classes, standard
-// libraries, kr functions), made on first use.
-lua_State* krFuzzLuaState();
-// Empties the stack and collects everything the input left, so that each
-// input frees what it allocated and leak checks stay quiet and fast.
-void krFuzzResetLuaState(lua_State* L);
 
 // Stops the process when a property every input must keep fails: libFuzzer
 // reports it as a crash with the input that caused it.

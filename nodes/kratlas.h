@@ -2,8 +2,8 @@
 // the image nodes cut from it through a count.
 #pragma once
 
-#include "nodes/krpacker.h"
 #include "gfx/krtypes.h"
+#include "nodes/krpacker.h"
 
 class KRAtlas {
  public:

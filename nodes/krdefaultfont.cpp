@@ -8,8 +8,8 @@
 // to the next glyph and one blank row on top the gap to the line above, so
 // that advances, line heights and centring all fall on whole pixels.
 #include "binding/krfunctions.h"
-#include "nodes/krloadimages.h"
 #include "gfx/kropengl.h"
+#include "nodes/krloadimages.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "nodes/kr3d.h"
 #include "gfx/kropengl.h"
+#include "nodes/kr3d.h"
 
 // OpenGL refuses a shininess outside this range and negative attenuation;
 // the device layer does not check those calls, so the error would surface

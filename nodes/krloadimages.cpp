@@ -7,16 +7,25 @@
 #include <string>
 #include <utility>
 
+#include "base/krresource.h"
+#include "base/krutil.h"
 #include "binding/krfunctions.h"
 #include "binding/krguard.h"
 #include "binding/krobject.h"
-#include "base/krresource.h"
-#include "base/krutil.h"
+#include "formats/krtext.h"
+#include "gfx/krgraphics.h"
+#include "gfx/kropengl.h"
 #include "nodes/kratlas.h"
 #include "nodes/krimagenode.h"
 #include "nodes/krloadimages.h"
-#include "nodes/krtext.h"
-#include "gfx/kropengl.h"
+
+char* image_path(const char* name) {
+  int screen_width, screen_height;
+  float design_width, design_height;
+  krGetScreenSize(&screen_width, &screen_height);
+  krGetDesignScreenSize(&design_width, &design_height);
+  return krImagePathForScreen(name, screen_width, screen_height, design_width, design_height);
+}
 
 namespace {
 

@@ -3,8 +3,12 @@
 
 #include <lua.hpp>
 
-#include "nodes/krtext.h"
+#include "formats/krtext.h"
 #include "gfx/krtypes.h"
+
+// The file for an image name in the variant that suits the current screen
+// best (krImagePathForScreen); free with delete[].
+char* image_path(const char* name);
 
 // Packs the glyphs of one font (glyph buffers sharing the font's name) into
 // atlases with the filter and pushes what kr.LoadImages would return for

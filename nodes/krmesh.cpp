@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "base/krutil.h"
-#include "nodes/kratlas.h"
 #include "gfx/krgraphics.h"
 #include "gfx/kropengl.h"
+#include "nodes/kratlas.h"
 
 // Mesh records hold texture coordinates as fractions of the side.
 static const float kTexUnit = kKRTexCoordUnit;

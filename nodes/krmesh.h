@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "formats/krvertex.h"
-#include "nodes/krimagenode.h"
 #include "gfx/krtypes.h"
+#include "nodes/krimagenode.h"
 #include "scene/krscene.h"
 
 class KRMesh : public KRSceneNode {

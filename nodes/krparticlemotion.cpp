@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "physics/krfixture.h"
 #include "nodes/krparticles.h"
+#include "physics/krfixture.h"
 
 static const float kShortestLife = 0.001f;
 

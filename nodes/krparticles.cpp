@@ -3,10 +3,10 @@
 #include "nodes/krparticles.h"
 
 #include "binding/krargs.h"
-#include "nodes/kratlas.h"
-#include "physics/krfixture.h"
 #include "gfx/krgraphics.h"
 #include "gfx/kropengl.h"
+#include "nodes/kratlas.h"
+#include "physics/krfixture.h"
 
 static int particle_system_advance(lua_State* L) {
   krLuaCheckNArgs(L, 2);

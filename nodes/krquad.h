@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "nodes/krpacker.h"
 #include "gfx/krtypes.h"
+#include "nodes/krpacker.h"
 
 // Corners 0 to 3: left-bottom, right-bottom, right-top, left-top.
 struct KRQuad {

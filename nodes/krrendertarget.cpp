@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
+#include "base/krutil.h"
 #include "binding/krargs.h"
 #include "binding/krfunctions.h"
-#include "base/krutil.h"
-#include "nodes/kratlas.h"
 #include "gfx/krgraphics.h"
 #include "gfx/kropengl.h"
+#include "nodes/kratlas.h"
 
 namespace {
 // Texture sides start here and double until the pixel size fits.

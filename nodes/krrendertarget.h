@@ -8,8 +8,8 @@
 #include <lua.hpp>
 
 #include "binding/krobject.h"
-#include "nodes/krimagenode.h"
 #include "gfx/krtypes.h"
+#include "nodes/krimagenode.h"
 #include "scene/kraction.h"
 
 class KRRenderTarget : public KRTexturedNode {

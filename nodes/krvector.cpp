@@ -11,11 +11,11 @@
 #include <iterator>
 #include <vector>
 
-#include "binding/krfunctions.h"
 #include "base/krutil.h"
-#include "nodes/kratlas.h"
+#include "binding/krfunctions.h"
 #include "gfx/krgraphics.h"
 #include "gfx/kropengl.h"
+#include "nodes/kratlas.h"
 
 namespace {
 // More floats than this in one vector (1 GiB) is taken for a mistake.

@@ -10,8 +10,8 @@
 #include <lua.hpp>
 
 #include "binding/krobject.h"
-#include "nodes/krimagenode.h"
 #include "gfx/krtypes.h"
+#include "nodes/krimagenode.h"
 #include "scene/krscene.h"
 
 class KRVector : public KRObject {
@@ -31,7 +31,7 @@ KR_DECLARE_CLASS(KRVector);
 
 // Beside the ordinary draw modes: every four rows, in the strip order that
 // kr.FillVectorColumnsWithImageQuads writes, make a quad of their own.
-constexpr KRDrawMode KR_DRAW_VECTOR_QUADS = static_cast<KRDrawMode>(GL_QUADS);
+constexpr KRDrawMode KR_DRAW_VECTOR_QUADS = static_cast<KRDrawMode>(0x0007);  // GL_QUADS
 
 // Offsets are 0-based columns, -1 for none, once init has run; the
 // constructor takes them 1-based, 0 for none.

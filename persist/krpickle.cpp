@@ -7,9 +7,9 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/krutil.h"
 #include "binding/krbarrier.h"
 #include "binding/krtablepath.h"
-#include "base/krutil.h"
 
 static_assert(sizeof(double) == 8, "doubles are stored as IEEE 754 binary64");
 

@@ -2,9 +2,9 @@
 
 #include <new>
 
+#include "base/krutil.h"
 #include "binding/krbarrier.h"
 #include "binding/krfunctions.h"
-#include "base/krutil.h"
 #include "persist/krpickle.h"
 #include "persist/krstore.h"
 

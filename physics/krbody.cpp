@@ -2,9 +2,9 @@
 // destruction, and the scene-node side that carries a child along.
 #include <cmath>
 
+#include "gfx/kropengl.h"
 #include "physics/krbox2d.h"
 #include "physics/krfixture.h"
-#include "gfx/kropengl.h"
 
 static const char kBodyClass[] = "box2d.Body";
 

@@ -6,9 +6,9 @@
 #include <box2d/b2_circle_shape.h>
 #include <box2d/b2_polygon_shape.h>
 
-#include "physics/krmass.h"
 #include "gfx/krgraphics.h"
 #include "gfx/kropengl.h"
+#include "physics/krmass.h"
 
 static_assert(sizeof(b2Vec2) == 2 * sizeof(float), "vertex arrays are drawn as float pairs");
 

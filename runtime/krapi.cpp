@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/krutil.h"
 #include "binding/krffi.h"
 #include "binding/krfunctions.h"
 #include "binding/krluacall.h"
-#include "base/krutil.h"
-#include "scene/krevent.h"
 #include "runtime/krlua.h"
 #include "runtime/krluamodules.h"
+#include "scene/krevent.h"
 
 using Names = std::vector<std::string>;
 

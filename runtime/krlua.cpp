@@ -5,21 +5,21 @@
 #include <cstring>
 
 #include "audio/kraudio.h"
+#include "base/krhost.h"
+#include "base/krutil.h"
 #include "binding/krbarrier.h"
 #include "binding/krffi.h"
 #include "binding/krfunctions.h"
 #include "binding/krluacall.h"
 #include "binding/krweakref.h"
-#include "base/krhost.h"
-#include "base/krutil.h"
-#include "persist/krstate.h"
 #include "gfx/krgraphics.h"
 #include "gfx/kropengl.h"
-#include "scene/krevent.h"
-#include "scene/krscene.h"
+#include "persist/krstate.h"
 #include "runtime/krlualibs.h"
 #include "runtime/krluaload.h"
 #include "runtime/krluamodules.h"
+#include "scene/krevent.h"
+#include "scene/krscene.h"
 #include "services/krverify.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include "base/krhost.h"
+#include "base/krutil.h"
 #include "binding/krargs.h"
 #include "binding/krfunctions.h"
 #include "binding/krobject.h"
-#include "base/krhost.h"
-#include "base/krutil.h"
 #include "gfx/krgraphics.h"
 #include "runtime/krlua.h"
 

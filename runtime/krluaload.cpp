@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/krluacache.h"
+#include "base/krresource.h"
+#include "base/krutil.h"
 #include "binding/krbarrier.h"
 #include "binding/krluacall.h"
 #include "binding/krobject.h"
-#include "base/krresource.h"
-#include "base/krutil.h"
-#include "base/krluacache.h"
 
 // "@" and the file name after the last '/', so messages start with it.
 static std::string chunk_name(const char* path) {

@@ -1,11 +1,11 @@
 #include "scene/kraction.h"
 
+#include "base/krutil.h"
 #include "binding/krargs.h"
 #include "binding/krfunctions.h"
 #include "binding/krluacall.h"
-#include "binding/krweakref.h"
 #include "binding/krobject.h"
-#include "base/krutil.h"
+#include "binding/krweakref.h"
 #include "scene/krscene.h"
 
 static struct {

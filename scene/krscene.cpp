@@ -2,8 +2,8 @@
 // node methods and kr functions that activate, pause and draw.
 #include "scene/krscene.h"
 
-#include "binding/krfunctions.h"
 #include "base/krutil.h"
+#include "binding/krfunctions.h"
 #include "scene/kraction.h"
 #include "scene/krevent.h"
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "base/krutil.h"
 #include "binding/krargs.h"
 #include "binding/krfunctions.h"
-#include "base/krutil.h"
 #include "scene/krscene.h"
 
 // --- easing curves, in single precision ---

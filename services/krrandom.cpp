@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "binding/krfunctions.h"
 #include "base/krutil.h"
+#include "binding/krfunctions.h"
 
 static constexpr int KK = KRRandomGenerator::kLongLag;
 static constexpr int LL = KRRandomGenerator::kShortLag;

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "binding/krfunctions.h"
-#include "binding/krobject.h"
+#include "base/krluacache.h"
 #include "base/krresource.h"
 #include "base/krutil.h"
-#include "base/krluacache.h"
+#include "binding/krfunctions.h"
+#include "binding/krobject.h"
 #include "services/krverifydata.h"
 
 // File-local, so that no other Verification class in the program can stand in for it.

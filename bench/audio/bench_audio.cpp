@@ -15,10 +15,10 @@
 
 #include "audio/kraudio.h"
 #include "audio/krsample.h"
-#include "formats/krsoundfile.h"
 #include "audio/krtrack.h"
 #include "base/krresource.h"
 #include "base/krutil.h"
+#include "formats/krsoundfile.h"
 #include "support/bench_lua.h"
 #include "tests/unit/support/ogg_tone.h"
 

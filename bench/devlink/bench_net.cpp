@@ -10,10 +10,10 @@
 
 #include <string>
 
+#include "../../tests/unit/support/loopback_port.h"
 #include "app/krgamelink.h"
 #include "base/krutil.h"
 #include "devlink/krnet.h"
-#include "../../tests/unit/support/loopback_port.h"
 #include "support/bench_lua.h"
 
 // A loopback socket that takes connections and never answers: requests sent

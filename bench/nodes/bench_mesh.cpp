@@ -7,8 +7,8 @@
 #include <string>
 
 #include "../../tests/unit/support/temp_dir.h"
-#include "nodes/krmesh.h"
 #include "nodes/krloadmodels.h"
+#include "nodes/krmesh.h"
 #include "support/bench_lua.h"
 #include "support/bench_window.h"
 

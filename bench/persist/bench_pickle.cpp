@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "support/bench_lua.h"
 #include "persist/krpickle.h"
+#include "support/bench_lua.h"
 
 static void BM_PickleWrite(benchmark::State& state) {
   BenchDocumentState lua;

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "support/bench_lua.h"
 #include "formats/krsha1.h"
+#include "support/bench_lua.h"
 
 static void BM_JSONEncode(benchmark::State& state) {
   BenchDocumentState lua;

@@ -7,9 +7,9 @@
 
 #include <lua.hpp>
 
+#include "base/krutil.h"
 #include "binding/krffi.h"
 #include "binding/krfunctions.h"
-#include "base/krutil.h"
 #include "runtime/krlualibs.h"
 
 // Aborts with the error on top of the stack unless status is 0.

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "base/krutil.h"
-#include "tools/push/krwatch.h"
 #include "devlink/krnet.h"
 #include "formats/krsha1.h"
+#include "tools/push/krwatch.h"
 
 namespace {
 

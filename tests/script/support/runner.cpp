@@ -13,8 +13,8 @@
 
 #include "app/krclient.h"
 #include "base/krutil.h"
-#include "scene/krevent.h"
 #include "runtime/krlua.h"
+#include "scene/krevent.h"
 
 static struct {
   KRClient* client = nullptr;

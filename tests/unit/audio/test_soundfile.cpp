@@ -8,8 +8,8 @@
 
 #include <ogg/ogg.h>
 
-#include "formats/krsoundfile.h"
 #include "audio_test.h"
+#include "formats/krsoundfile.h"
 #include "support/log_capture.h"
 #include "support/ogg_tone.h"
 #include "support/temp_dir.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/krresource.h"
 #include "binding/krbarrier.h"
 #include "binding/krluacall.h"
 #include "binding/krobject.h"
-#include "base/krresource.h"
-#include "persist/krstate.h"
 #include "gfx/krgraphics.h"
+#include "persist/krstate.h"
 #include "support/log_capture.h"
 #include "support/lua_state.h"
 #include "support/memory_limit.h"

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "app/krgamelink.h"
 #include "base/krresource.h"
-#include "runtime/krlua.h"
 #include "devlink/krnet.h"
 #include "devlink/krnetconnection.h"
 #include "devlink/krprotocol.h"
+#include "runtime/krlua.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -118,8 +119,11 @@ class LinkTest : public testing::Test {
     port = free_port();
     krLinkSetConfig({"127.0.0.1", "127.0.0.1", port, 300});
     krSetResourcePrefix(game.path().c_str());
+    // A reset that reached the runtime would leave a script state behind.
+    krSetGameControl(&runtime);
   }
   void TearDown() override {
+    krSetGameControl(nullptr);
     krClientShutdown();
     krServerShutdown();
     while (krPopClientLog()) {
@@ -196,6 +200,7 @@ class LinkTest : public testing::Test {
   }
 
   int port = 0;
+  KRRuntimeControl runtime;
   TempDir game;
   TempDir tool;
   LogCapture log;

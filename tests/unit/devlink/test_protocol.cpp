@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "app/krgamelink.h"
 #include "base/krresource.h"
-#include "runtime/krlua.h"
 #include "devlink/krnet.h"
 #include "devlink/krprotocol.h"
+#include "runtime/krlua.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -225,6 +226,8 @@ TEST(ProtocolRuntime, ResetSuspendAndResumeDriveTheScriptRuntime) {
              "function kr.Advance() log('advanced') end\n");
   krSetResourcePrefix(game.path().c_str());
   LogCapture log;
+  KRRuntimeControl control;
+  krSetGameControl(&control);
   krLuaSetup();
   auto count = [&log](const std::string& tail) {
     int n = 0;
@@ -249,5 +252,6 @@ TEST(ProtocolRuntime, ResetSuspendAndResumeDriveTheScriptRuntime) {
   EXPECT_TRUE(lua_isnil(krLuaState(), -1)) << "the reset built a new script state";
   lua_pop(krLuaState(), 1);
   krLuaTeardown();
+  krSetGameControl(nullptr);
   krSetResourcePrefix("");
 }

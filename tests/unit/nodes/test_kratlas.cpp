@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "nodes/kratlas.h"
 #include "gfx/kropengl.h"
+#include "nodes/kratlas.h"
 #include "support/gl_trace.h"
 #include "support/gl_window.h"
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/krresource.h"
-#include "nodes/krimagenode.h"
 #include "gfx/krgraphics.h"
 #include "gfx/kropengl.h"
+#include "nodes/krimagenode.h"
 #include "support/gl_trace.h"
 #include "support/gl_window.h"
 #include "support/log_capture.h"

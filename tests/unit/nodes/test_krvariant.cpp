@@ -6,6 +6,7 @@
 #include "base/krresource.h"
 #include "formats/krimage.h"
 #include "gfx/krgraphics.h"
+#include "nodes/krloadimages.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "physics/krfixture.h"
 #include "nodes/test_particles.h"
+#include "physics/krfixture.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "base/krresource.h"
 #include "base/krluacache.h"
+#include "base/krresource.h"
 #include "formats/krsha1.h"
 #include "services/krverify.h"
 #include "services/krverifydata.h"

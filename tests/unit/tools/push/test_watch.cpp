@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/push/krwatch.h"
 #include "support/temp_dir.h"
+#include "tools/push/krwatch.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;

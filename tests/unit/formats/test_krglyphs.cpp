@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "nodes/krtext.h"
+#include "formats/krtext.h"
 
 namespace {
 

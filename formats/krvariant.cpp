@@ -7,7 +7,6 @@
 #include "base/krresource.h"
 #include "base/krutil.h"
 #include "formats/krimage.h"
-#include "gfx/krgraphics.h"
 
 namespace {
 
@@ -64,14 +63,6 @@ char* krImagePathForScreen(const char* name, int screen_width, int screen_height
   }
   krLog("WARNING: no suitable images found for %s", name);
   return krResourcePath(name, ".png");
-}
-
-char* image_path(const char* name) {
-  int screen_width, screen_height;
-  float design_width, design_height;
-  krGetScreenSize(&screen_width, &screen_height);
-  krGetDesignScreenSize(&design_width, &design_height);
-  return krImagePathForScreen(name, screen_width, screen_height, design_width, design_height);
 }
 
 float krScalingFromPath(const char* path) {

@@ -1,4 +1,4 @@
-#include "nodes/krtext.h"
+#include "formats/krtext.h"
 
 #include <cstring>
 

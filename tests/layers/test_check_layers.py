@@ -1,0 +1,88 @@
+"""tools/check-layers.py on small trees made for each case, and on a copy of
+the real tree with an upward include planted in it."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SOURCE_DIR = os.environ.get("KARVEL_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
+RECORDS = os.environ.get("KARVEL_LAYER_RECORDS", "build/karvel-layers.txt")
+CHECKER = os.path.join(SOURCE_DIR, "tools", "check-layers.py")
+
+# Three layers, lowest first.
+RECORDS_TEXT = "low|kr_low|karvel_lua\nmid|kr_mid|kr_low\nhigh|kr_high|kr_low,kr_mid,PkgConfig::GLEW,OpenGL::GL\n"
+CLEAN_FILES = {
+    "low/a.h": "#include <lua.hpp>\n",
+    "mid/b.cpp": '#include "mid/b.h"\n#include "low/a.h"\n',
+    "mid/b.h": "#pragma once\n",
+    "high/c.cpp": '#include <GL/glew.h>\n#include "mid/b.h"\n#include "low/a.h"\n#include <vector>\n',
+}
+
+
+def run_checker(root, records_path):
+    result = subprocess.run([sys.executable, CHECKER, root, records_path], capture_output=True, text=True)
+    return result.returncode, result.stdout
+
+
+class CheckerCases(unittest.TestCase):
+    def check_tree(self, changes, records=RECORDS_TEXT):
+        with tempfile.TemporaryDirectory() as root:
+            for path, text in {**CLEAN_FILES, **changes}.items():
+                os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+                with open(os.path.join(root, path), "w") as out:
+                    out.write(text)
+            records_path = os.path.join(root, "records.txt")
+            with open(records_path, "w") as out:
+                out.write(records)
+            return run_checker(root, records_path)
+
+    def test_a_tree_whose_includes_run_down_passes(self):
+        status, output = self.check_tree({})
+        self.assertEqual(status, 0, output)
+        self.assertIn("3 libraries, every include runs down a layer", output)
+
+    def test_each_breach_fails_with_its_line(self):
+        cases = [
+            ("upward include", {"low/a.h": '#include <lua.hpp>\n#include "mid/b.h"\n'}, RECORDS_TEXT,
+             "low/a.h:2: includes mid/b.h of mid/, a higher layer than low/"),
+            ("lower layer not linked", {"mid/b.h": '#include <lua.hpp>\n'}, RECORDS_TEXT,
+             "mid/b.h:1: includes <lua.hpp>, but kr_mid does not link karvel_lua"),
+            ("outside header not linked", {"mid/b.cpp": '#include "low/a.h"\n#include <AL/al.h>\n'}, RECORDS_TEXT,
+             "mid/b.cpp:2: includes <AL/al.h>, but kr_mid does not link PkgConfig::OPENAL"),
+            ("engine library not linked", {"mid/d.cpp": '#include "low/a.h"\n'},
+             RECORDS_TEXT.replace("mid|kr_mid|kr_low", "mid|kr_mid|"),
+             "mid/b.cpp:2: includes low/a.h, but kr_mid does not link kr_low"),
+            ("link nothing uses", {"high/c.cpp": '#include <GL/glew.h>\n#include "mid/b.h"\n'}, RECORDS_TEXT,
+             "high/CMakeLists.txt: kr_high links kr_low, but no file of high/ includes its headers"),
+            ("link to a higher layer", {"low/a.h": "#include <lua.hpp>\n"},
+             RECORDS_TEXT.replace("low|kr_low|karvel_lua", "low|kr_low|karvel_lua,kr_high"),
+             "low/CMakeLists.txt: kr_low links kr_high, which is not in a lower layer"),
+        ]
+        for name, changes, records, breach in cases:
+            with self.subTest(name):
+                status, output = self.check_tree(changes, records)
+                self.assertEqual(status, 1, output)
+                self.assertIn(breach, output.splitlines())
+
+
+class RealTree(unittest.TestCase):
+    def test_an_upward_include_planted_in_the_scene_fails(self):
+        with open(RECORDS) as records:
+            folders = [line.split("|")[0] for line in records if line.strip()]
+        with tempfile.TemporaryDirectory() as root:
+            for folder in folders:
+                shutil.copytree(os.path.join(SOURCE_DIR, folder), os.path.join(root, folder))
+            status, output = run_checker(root, RECORDS)
+            self.assertEqual(status, 0, output)
+            with open(os.path.join(root, "scene", "krscene.cpp"), "a") as planted:
+                planted.write('#include "app/krclient.h"\n')
+            status, output = run_checker(root, RECORDS)
+            self.assertEqual(status, 1, output)
+            self.assertRegex(output, r"scene/krscene\.cpp:\d+: includes app/krclient\.h of app/, "
+                                     r"a higher layer than scene/")
+
+
+if __name__ == "__main__":
+    unittest.main()
