@@ -11,15 +11,24 @@
 
 #include <cstddef>
 #include <exception>
+#include <stdexcept>
 
 #include <lua.hpp>
 
 // The text of a failed allocation, as scripts see it.
 extern const char kKRNotEnoughMemory[];
 
+// A mistake of the calling script found deep inside engine code: the Lua error
+// it becomes names the script's position, as luaL_error would.
+class KRScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // What a script is told about a caught exception.
 struct KRCaughtException {
   char message[256];
+  bool at_caller = false;  // prefix the calling script's position
 };
 void krDescribeException(const std::exception& caught, KRCaughtException* out);
 [[noreturn]] void krLuaRaiseCaught(lua_State* L, const KRCaughtException& caught);

@@ -190,7 +190,7 @@ KR_FUNCTION(58, ExecuteActions) {
   float dt = krLuaCheckFloat(L, 1);
   if (ACTIONS.running) return luaL_error(L, "kr.ExecuteActions called while actions are running");
   lua_State* previous = krActionScriptBegin(L);
-  int status = krLuaCPCall(L, run_pass, &dt);
+  int status = krLuaCPCall(L, krLuaBarrier<run_pass>, &dt);
   krActionScriptEnd(previous);
   if (status != 0) {
     abandon_pass();

@@ -60,6 +60,7 @@ class KREvent : public KRObject {
   // Set in the copies handed to handlers.
   KRSceneNode* node = nullptr;
   KREventHandler* handler = nullptr;
+  int relay_depth = 0;  // propagations this copy has come through; not a script field
 };
 KR_DECLARE_CLASS(KREvent);
 

@@ -33,6 +33,7 @@ void KRLayer::visit_children(KRSceneNodeVisitor* visitor, bool reverse) {
 
 void KRLayer::insert(lua_State* L, int layer, int node, Entry before) {
   KRSceneNode* child = static_cast<KRSceneNode*>(lua_touserdata(L, node));
+  check_can_contain(child);
   Entry entry = nodes.insert(before, {child, krLuaAddRef(L, layer, node)});
   index.emplace(child, entry);
   child->enter(this);

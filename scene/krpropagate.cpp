@@ -91,6 +91,7 @@ class KREventVisitor : public KRSceneNodeVisitor {
           EVENTS.queue.push_back(*event_);
           EVENTS.queue.back().node = node;
           EVENTS.queue.back().handler = handler;
+          EVENTS.queue.back().relay_depth = event_->relay_depth + 1;
           handler->queued_by = propagation_;
           ++handler->running;
         }
@@ -142,7 +143,13 @@ void krPropagateEvent(lua_State* L, KRSceneNode* node, KREvent* event) {
   if (propagation == 0) propagation = ++EVENTS.propagations;
   const size_t first = EVENTS.queue.size();
   KREventVisitor visitor(event, propagation);
-  visitor.visit(node);
+  try {
+    visitor.visit(node);
+  } catch (...) {
+    for (size_t i = first; i < EVENTS.queue.size(); ++i) finish_copy(EVENTS.queue[i].handler);
+    EVENTS.queue.resize(first);
+    throw;
+  }
   const size_t end = EVENTS.queue.size();
 
   bool consumed = false;
@@ -182,9 +189,18 @@ bool KRLuaEventHandler::consume(lua_State* L, KRSceneNode* node, KREvent* event)
   return !passed_on;
 }
 
+// A handler may pass the event it got on once more; copies that came through
+// such a relay stop there. Without a bound, two handlers that relay what they
+// get call each other without end.
+static const int kMaxEventRelays = 1;
+
 KR_FUNCTION(49, PropagateEvent) {
   KRSceneNode* node = kr_expect_KRSceneNode(L, 1);
   KREvent* event = kr_expect_KREvent(L, 2);
+  if (event->relay_depth > kMaxEventRelays) {
+    return luaL_error(
+        L, "kr.PropagateEvent: this event was already passed on by a handler; the event a handler gets can be propagated again only one level deep");
+  }
   krPropagateEvent(L, node, event);
   return 0;
 }

@@ -2,6 +2,8 @@
 // node methods and kr functions that activate, pause and draw.
 #include "scene/krscene.h"
 
+#include <unordered_set>
+
 #include "base/krutil.h"
 #include "binding/krfunctions.h"
 #include "scene/kraction.h"
@@ -19,10 +21,10 @@ static struct {
 static const int kMaxSceneDepth = 5000;
 
 KRSceneDepthGuard::KRSceneDepthGuard() {
-  if (++SCENE.depth > kMaxSceneDepth) {
-    krLog("Scene graph nested more than %d deep (does a node contain itself?)", kMaxSceneDepth);
-    krAbort();
+  if (SCENE.depth >= kMaxSceneDepth) {
+    throw KRScriptError("Scene graph nested more than " + std::to_string(kMaxSceneDepth) + " deep");
   }
+  ++SCENE.depth;
 }
 
 KRSceneDepthGuard::~KRSceneDepthGuard() { --SCENE.depth; }
@@ -95,6 +97,16 @@ class ExitVisitor : public KRSceneNodeVisitor {
   int count_;
 };
 
+// Collects the children a node passes to its visitor.
+class ChildCollector : public KRSceneNodeVisitor {
+ public:
+  explicit ChildCollector(std::vector<KRSceneNode*>* out) : out_(out) {}
+  void visit(KRSceneNode* node) override { out_->push_back(node); }
+
+ private:
+  std::vector<KRSceneNode*>* out_;
+};
+
 class SpeedVisitor : public KRSceneNodeVisitor {
  public:
   explicit SpeedVisitor(float speed) : speed_(speed) {}
@@ -140,7 +152,23 @@ void KRSceneNode::exit(KRSceneNode* parent) {
   visitor.visit(this);
 }
 
+// Walks child's subtree without recursion (it may be deep) and visits each
+// node once (it may be shared many times over).
+void KRSceneNode::check_can_contain(KRSceneNode* child) {
+  if (!child) return;
+  std::vector<KRSceneNode*> pending{child};
+  std::unordered_set<KRSceneNode*> seen;
+  ChildCollector collect(&pending);
+  while (!pending.empty()) {
+    KRSceneNode* node = pending.back();
+    pending.pop_back();
+    if (node == this) throw KRScriptError("a scene node cannot contain itself: this link would make a cycle");
+    if (seen.insert(node).second) node->visit_children(&collect, false);
+  }
+}
+
 void KRSceneNode::relink(KRSceneNode** slot, KRSceneNode* child) {
+  check_can_contain(child);
   if (*slot) (*slot)->exit(this);
   *slot = child;
   if (child) child->enter(this);
@@ -227,7 +255,12 @@ void krDeactivateAllScenes(lua_State* L) {
   lua_pushnil(L);
   while (lua_next(L, -2)) {
     lua_pop(L, 1);
-    static_cast<KRSceneNode*>(lua_touserdata(L, -1))->exit(nullptr);
+    // No script is left to tell: a scene too deep to walk stays as it is.
+    try {
+      static_cast<KRSceneNode*>(lua_touserdata(L, -1))->exit(nullptr);
+    } catch (const KRScriptError& e) {
+      krLog("Error: %s; its nodes stay active", e.what());
+    }
   }
   lua_pop(L, 1);
   kr_exclusive_receiver = nullptr;

@@ -42,8 +42,12 @@ class KRSceneNode : public KRObject {
   void enter(KRSceneNode* parent);
   void exit(KRSceneNode* parent);
   // The pattern of every child-like field: moves the link in slot from its
-  // old node to child, keeping both subtrees' counts right.
+  // old node to child, keeping both subtrees' counts right. A child that
+  // would contain this node is refused (KRScriptError) and nothing changes.
   void relink(KRSceneNode** slot, KRSceneNode* child);
+  // Throws KRScriptError when linking child below this node would make a
+  // node contain itself.
+  void check_can_contain(KRSceneNode* child);
 
   // The newest handler is consulted first.
   void add_event_handler(KREventHandler* handler);
@@ -83,9 +87,10 @@ KR_DECLARE_CLASS(KRHiddenNode);
 // becomes inactive.
 extern KRSceneNode* kr_exclusive_receiver;
 
-// Counts one level of scene recursion for as long as it lives. A graph that
-// contains itself would recurse without end; past a depth no real scene
-// reaches, the program stops with a message instead of overflowing the stack.
+// Counts one level of scene recursion for as long as it lives. Links that
+// would make a node contain itself are refused when they are made; past a
+// depth no real scene reaches, the recursion is still cut short with a
+// KRScriptError instead of overflowing the stack.
 class KRSceneDepthGuard {
  public:
   KRSceneDepthGuard();

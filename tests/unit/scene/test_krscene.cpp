@@ -207,11 +207,33 @@ TEST_F(ActivationTest, DeepChainsActivateAndDraw) {
   EXPECT_EQ(probe_draw_log(), std::vector<int>{7});
 }
 
-using SceneCycleDeathTest = SceneTest;
-
-TEST_F(SceneCycleDeathTest, AGraphThatContainsItselfStopsWithAMessage) {
-  for (const char* cycle : {"w = kr.Wrap(); w.child = w; w:Activate()",
-                            "l = kr.Layer(); w = kr.Wrap(l); kr.InsertLayerFront(l, w); kr.DrawSceneNode(l)"}) {
-    EXPECT_EXIT(lua.run(cycle), testing::ExitedWithCode(1), "Scene graph nested more than 5000 deep") << cycle;
+TEST_F(ActivationTest, LinksThatWouldMakeACycleAreLuaErrorsAndChangeNothing) {
+  struct Case {
+    const char* setup;
+    const char* link;
+    const char* unchanged;  // a Lua expression that must still be true
+    const char* node;       // and the node whose activity must not change
+    int active;
+  };
+  const Case cases[] = {
+      {"w = kr.Wrap(); w:Activate()", "w.child = w", "w.child == nil", "w", 1},
+      {"l = kr.Layer(); w = kr.Wrap(l); l:Activate()", "kr.InsertLayerFront(l, w)", "kr.LayerSize(l) == 0", "w", 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(lua.run(c.setup), "");
+    EXPECT_EQ(lua.run(std::string("local ok, e = pcall(function() ") + c.link +
+                      " end); assert(not ok and e:find('a scene node cannot contain itself', 1, true), e)"),
+              "")
+        << c.link;
+    EXPECT_EQ(lua.run(std::string("assert(") + c.unchanged + ")"), "") << c.link;
+    EXPECT_EQ(active(c.node), c.active) << c.link;
   }
+}
+
+TEST_F(ActivationTest, AChainPastTheDepthLimitIsALuaErrorThatUnwinds) {
+  ASSERT_EQ(lua.run("deep = test.Probe{id = 1}; for i = 1, 5001 do deep = kr.Wrap(deep) end"), "");
+  EXPECT_NE(lua.run("kr.DrawSceneNode(deep)").find("Scene graph nested more than 5000 deep"), std::string::npos);
+  // Every level the guard counted was given back.
+  ASSERT_EQ(lua.run("shallow = kr.Wrap(test.Probe{id = 2}); kr.DrawSceneNode(shallow)"), "");
+  EXPECT_EQ(probe_draw_log(), std::vector<int>{2});
 }
