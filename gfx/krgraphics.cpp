@@ -338,4 +338,22 @@ void krDrawEllipse(float x, float y, float rx, float ry) {
 }
 
 void krDrawPoly(const float* points, int n) { draw_client_points(KR_DRAW_TRIANGLE_FAN, points, n); }
+
+// Unbatched, the quads go as one draw of two triangles each.
+void krDrawQuads(const float* points, int count) {
+  krDisableTexturing();
+  krDisableTextureCoordArrays();
+  int batched = 0;
+  while (batched < count && krBatchFan(points + 8 * batched, 4, nullptr)) ++batched;
+  if (batched == count) return;
+  std::vector<float> triangles;
+  triangles.reserve(static_cast<size_t>(count - batched) * 12);
+  for (int i = batched; i < count; ++i) {
+    const float* q = points + 8 * i;
+    triangles.insert(triangles.end(), {q[0], q[1], q[2], q[3], q[4], q[5], q[0], q[1], q[4], q[5], q[6], q[7]});
+  }
+  krBindVertBuffer(0);
+  krVertexPointer(2, KR_VERT_FLOAT, 0, triangles.data());
+  krDrawArrays(KR_DRAW_TRIANGLES, 0, (count - batched) * 6);
+}
 void krDrawLineStrip(const float* points, int n) { draw_client_points(KR_DRAW_LINE_STRIP, points, n); }

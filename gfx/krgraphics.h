@@ -78,4 +78,6 @@ void krDrawRect(float x1, float y1, float x2, float y2);
 void krDrawEllipse(float x, float y, float rx, float ry);
 // n vertices as x, y pairs.
 void krDrawPoly(const float* points, int n);
+// count convex quads, x, y of four corners each (see render/krshapes.h).
+void krDrawQuads(const float* points, int count);
 void krDrawLineStrip(const float* points, int n);

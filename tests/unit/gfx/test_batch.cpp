@@ -158,6 +158,20 @@ const SceneCase kScenes[] = {
      "kr.DrawSceneNode(spread(100, function(i) return i % 10 == 0 and kr.Scale(mesh, 3) or a end))\n"
      "kr.DrawSceneNode(kr.Scale(target, 2))\n"
      "kr.DrawSceneNode(spread(100, function(i) return i % 2 == 0 and kr.Rect(0, 0, 0.05, 0.05) or c end))"},
+    {"lines, outlines, polygons, arcs and points between images",
+     "for i = 1, 40 do\n"
+     "  kr.PushTint(i / 40, 1 - i / 40, 0.5, 0.6)\n"
+     "  kr.DrawLine(-1.6, i / 25 - 0.9, 1.6, i / 20 - 1, 0.004 * (i % 4))\n"
+     "  kr.DrawPolyline({-1, -0.5, i / 40, 0.3, 0.6, -0.4 - i / 80}, 0.03, ({'miter', 'bevel', 'none'})[i % 3 + 1])\n"
+     "  kr.DrawPolygon({-0.2, -0.2, 0.2, -0.2, 0, 0, 0.2, 0.2, -0.2, 0.2})\n"
+     "  kr.DrawCircleOutline(i / 30 - 0.7, 0.1, 0.2, 0.01)\n"
+     "  kr.DrawArc(0, 0, 0.5, i * 9, i * 9 + 60, 0.02)\n"
+     "  kr.DrawPie(0.8, 0.5, 0.3, i * 9, i * 9 + 20)\n"
+     "  kr.DrawRectOutline(-1.4, -0.9, -1.4 + i / 30, -0.9 + i / 50, 0.01)\n"
+     "  kr.DrawPoints({i / 20 - 1, 0.8, i / 20 - 1, 0.85}, 0.02)\n"
+     "  if i % 8 == 0 then kr.DrawSceneNode(kr.Translate(imgs[i % 3 + 1], 0, 0)) end\n"
+     "  kr.PopTint()\n"
+     "end"},
     {"sprites and rects cut by the sides of the view",
      "local layer = kr.Layer()\n"
      "for i = 1, 120 do\n"
@@ -210,6 +224,20 @@ TEST_F(BatchTest, TenThousandImageNodesOfOneAtlasTakeOneDrawCall) {
       EXPECT_EQ(trace.count("glDraw"), 10000) << "one by one";
     }
   }
+}
+
+TEST_F(BatchTest, ThousandsOfShapesInOneStateTakeOneDrawCall) {
+  ASSERT_TRUE(start(480, 320));
+  GLTrace trace;
+  draw("for i = 1, 2000 do\n"
+       "  kr.PushTint(i / 2000, 0.5, 0.5)\n"
+       "  kr.DrawLine(-1, i / 1000 - 1, 1, i / 2000, 0.01)\n"
+       "  kr.DrawCircleOutline(0, 0, i / 2000, 0.005)\n"
+       "  kr.DrawPolygon({-0.1, 0, 0.1, 0, 0, 0.05, 0.1, 0.1, -0.1, 0.1})\n"
+       "  kr.PopTint()\n"
+       "end",
+       true);
+  EXPECT_EQ(trace.count("glDraw"), 1);
 }
 
 // Quads drawn under the identity into a clip of the square -1..1 (depth

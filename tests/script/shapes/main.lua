@@ -1,0 +1,1 @@
+-- The shape tests draw from kr.Render themselves.
