@@ -12,6 +12,15 @@ float krLuaOptFloat(lua_State* L, int index, float fallback) {
 
 int krLuaCheckInt(lua_State* L, int index) { return static_cast<int>(luaL_checkinteger(L, index)); }
 
+double krLuaCheckNumberIn(lua_State* L, int index, double low, double high, const char* what) {
+  double value = lua_tonumber(L, index);
+  // Written so that NaN fails too.
+  if (!lua_isnumber(L, index) || !(value >= low && value <= high)) {
+    luaL_error(L, "%s must be a number from %g to %g, got %s", what, low, high, krLuaValueName(L, index));
+  }
+  return value;
+}
+
 const char* krLuaCheckText(lua_State* L, int index, const char* message) {
   if (!lua_isstring(L, index)) luaL_error(L, "%s", message);
   return lua_tostring(L, index);

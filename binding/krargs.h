@@ -13,6 +13,11 @@ float krLuaCheckFloat(lua_State* L, int index);
 float krLuaOptFloat(lua_State* L, int index, float fallback);
 int krLuaCheckInt(lua_State* L, int index);
 
+// A number from low to high inclusive; anything else (a non-number, NaN, an
+// infinity, a value out of range) raises "<what> must be a number from <low>
+// to <high>, got <value>" at the caller's line.
+double krLuaCheckNumberIn(lua_State* L, int index, double low, double high, const char* what);
+
 // The text of a string or number argument; anything else raises message.
 const char* krLuaCheckText(lua_State* L, int index, const char* message);
 

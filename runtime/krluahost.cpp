@@ -31,16 +31,26 @@ KR_FUNCTION(3, SetViewPort) {
   return 0;
 }
 
+// Past this a window could not be made; the window's side is an int.
+static const double kMaxDesignSide = 16384;
+// A longer fixed step would come around so rarely that the game looks stopped.
+static const double kMaxFixedStep = 1;
+
 KR_FUNCTION(4, SetDesignScreenSize) {
   krLuaCheckNArgs(L, 2);
-  krSetDesignScreenSize(krLuaCheckFloat(L, 1), krLuaCheckFloat(L, 2));
+  double width = krLuaCheckNumberIn(L, 1, 1, kMaxDesignSide, "kr.SetDesignScreenSize: width");
+  double height = krLuaCheckNumberIn(L, 2, 1, kMaxDesignSide, "kr.SetDesignScreenSize: height");
+  krSetDesignScreenSize(static_cast<float>(width), static_cast<float>(height));
   return 0;
 }
 
 KR_FUNCTION(5, SetRefreshParams) {
   krLuaCheckNArgs(L, 2);
   kr_vsync = lua_toboolean(L, 1);
-  kr_fixed_update_time = luaL_checknumber(L, 2);
+  double step = luaL_checknumber(L, 2);
+  // Zero or less asks for variable steps, however far below zero.
+  if (!(step <= 0)) step = krLuaCheckNumberIn(L, 2, 0, kMaxFixedStep, "kr.SetRefreshParams: step");
+  kr_fixed_update_time = step;
   return 0;
 }
 

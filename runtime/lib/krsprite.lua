@@ -15,7 +15,7 @@ local function reset(sprite)
 end
 
 function kr.Sprite(frames, fps, spriteset)
-  if type(fps) ~= "number" or not (fps > 0) then
+  if type(fps) ~= "number" or not (fps > 0 and fps < math.huge) then
     error("Sprite fps must be a positive number, got " .. tostring(fps), 2)
   end
   local sprite = kr.Wrap(frames[1])
@@ -31,39 +31,56 @@ function kr.Sprite(frames, fps, spriteset)
   return sprite
 end
 
+-- The frame n frames after f: past the last frame a looping sprite goes
+-- round from its loop frame, any other stays on the last.
+local function frame_after(f, n, count, loop)
+  f = f + n
+  if f <= count then return f end
+  if not loop then return count end
+  local first = type(loop) == "number" and loop or 1
+  local round = math.floor(count - first) + 1
+  if round <= 0 then return first end
+  return first + (f - count - 1) % round
+end
+
+-- One division, however long the step or short the frame.
 local function advance(sprite, step)
-  local frames, spf, loop = sprite.frames, sprite.spf, sprite.loop
+  local frames, spf = sprite.frames, sprite.spf
   local start = sprite.curr_frame
   local t = sprite.t_accum + step
-  local f = start
-  while t >= spf do
-    t = t - spf
-    f = f + 1
-    if f > #frames then
-      if type(loop) == "number" then
-        f = loop
-      elseif loop then
-        f = 1
-      else
-        f = #frames
-      end
-    end
+  if not (spf > 0) or t < spf then
+    sprite.t_accum = t
+    return
   end
-  sprite.t_accum = t
+  local n = math.floor(t / spf)
+  sprite.t_accum = math.max(0, t - n * spf)
+  local f = frame_after(start, n, #frames, sprite.loop)
   if f ~= start then
     sprite.curr_frame = f
     sprite.child = frames[f]
   end
 end
 
+-- Longer than any game runs; anything finite takes the same time.
+local MAX_STEP = 1e9
+
+local function check_step(step, what)
+  if type(step) ~= "number" or not (step >= 0 and step <= MAX_STEP) then
+    error(string.format("%s must be a number from %g to %g, got %s", what, 0, MAX_STEP, tostring(step)), 3)
+  end
+end
+
 function kr.AdvanceSprites(spriteset, step)
+  check_step(step, "kr.AdvanceSprites: step")
   for _, sprite in pairs(spriteset) do
     if not sprite.paused then advance(sprite, step) end
   end
 end
 
 function kr.AdvanceGlobalSprites(dt)
-  kr.AdvanceSprites(global_sprites, dt or kr.secs_per_frame)
+  dt = dt or kr.secs_per_frame
+  check_step(dt, "kr.AdvanceGlobalSprites: dt")
+  kr.AdvanceSprites(global_sprites, dt)
 end
 
 function kr.ClearGlobalSprites()

@@ -66,7 +66,14 @@ function kr.ClearFuncs()
   kr.KeyDown = nil
 end
 
+-- More frames than any animation has; a bigger count is a mistake.
+local MAX_SPRITE_FILES = 100000
+
 function kr.AddSpriteFiles(tab, name, num_frames)
+  if type(num_frames) ~= "number" or not (num_frames >= 0 and num_frames <= MAX_SPRITE_FILES) then
+    error(string.format("%s must be a number from %g to %g, got %s", "kr.AddSpriteFiles: num_frames", 0,
+                        MAX_SPRITE_FILES, tostring(num_frames)), 2)
+  end
   for i = 1, num_frames do
     tab[#tab + 1] = string.format("%s_%04d", name, i)
   end

@@ -39,7 +39,7 @@ const ArgumentError argument_errors[] = {
     {"kr.SetViewPort(1, 2, 3)", "Expecting at least 4 args, got 3."},
     {"kr.SetViewPort(1, 'x', 3, 4)", "bad argument #2 to 'SetViewPort' (number expected, got string)"},
     {"kr.SetDesignScreenSize(960)", "Expecting at least 2 args, got 1."},
-    {"kr.SetDesignScreenSize(960, {})", "bad argument #2 to 'SetDesignScreenSize' (number expected, got table)"},
+    {"kr.SetDesignScreenSize(960, {})", "kr.SetDesignScreenSize: height must be a number from 1 to 16384, got table"},
     {"kr.SetRefreshParams(true)", "Expecting at least 2 args, got 1."},
     {"kr.SetRefreshParams(true, 'soon')", "bad argument #2 to 'SetRefreshParams' (number expected, got string)"},
     {"kr.SetLetterBox()", "Expecting at least 1 args, got 0."},
