@@ -1,4 +1,5 @@
 #include <malloc.h>
+#include <signal.h>
 
 #include "app/krclient.h"
 
@@ -13,5 +14,8 @@ static void keep_freed_memory() {
 
 int main(int argc, char** argv) {
   keep_freed_memory();
+  // Past a file-size limit a write fails with EFBIG, which a save reports
+  // and survives; the signal would end the game instead.
+  signal(SIGXFSZ, SIG_IGN);
   return krClientMain(argc, argv);
 }

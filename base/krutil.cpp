@@ -45,12 +45,11 @@ bool krFileExists(const char* path) {
   return stat(path, &st) == 0;
 }
 
-void krMkDir(const char* path) {
-  if (krFileExists(path)) return;
-  if (mkdir(path, 0770) != 0) {
-    krLog("Error creating directory %s: %s.  Aborting.", path, strerror(errno));
-    krAbort();
-  }
+bool krMkDir(const char* path) {
+  if (krFileExists(path)) return true;
+  if (mkdir(path, 0770) == 0) return true;
+  krLog("Error creating directory %s: %s. Nothing is saved there.", path, strerror(errno));
+  return false;
 }
 
 char* krGlob(const char* const* patterns) {
@@ -77,25 +76,27 @@ char* krGlob(const char* const* patterns) {
 
 const char* krHomeDir() {
   const char* home = getenv("HOME");
-  if (!home) {
-    krLog("Unable to find your home directory. Please set the HOME env var.");
-    krAbort();
+  if (!home || !home[0]) {
+    krLog("Unable to find your home directory. Please set the HOME env var. Nothing is saved.");
+    return nullptr;
   }
   if (!krFileExists(home)) {
-    krLog("Home directory '%s' does not exist.", home);
-    krAbort();
+    krLog("Home directory '%s' does not exist. Nothing is saved.", home);
+    return nullptr;
   }
   return home;
 }
 
 const char* krAppDataDir() {
-  if (!kr_app_short_name || !kr_app_short_name[0]) {
-    krLog("kr_app_short_name not set");
-    krAbort();
-  }
   if (UTIL.appdata_initialized) return UTIL.appdata_dir;
-  snprintf(UTIL.appdata_dir, sizeof UTIL.appdata_dir, "%s/.%s", krHomeDir(), kr_app_short_name);
-  krMkDir(UTIL.appdata_dir);
+  if (!kr_app_short_name || !kr_app_short_name[0]) {
+    krLog("kr_app_short_name not set. Nothing is saved.");
+    return nullptr;
+  }
+  const char* home = krHomeDir();
+  if (!home) return nullptr;
+  snprintf(UTIL.appdata_dir, sizeof UTIL.appdata_dir, "%s/.%s", home, kr_app_short_name);
+  if (!krMkDir(UTIL.appdata_dir)) return nullptr;
   UTIL.appdata_initialized = true;
   return UTIL.appdata_dir;
 }

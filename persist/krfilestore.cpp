@@ -17,23 +17,21 @@
 #include "base/krutil.h"
 #include "persist/krpickle.h"
 
-char* pickle_file_name(const char* key) {
+std::string krPickledDataFilePath(const char* key) {
   if (!key || !key[0]) {
-    krLog("pickle_file_name: key null or empty");
+    krLog("krPickledDataFilePath: key null or empty");
     krAbort();
   }
+  const char* directory = krAppDataDir();
+  if (!directory) return std::string();
   char buffer[1024];
-  snprintf(buffer, sizeof buffer, "%s/%s", krAppDataDir(), key);
-  char* path = new char[strlen(buffer) + 1];
-  strcpy(path, buffer);
-  return path;
+  snprintf(buffer, sizeof buffer, "%s/%s", directory, key);
+  return buffer;
 }
 
 bool krPickledDataFileExists(const char* key) {
-  char* path = pickle_file_name(key);
-  bool exists = krFileExists(path);
-  delete[] path;
-  return exists;
+  std::string path = krPickledDataFilePath(key);
+  return !path.empty() && krFileExists(path.c_str());
 }
 
 // --- storing ---
@@ -95,13 +93,13 @@ static bool write_file(int fd, const KRPickler* pickler) {
 }
 
 bool krStorePickledDataFile(const char* key, const KRPickler* pickler) {
-  char* path = pickle_file_name(key);
+  std::string path = krPickledDataFilePath(key);
+  if (path.empty()) return false;
   remove_stale_temporaries(path);
   std::string temp = temporary_prefix(path) + std::to_string(getpid()) + ".XXXXXX";
   int fd = mkstemp(&temp[0]);
   if (fd < 0) {
-    krLog("Error opening %s for writing: %s.", path, strerror(errno));
-    delete[] path;
+    krLog("Error opening %s for writing: %s. The previous saved state is kept.", path.c_str(), strerror(errno));
     return false;
   }
   bool ok = write_file(fd, pickler);
@@ -110,7 +108,7 @@ bool krStorePickledDataFile(const char* key, const KRPickler* pickler) {
     ok = false;
     error = errno;
   }
-  if (ok && rename(temp.c_str(), path) != 0) {
+  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
     ok = false;
     error = errno;
   }
@@ -118,47 +116,71 @@ bool krStorePickledDataFile(const char* key, const KRPickler* pickler) {
     sync_directory_of(temp);
   } else {
     unlink(temp.c_str());
-    krLog("Error writing %s: %s. The previous saved state is kept.", path, strerror(error));
+    krLog("Error writing %s: %s. The previous saved state is kept.", path.c_str(), strerror(error));
   }
-  delete[] path;
   return ok;
 }
 
 // --- retrieving ---
 
-[[noreturn]] static void short_data(const char* path, long long got, int32_t expected) {
-  krLog("Error reading data from %s (only got %lld bytes, expecting %d).", path, got, expected);
-  krAbort();
+// The first of "<path>.damaged", "<path>.damaged.2", ... that is free.
+static std::string set_aside_name(const std::string& path) {
+  std::string name = path + ".damaged";
+  for (int n = 2; krFileExists(name.c_str()); ++n) name = path + ".damaged." + std::to_string(n);
+  return name;
 }
 
-KRUnpickler* krRetrievePickledDataFile(const char* key) {
-  char* path = pickle_file_name(key);
-  remove_stale_temporaries(path);
-  FILE* file = fopen(path, "rb");
-  if (!file) {
-    delete[] path;
-    return nullptr;
+void krSetAsideDamagedDataFile(const char* key, const char* why) {
+  std::string path = krPickledDataFilePath(key);
+  if (path.empty()) return;
+  std::string aside = set_aside_name(path);
+  if (rename(path.c_str(), aside.c_str()) == 0) {
+    krLog("Saved data %s is damaged (%s): it is kept as %s and the game starts without it.", path.c_str(), why,
+          aside.c_str());
+  } else {
+    krLog("Saved data %s is damaged (%s) and could not be moved aside (%s): the game starts without it.",
+          path.c_str(), why, strerror(errno));
   }
+}
+
+// Reads the whole stored pickle, or says in why what is wrong with the file.
+static KRUnpickler* read_data_file(FILE* file, std::string* why) {
   uint8_t header[4];
   size_t got = fread(header, 1, 4, file);
   if (got < 4) {
-    krLog("Error reading header from %s (only got %d bytes, expecting 4).", path, static_cast<int>(got));
-    krAbort();
+    *why = "only " + std::to_string(got) + " bytes of its 4-byte header";
+    return nullptr;
   }
   int32_t length = static_cast<int32_t>(static_cast<uint32_t>(krLoadLE(header, 4)));
   if (length < 0) {
-    krLog("Error reading data from %s (the header announces %d bytes).", path, length);
-    krAbort();
+    *why = "the header announces " + std::to_string(length) + " bytes";
+    return nullptr;
   }
   // A damaged header must not make us allocate what the file cannot hold.
   struct stat st;
   if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size - 4 < length) {
-    short_data(path, static_cast<long long>(st.st_size) - 4, length);
+    *why = "only " + std::to_string(st.st_size - 4) + " of the " + std::to_string(length) + " bytes its header announces";
+    return nullptr;
   }
   KRUnpickler* unpickler = new KRUnpickler(length);
   got = fread(unpickler->data, 1, static_cast<size_t>(length), file);
-  if (got < static_cast<size_t>(length)) short_data(path, static_cast<long long>(got), length);
+  if (got < static_cast<size_t>(length)) {
+    *why = "only " + std::to_string(got) + " of the " + std::to_string(length) + " bytes its header announces";
+    delete unpickler;
+    return nullptr;
+  }
+  return unpickler;
+}
+
+KRUnpickler* krRetrievePickledDataFile(const char* key) {
+  std::string path = krPickledDataFilePath(key);
+  if (path.empty()) return nullptr;
+  remove_stale_temporaries(path);
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) return nullptr;
+  std::string why;
+  KRUnpickler* unpickler = read_data_file(file, &why);
   fclose(file);
-  delete[] path;
+  if (!unpickler) krSetAsideDamagedDataFile(key, why.c_str());
   return unpickler;
 }

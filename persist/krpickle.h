@@ -75,6 +75,8 @@ class KRUnpickler {
   void readData(void* destination, int32_t length);
   // Treats everything not yet read as missing.
   void abandon(const char* why);
+  // Whether a read ran past the end or the data was abandoned.
+  bool damaged() const { return damaged_; }
 
   int32_t size;
   int32_t position;

@@ -94,9 +94,15 @@ void krSaveState() {
   delete pickler;
 }
 
+// A state read only in part would be saved back in part: the file is kept
+// aside instead, and the game starts as on its first run.
 static void restore_state(lua_State* L) {
   KRUnpickler* unpickler = krRetrievePickledData(kStateKey);
   unpickle_state(L, unpickler);
+  if (unpickler && unpickler->damaged()) {
+    krSetAsideDamagedData(kStateKey, "its pickle ends early or is malformed");
+    unpickle_state(L, nullptr);
+  }
   delete unpickler;
 }
 

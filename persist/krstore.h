@@ -9,6 +9,8 @@ bool krStorePickledData(const char* key, const KRPickler* pickler);
 // A new unpickler owned by the caller, or null when the key holds nothing.
 KRUnpickler* krRetrievePickledData(const char* key);
 bool krHasPickledData(const char* key);
+// Moves the key's damaged pickle out of the way, keeping it, with one line.
+void krSetAsideDamagedData(const char* key, const char* why);
 
 // The typed store keeps nothing here: every key reads as type 5 and as an
 // empty or zero value.

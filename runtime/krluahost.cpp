@@ -127,9 +127,14 @@ KR_FUNCTION(80, OpenURL) {
   return 0;
 }
 
+// The name becomes one directory under the home: ".<name>".
 KR_FUNCTION(81, SetAppShortName) {
   krLuaCheckNArgs(L, 1);
-  krSetAppShortName(krLuaCheckText(L, 1, "Expecting one string argument"));
+  const char* name = krLuaCheckText(L, 1, "Expecting one string argument");
+  if (!name[0] || strchr(name, '/') || strcmp(name, ".") == 0) {
+    return luaL_error(L, "kr.SetAppShortName: the short name must be a plain file name, got '%s'", name);
+  }
+  krSetAppShortName(name);
   return 0;
 }
 

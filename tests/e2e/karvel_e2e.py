@@ -6,6 +6,7 @@ back with ImageMagick.
 """
 import os
 import re
+import resource
 import shutil
 import socket
 import struct
@@ -86,8 +87,12 @@ def _parse_ppm(data):
 
 
 class Game:
-    def __init__(self, game_dir, *args, home=None, binary=None):
+    def __init__(self, game_dir, *args, home=None, binary=None, environment=None, file_size_limit=None):
+        """environment: variables to set for the game, None as a value unsets one;
+        file_size_limit: RLIMIT_FSIZE in bytes."""
         self.binary = binary or BINARY
+        self.environment = environment or {}
+        self.file_size_limit = file_size_limit
         self.game_dir = game_dir
         self.args = list(args)
         self._own_home = home is None
@@ -111,9 +116,20 @@ class Game:
 
     def start(self):
         env = dict(os.environ, HOME=self.home)
+        for name, value in self.environment.items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
+        limit = self.file_size_limit
+
+        def limit_file_size():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
         self._stderr = open(self._stderr_path, "wb")
         self.process = subprocess.Popen([self.binary] + self.args + [self.game_dir],
-                                        stdout=subprocess.DEVNULL, stderr=self._stderr, env=env)
+                                        stdout=subprocess.DEVNULL, stderr=self._stderr, env=env,
+                                        preexec_fn=limit_file_size if limit is not None else None)
 
     # --- standard error and exit ---
 

@@ -104,19 +104,52 @@ class SavedStateTest(HomeTestCase):
         self.assertEqual(status, 0, lines)
         self.assertTrue(any(l.endswith(": restored level=3 entries=1") for l in lines), lines)
 
-    def test_damaged_files_stop_the_game_with_their_message(self):
+    def test_no_place_to_save_and_a_file_size_limit_keep_the_game_and_the_saved_state(self):
+        # The game saves a state far larger than the previous one, inside pcall and at the end.
+        files = {"config.lua": CONFIG, "main.lua": """
+log("restore " .. tostring(pcall(kr.RestoreState)))
+kr.state = {blob = string.rep("x", 200000)}
+log("save " .. tostring(pcall(kr.SaveState)))
+kr.Quit()
+"""}
+        write_state(self.home, LEVEL_3_FILE)
         cases = [
-            (b"", "Error reading header from %s (only got 0 bytes, expecting 4)."),
-            (b"\x0a\x00\x00\x00", "Error reading data from %s (only got 0 bytes, expecting 10)."),
-            (b"\xfb\xff\xff\xff", "Error reading data from %s (the header announces -5 bytes)."),
+            ({"HOME": None}, None, "Unable to find your home directory. Please set the HOME env var. Nothing is saved."),
+            ({"HOME": "/no/such/home"}, None, "Home directory '/no/such/home' does not exist. Nothing is saved."),
+            ({}, 16384, "Error writing %s: File too large. The previous saved state is kept." % state_path(self.home)),
         ]
-        for data, message in cases:
+        for environment, limit, message in cases:
             with self.subTest(message):
+                with Game(self.game("bigsave", files), home=self.home, environment=environment,
+                          file_size_limit=limit) as game:
+                    status = game.wait_exit()
+                    lines = game.lines()
+                self.assertEqual(status, 0, lines)
+                self.assertIn(message, lines)
+                self.assertTrue(any(l.endswith(": save true") for l in lines), lines)
+                with open(state_path(self.home), "rb") as f:
+                    self.assertEqual(f.read(), LEVEL_3_FILE)
+
+    def test_a_damaged_file_is_set_aside_whole_and_the_game_starts_empty(self):
+        cases = [
+            (b"", "only 0 bytes of its 4-byte header"),
+            (b"\x0a\x00\x00\x00", "only 0 of the 10 bytes its header announces"),
+            (b"\xfb\xff\xff\xff", "the header announces -5 bytes"),
+            (LEVEL_3_FILE[:-3], "only %d of the %d bytes its header announces" % (len(LEVEL_3_FILE) - 7, len(LEVEL_3_FILE) - 4)),
+        ]
+        for data, why in cases:
+            with self.subTest(why):
+                aside = state_path(self.home) + ".damaged"
+                if os.path.exists(aside):
+                    os.remove(aside)
                 write_state(self.home, data)
                 status, lines = self.run_game(LEVEL_GAME)
-                self.assertEqual(status, 1, lines)
-                self.assertIn(message % state_path(self.home), lines)
-                self.assertRegex(lines[-1], r"ABORTING$")
+                self.assertEqual(status, 0, lines)
+                self.assertIn("Saved data %s is damaged (%s): it is kept as %s and the game starts without it."
+                              % (state_path(self.home), why, aside), lines)
+                self.assertTrue(any(l.endswith(": restored level=nil entries=0") for l in lines), lines)
+                with open(aside, "rb") as kept:
+                    self.assertEqual(kept.read(), data)
 
     def test_shutdown_saves_the_restored_state(self):
         files = {"config.lua": CONFIG,

@@ -57,19 +57,21 @@ TEST(Glob, ExpandsPatternsInOrderAndEndsWithExtraZero) {
 TEST(MkDir, CreatesMissingDirectoryAndLeavesExistingPathAlone) {
   TempDir dir;
   std::string sub = dir.file("sub");
-  krMkDir(sub.c_str());
+  EXPECT_TRUE(krMkDir(sub.c_str()));
   struct stat st;
   ASSERT_EQ(stat(sub.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   std::string file = dir.write("file", "x");
   LogCapture log;
-  krMkDir(file.c_str());
+  EXPECT_TRUE(krMkDir(file.c_str()));
   EXPECT_TRUE(log.captured().empty());
 }
 
-TEST(MkDir, FailureIsFatal) {
-  EXPECT_EXIT(krMkDir("/nonexistent-parent/child"), testing::ExitedWithCode(1),
-              "Error creating directory /nonexistent-parent/child: No such file or directory.  Aborting.");
+TEST(MkDir, FailureIsOneLogLine) {
+  LogCapture log;
+  EXPECT_FALSE(krMkDir("/nonexistent-parent/child"));
+  EXPECT_EQ(log.captured(), std::vector<std::string>{"Error creating directory /nonexistent-parent/child: No such "
+                                                     "file or directory. Nothing is saved there."});
 }
 
 // The data directory is computed once per process, so each case runs in a
@@ -95,25 +97,30 @@ TEST_F(AppDataDir, IsCreatedUnderHomeAndFixedAtFirstUse) {
       testing::ExitedWithCode(0), "");
 }
 
-TEST_F(AppDataDir, FatalConditions) {
+TEST_F(AppDataDir, WithoutAPlaceToSaveItIsNullWithOneLine) {
+  std::string file = home.write("file", "x");
   struct Case {
     const char* home;
     const char* short_name;
-    const char* message;
+    std::string message;
   } cases[] = {
-      {"/tmp", nullptr, "kr_app_short_name not set"},
-      {"/tmp", "", "kr_app_short_name not set"},
-      {nullptr, "game", "Unable to find your home directory. Please set the HOME env var."},
-      {"/no/such/home", "game", "Home directory '/no/such/home' does not exist."},
+      {"/tmp", nullptr, "kr_app_short_name not set. Nothing is saved."},
+      {"/tmp", "", "kr_app_short_name not set. Nothing is saved."},
+      {nullptr, "game", "Unable to find your home directory. Please set the HOME env var. Nothing is saved."},
+      {"", "game", "Unable to find your home directory. Please set the HOME env var. Nothing is saved."},
+      {"/no/such/home", "game", "Home directory '/no/such/home' does not exist. Nothing is saved."},
+      {file.c_str(), "game", "Error creating directory " + file + "/.game: Not a directory. Nothing is saved there."},
   };
   for (const Case& c : cases) {
     EXPECT_EXIT(
         {
           if (c.home) setenv("HOME", c.home, 1); else unsetenv("HOME");
           if (c.short_name) krSetAppShortName(c.short_name); else krClearAppShortName();
-          krAppDataDir();
+          LogCapture log;
+          bool null = krAppDataDir() == nullptr;
+          exit(null && log.captured() == std::vector<std::string>{c.message} ? 0 : 2);
         },
-        testing::ExitedWithCode(1), std::string(c.message) + "\n.*ABORTING")
+        testing::ExitedWithCode(0), "")
         << c.message;
   }
 }

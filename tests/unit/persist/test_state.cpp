@@ -137,30 +137,47 @@ TEST_F(SavedState, ExtraBytesAfterTheStatedLengthAreIgnored) {
   });
 }
 
-TEST_F(SavedState, ShortOrDamagedFilesStopTheProcess) {
+TEST_F(SavedState, ShortOrDamagedFilesAreSetAsideAndTheGameStartsEmpty) {
   struct Case {
     std::string bytes;
-    std::string message;
+    std::string why;
   } cases[] = {
-      {"", "Error reading header from .*/krstate \\(only got 0 bytes, expecting 4\\)\\."},
-      {std::string("\x0a\x00", 2), "Error reading header from .*/krstate \\(only got 2 bytes, expecting 4\\)\\."},
-      {std::string("\x0a\x00\x00\x00", 4), "Error reading data from .*/krstate \\(only got 0 bytes, expecting 10\\)\\."},
-      {std::string("\x0a\x00\x00\x00" "abc", 7),
-       "Error reading data from .*/krstate \\(only got 3 bytes, expecting 10\\)\\."},
-      {std::string("\xff\xff\xff\x7f" "abc", 7),
-       "Error reading data from .*/krstate \\(only got 3 bytes, expecting 2147483647\\)\\."},
-      {std::string("\xfe\xff\xff\xff" "abc", 7),
-       "Error reading data from .*/krstate \\(the header announces -2 bytes\\)\\."},
+      {"", "only 0 bytes of its 4-byte header"},
+      {std::string("\x0a\x00", 2), "only 2 bytes of its 4-byte header"},
+      {std::string("\x0a\x00\x00\x00", 4), "only 0 of the 10 bytes its header announces"},
+      {std::string("\x0a\x00\x00\x00" "abc", 7), "only 3 of the 10 bytes its header announces"},
+      {std::string("\xff\xff\xff\x7f" "abc", 7), "only 3 of the 2147483647 bytes its header announces"},
+      {std::string("\xfe\xff\xff\xff" "abc", 7), "the header announces -2 bytes"},
+      // A header that fits, and a table whose contents stop short.
+      {std::string("\x02\x00\x00\x00\x04\x03", 6), "its pickle ends early or is malformed"},
   };
   for (const Case& c : cases) {
     write_state_file(c.bytes);
-    expect_abort(
-        [] {
-          LuaState script;
-          script.run("kr.RestoreState()");
-        },
-        c.message);
+    in_child([&] {
+      LogCapture log;
+      LuaState script;
+      EXPECT_EQ(script.eval("(function() kr.RestoreState() return type(kr.state) .. tostring(next(kr.state)) end)()"),
+                "tablenil")
+          << c.why;
+      EXPECT_FALSE(krFileExists(state_file().c_str())) << c.why;
+      EXPECT_EQ(read_file(state_file() + ".damaged"), c.bytes) << c.why;
+      EXPECT_THAT(log.captured(), testing::Contains(testing::HasSubstr(
+                                      "is damaged (" + c.why + "): it is kept as " + state_file() + ".damaged")));
+    });
+    remove((state_file() + ".damaged").c_str());
   }
+}
+
+TEST_F(SavedState, ASecondDamagedFileDoesNotReplaceTheFirst) {
+  write_state_file("xx");
+  in_child([&] {
+    LuaState script;
+    script.run("kr.RestoreState()");
+    std::ofstream(state_file(), std::ios::binary) << "yy";
+    script.run("kr.RestoreState()");
+    EXPECT_EQ(read_file(state_file() + ".damaged"), "xx");
+    EXPECT_EQ(read_file(state_file() + ".damaged.2"), "yy");
+  });
 }
 
 TEST_F(SavedState, AutomaticSaveLeavesTheFileAloneWhileStateIsNil) {
@@ -266,18 +283,14 @@ TEST_F(SavedState, SavesAndRestoresRemoveOnlyTheTemporariesOfEndedProcesses) {
   });
 }
 
-TEST_F(SavedState, PickleFileNameJoinsTheDataDirectoryAndTheKey) {
+TEST_F(SavedState, PickledDataFilePathJoinsTheDataDirectoryAndTheKey) {
   in_child([&] {
-    char* path = pickle_file_name("slot1");
-    EXPECT_EQ(std::string(path), data_dir() + "/slot1");
-    delete[] path;
+    EXPECT_EQ(krPickledDataFilePath("slot1"), data_dir() + "/slot1");
     std::string long_key(3000, 'k');
-    path = pickle_file_name(long_key.c_str());
-    EXPECT_EQ(strlen(path), 1023u);
-    delete[] path;
+    EXPECT_EQ(krPickledDataFilePath(long_key.c_str()).size(), 1023u);
   });
   for (const char* key : {"", static_cast<const char*>(nullptr)}) {
-    expect_abort([key] { pickle_file_name(key); }, "pickle_file_name: key null or empty");
+    expect_abort([key] { krPickledDataFilePath(key); }, "krPickledDataFilePath: key null or empty");
   }
 }
 

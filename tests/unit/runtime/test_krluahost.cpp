@@ -57,6 +57,8 @@ const ArgumentError argument_errors[] = {
     {"kr.OpenURL(nil)", "Expecting a string argument"},
     {"kr.SetAppShortName()", "Expecting at least 1 args, got 0."},
     {"kr.SetAppShortName(false)", "Expecting one string argument"},
+    {"kr.SetAppShortName('')", "kr.SetAppShortName: the short name must be a plain file name, got ''"},
+    {"kr.SetAppShortName('a/b')", "kr.SetAppShortName: the short name must be a plain file name, got 'a/b'"},
     {"kr.ReadGamePadState(1)", "Expecting at least 2 args, got 1."},
     {"kr.ReadGamePadState(5, 'present')", "First arg must be 1-4"},
     {"kr.ReadGamePadState(0, 'present')", "First arg must be 1-4"},
