@@ -25,7 +25,7 @@
 //
 // The kind comes from the member's type: float or double, int (any integer
 // type), bool, std::string, or a pointer to a declared class (an object field
-// accepting that class and its subclasses). Members must be public; anything
+// accepting that class and its subclasses). A std::string keeps zero bytes. Members must be public; anything
 // else goes through accessor functions. Field macros, inside KR_CLASS:
 //
 //   KR_FIELD(member)                  data member, read-write
@@ -37,8 +37,9 @@
 //   KR_METHOD(Name, function)         a lua_CFunction; KR_METHOD(new, f) replaces the constructor
 //
 // Append .no_ctor_arg() to a field that must not be a positional constructor
-// argument. Property getters may also return const char* (null reads as nil);
-// string setters get null for values that are neither strings nor numbers.
+// argument. Property getters may also return std::string_view or const char*
+// (null reads as nil); string setters get a null view (or null) for values
+// that are neither strings nor numbers.
 // An object field keeps its Lua value in the object's environment table, so
 // the engine pointer stays valid while it is set. Other Lua values an object
 // needs are kept with krLuaAddRef / krLuaAddNamedRef (binding/krobject.h).
@@ -48,6 +49,7 @@
 #include <array>
 #include <new>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "binding/krbarrier.h"
@@ -99,17 +101,26 @@ struct KRFieldValue<bool> {
 template <>
 struct KRFieldValue<std::string> {
   static constexpr KRFieldKind kind = KR_FIELD_STRING;
-  using Wire = const char*;
-  static Wire out(const std::string& v) { return v.c_str(); }
-  static std::string in(Wire v) { return v ? v : ""; }
+  using Wire = std::string_view;
+  static Wire out(const std::string& v) { return v; }
+  static std::string in(Wire v) { return std::string(v); }
 };
 
 template <>
+struct KRFieldValue<std::string_view> {
+  static constexpr KRFieldKind kind = KR_FIELD_STRING;
+  using Wire = std::string_view;
+  static Wire out(std::string_view v) { return v; }
+  static std::string_view in(Wire v) { return v; }
+};
+
+// For names and texts that end at their first zero byte anyway.
+template <>
 struct KRFieldValue<const char*> {
   static constexpr KRFieldKind kind = KR_FIELD_STRING;
-  using Wire = const char*;
-  static Wire out(const char* v) { return v; }
-  static const char* in(Wire v) { return v; }
+  using Wire = std::string_view;
+  static Wire out(const char* v) { return v ? Wire(v) : Wire(); }
+  static const char* in(Wire v) { return v.data(); }
 };
 
 template <class T>

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include <lua.hpp>
@@ -22,15 +23,17 @@ enum KRFieldKind {
   KR_FIELD_METHOD = 6,
 };
 
-// Accessor signatures by kind. Enum fields use the int ones.
+// Accessor signatures by kind. Enum fields use the int ones. Strings carry
+// their length, so zero bytes survive; a view with a null data pointer is
+// nil. A view a setter gets from a script is followed by a zero byte.
 using KRFloatGetter = float (*)(KRObject*);
 using KRFloatSetter = void (*)(KRObject*, float);
 using KRIntGetter = int (*)(KRObject*);
 using KRIntSetter = void (*)(KRObject*, int);
 using KRBoolGetter = bool (*)(KRObject*);
 using KRBoolSetter = void (*)(KRObject*, bool);
-using KRStringGetter = const char* (*)(KRObject*);
-using KRStringSetter = void (*)(KRObject*, const char*);
+using KRStringGetter = std::string_view (*)(KRObject*);
+using KRStringSetter = void (*)(KRObject*, std::string_view);
 using KRObjectGetter = KRObject* (*)(KRObject*);
 using KRObjectSetter = void (*)(KRObject*, KRObject*);
 

@@ -82,9 +82,9 @@ static void push_field_val(lua_State* L, int node, int mt, const KRFieldInfo* in
       return;
     }
     case KR_FIELD_STRING: {
-      const char* text = info->getter.as_string(object_at(L, node));
-      if (text) {
-        lua_pushstring(L, text);
+      std::string_view text = info->getter.as_string(object_at(L, node));
+      if (text.data()) {
+        lua_pushlstring(L, text.data(), text.size());
       } else {
         lua_pushnil(L);
       }
@@ -270,6 +270,14 @@ static KRObject* object_value(lua_State* L, int value, int key, const KRTypeDef*
   return object_at(L, value);
 }
 
+// A string or number as its bytes; anything else as a null view.
+static std::string_view string_value(lua_State* L, int value) {
+  if (!lua_isstring(L, value)) return {};
+  size_t length = 0;
+  const char* bytes = lua_tolstring(L, value, &length);
+  return {bytes, length};
+}
+
 static void require_setter(lua_State* L, bool present, int key) {
   if (!present) luaL_error(L, "Attempt to set readonly field '%s'", lua_tostring(L, key));
 }
@@ -303,7 +311,7 @@ static void write_field(lua_State* L, int obj, int mt, int key, int value, const
     }
     case KR_FIELD_STRING:
       require_setter(L, setter.as_string, key);
-      setter.as_string(object, lua_isstring(L, value) ? lua_tostring(L, value) : nullptr);
+      setter.as_string(object, string_value(L, value));
       return;
     case KR_FIELD_OBJECT:
       require_setter(L, setter.as_object, key);

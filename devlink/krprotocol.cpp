@@ -54,7 +54,7 @@ std::unique_ptr<KRCommand> decode_command(const uint8_t* bytes, size_t length) {
   switch (bytes[0]) {
     case KR_COMMAND_LOG:
       if (length < 2 || bytes[length - 1] != 0) return nullptr;
-      return std::make_unique<KRCommandLog>(std::string(rest));
+      return std::make_unique<KRCommandLog>(std::string(rest, length - 2));
     case KR_COMMAND_UPDATE_FILE: {
       const uint8_t* zero = static_cast<const uint8_t*>(memchr(rest, 0, length - 1));
       if (!zero) return nullptr;

@@ -76,7 +76,7 @@ class KRCommandResume : public KRCommand {
   void doCommand() override;
 };
 
-// Log: "L", the text, a zero byte. UpdateFile: "U", the name, a zero byte,
+// Log: "L", the text (any bytes), a zero byte. UpdateFile: "U", the name, a zero byte,
 // the data. The others: their code alone.
 std::vector<uint8_t> encode_command(const KRCommand& command);
 // The command a payload holds, or null when it holds none.

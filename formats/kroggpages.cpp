@@ -46,12 +46,15 @@ int page_size(const unsigned char* data, int left) {
 
 }  // namespace
 
-bool krOggPagesIntact(const unsigned char* data, int size) {
-  if (size <= 0) return false;
-  for (int at = 0; at < size;) {
+int krOggPagesLength(const unsigned char* data, int size) {
+  int at = 0;
+  while (at < size) {
     int page = page_size(data + at, size - at);
-    if (page == 0) return false;
+    if (page == 0) break;
     at += page;
   }
-  return true;
+  if (at == 0) return 0;
+  // Past the pages there may be a tag, but no part of a page.
+  bool page_follows = memmem(data + at, static_cast<size_t>(size - at), "OggS", 4) != nullptr;
+  return page_follows ? 0 : at;
 }

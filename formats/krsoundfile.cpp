@@ -30,13 +30,13 @@ class OpenResource {
 bool read_ogg(KRResource* resource, const char* path, KRSoundData* out) {
   int size = 0;
   unsigned char* file = static_cast<unsigned char*>(krReadResourceAll(resource, &size));
-  bool intact = file && krOggPagesIntact(file, size);
-  if (!intact) {
+  int pages = file ? krOggPagesLength(file, size) : 0;
+  if (pages == 0) {
     free(file);
     krLog("Unable to decode vorbis file %s", path);
     return false;
   }
-  bool decoded = krDecodeVorbis(file, static_cast<size_t>(size), path, out);
+  bool decoded = krDecodeVorbis(file, static_cast<size_t>(pages), path, out);
   free(file);
   return decoded;
 }

@@ -1,3 +1,6 @@
+// The WAV reader: the whole file read once, its RIFF chunks walked as RIFF
+// defines them (each chunk padded to an even size), the fmt and data chunks
+// taken wherever they stand and everything else skipped.
 #include "formats/krwav.h"
 
 #include <algorithm>
@@ -6,65 +9,44 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
-
-#include <sys/stat.h>
 
 #include "base/krutil.h"
 
 namespace {
 
-// --- reading ---
+// --- the file as bytes ---
 
-// A little-endian integer of n bytes; a short read leaves the missing high
-// bytes zero and clears *complete when given.
-uint32_t read_le(KRResource* resource, int n, bool* complete = nullptr) {
-  unsigned char bytes[4] = {0, 0, 0, 0};
-  int count = krReadResource(resource, bytes, n);
-  if (complete) *complete = count == n;
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-struct ChunkId {
-  char text[5] = {0, 0, 0, 0, 0};
-  bool is(const char* id) const { return memcmp(text, id, 4) == 0; }
+struct Span {
+  const unsigned char* at = nullptr;
+  size_t size = 0;
 };
 
-ChunkId read_id(KRResource* resource) {
-  ChunkId id;
-  krReadResource(resource, id.text, 4);
-  return id;
+uint32_t le(const unsigned char* bytes, int n) {
+  uint32_t value = 0;
+  for (int i = n - 1; i >= 0; --i) value = value << 8 | bytes[i];
+  return value;
 }
 
-// What is left of the file after the read position; no more can be read, so
-// no more is allocated, whatever a chunk claims.
-uint64_t bytes_left(KRResource* resource) {
-  struct stat info;
-  long position = ftell(resource->file);
-  if (fstat(fileno(resource->file), &info) != 0 || position < 0 || info.st_size < position) return 0;
-  return static_cast<uint64_t>(info.st_size - position);
+bool is_id(const unsigned char* bytes, const char* id) { return memcmp(bytes, id, 4) == 0; }
+
+// Chunk ids are four printable ASCII characters.
+bool looks_like_id(Span file, size_t at) {
+  if (file.size - at < 4) return false;
+  return std::all_of(file.at + at, file.at + at + 4, [](unsigned char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
-// Reads up to n bytes; the count read, or -1 after a read error.
-int64_t read_fully(KRResource* resource, unsigned char* buffer, uint64_t n) {
-  uint64_t total = 0;
-  while (total < n) {
-    int chunk = static_cast<int>(std::min<uint64_t>(n - total, 1 << 30));
-    int count = krReadResource(resource, buffer + total, chunk);
-    if (count < 0) return -1;
-    if (count == 0) break;
-    total += static_cast<uint64_t>(count);
-  }
-  return static_cast<int64_t>(total);
-}
-
-void skip(KRResource* resource, uint32_t bytes) { fseek(resource->file, static_cast<long>(bytes), SEEK_CUR); }
+// Writers that stream (and so cannot go back to fill in sizes) leave these:
+// most 0xFFFFFFFF (or 0), sox the most it could write.
+const uint32_t kUnknownSize = 0xFFFFFFFF;
+const uint32_t kSoxUnknownSize = 0x7FFFF000;
 
 // --- the fmt chunk ---
 
 const uint32_t kFormatPcm = 1;
 const uint32_t kFormatFloat = 3;
 const uint32_t kFormatExtensible = 0xFFFE;
+const size_t kPlainFmtSize = 16;
+const size_t kExtensibleFmtSize = 40;
 
 // The sub-format of an extensible file is a GUID whose first two bytes are
 // the plain format id; the other fourteen are the same for PCM and float.
@@ -76,16 +58,16 @@ struct WavFormat {
   uint32_t channels = 0;
   uint32_t rate = 0;
   uint32_t bits = 0;  // per sample as stored (an extensible file's container size)
+  size_t frame_size() const { return channels * (bits / 8); }
 };
 
-// The plain format id behind an extensible fmt chunk's tail, or 0 when its
-// sub-format is neither PCM nor float.
-uint32_t extensible_sub_format(KRResource* resource) {
-  read_le(resource, 2);  // valid bits: samples are stored left-justified, so the container size is what counts
-  read_le(resource, 4);  // speaker positions
-  unsigned char guid[16] = {};
-  krReadResource(resource, guid, 16);
-  uint32_t id = guid[0] | guid[1] << 8;
+// The plain format id an extensible fmt chunk names, or 0 when its
+// sub-format is neither PCM nor float. The valid bits and speaker positions
+// before the GUID do not matter: samples are stored left-justified, so the
+// container size is what counts.
+uint32_t extensible_sub_format(const unsigned char* fmt) {
+  const unsigned char* guid = fmt + 24;
+  uint32_t id = le(guid, 2);
   bool known = memcmp(guid + 2, kSubFormatSuffix, sizeof kSubFormatSuffix) == 0;
   return known && (id == kFormatPcm || id == kFormatFloat) ? id : 0;
 }
@@ -95,27 +77,23 @@ bool bits_supported(const WavFormat& format) {
   return format.bits == 8 || format.bits == 16 || format.bits == 24 || format.bits == 32;
 }
 
-bool read_fmt(KRResource* resource, const char* path, WavFormat* format) {
-  uint32_t size = read_le(resource, 4);
-  if (size != 16 && size != 18 && size != 40) {
-    krLog("fmt chunk size is not 16, 18 or 40 in %s", path);
+// Any size from 16 on: what follows the 16 plain bytes is an extension the
+// reader needs only for the extensible form.
+bool read_fmt(Span fmt, const char* path, WavFormat* format) {
+  if (fmt.size < kPlainFmtSize) {
+    krLog("fmt chunk of %zu bytes in %s is too short: it needs 16 at least", fmt.size, path);
     return false;
   }
-  uint32_t tag = read_le(resource, 2);
-  format->channels = read_le(resource, 2);
-  format->rate = read_le(resource, 4);
-  read_le(resource, 4);  // byte rate
-  read_le(resource, 2);  // block alignment
-  format->bits = read_le(resource, 2);
-  if (size > 16) read_le(resource, 2);  // the size of what follows, known from the chunk size
-  if (tag == kFormatExtensible && size == 40) {
-    tag = extensible_sub_format(resource);
+  uint32_t tag = le(fmt.at, 2);
+  format->channels = le(fmt.at + 2, 2);
+  format->rate = le(fmt.at + 4, 4);
+  format->bits = le(fmt.at + 14, 2);
+  if (tag == kFormatExtensible && fmt.size >= kExtensibleFmtSize) {
+    tag = extensible_sub_format(fmt.at);
     if (tag == 0) {
       krLog("WAVE_FORMAT_EXTENSIBLE sub-format is neither PCM nor float in %s", path);
       return false;
     }
-  } else if (size == 40) {
-    skip(resource, 22);
   }
   if (tag != kFormatPcm && tag != kFormatFloat) {
     krLog("Format id should be 1 for PCM, 3 for float or 0xFFFE for extensible; found %u in %s", tag, path);
@@ -130,67 +108,84 @@ bool read_fmt(KRResource* resource, const char* path, WavFormat* format) {
     krLog("Unsupported bits per sample %d in %s", static_cast<int>(format->bits), path);
     return false;
   }
+  if (format->rate == 0) {
+    krLog("Sample rate of 0 in %s", path);
+    return false;
+  }
   return true;
 }
 
-// --- chunks before the data ---
+// --- the chunk walk ---
 
-// Reads past the chunks writers put between fmt and data, each at most once,
-// to the id of the data chunk; false, logged, on any other chunk.
-bool find_data(KRResource* resource, const char* path) {
-  struct Skippable {
-    const char* id;
-    bool seen;
-  } skippable[] = {{"LIST", false}, {"fact", false}, {"PEAK", false}};
-  for (ChunkId id = read_id(resource);; id = read_id(resource)) {
-    if (id.is("data")) return true;
-    auto* chunk = std::find_if(std::begin(skippable), std::end(skippable),
-                               [&](const Skippable& s) { return id.is(s.id) && !s.seen; });
-    if (chunk == std::end(skippable)) {
-      krLog("Data chunk not found in %s (found %s instead)", path, id.text);
+struct Chunks {
+  Span fmt;
+  Span data;
+  bool has_fmt = false;
+  bool has_data = false;
+};
+
+void log_cut(const char* path) { krLog("Unable to read all bytes in %s: end of file reached", path); }
+
+// A data size the writer never filled in: all bytes to the end of the file
+// are the data. 0xFFFFFFFF always; sox's value when the file ends before
+// it; 0 when the RIFF size was not filled in either (0, 0xFFFFFFFF, or
+// ending before this chunk's payload).
+bool data_runs_to_end(uint32_t size, uint32_t riff_size, size_t payload_at, size_t left) {
+  if (size == kUnknownSize || (size == kSoxUnknownSize && left < size)) return true;
+  if (size != 0) return false;
+  return riff_size == 0 || riff_size == kUnknownSize || static_cast<uint64_t>(riff_size) + 8 <= payload_at;
+}
+
+// The first fmt and the first data chunk, in either order; every other
+// chunk, before, between or after them, is skipped.
+bool walk_chunks(Span file, const char* path, Chunks* out) {
+  if (file.size < 12 || !is_id(file.at, "RIFF")) {
+    krLog("RIFF chunk id not found in %s", path);
+    return false;
+  }
+  if (!is_id(file.at + 8, "WAVE")) {
+    krLog("WAVE format id not found in %s", path);
+    return false;
+  }
+  uint32_t riff_size = le(file.at + 4, 4);
+  size_t at = 12;
+  while (file.size - at >= 8) {
+    const unsigned char* header = file.at + at;
+    uint32_t size = le(header + 4, 4);
+    size_t payload_at = at + 8;
+    size_t left = file.size - payload_at;
+    bool is_data = is_id(header, "data");
+    if (is_data && !out->has_data && data_runs_to_end(size, riff_size, payload_at, left)) {
+      size = static_cast<uint32_t>(std::min<size_t>(left, UINT32_MAX));
+    }
+    if (size > left) {
+      // A chunk cut short after both are found only loses metadata.
+      if (out->has_fmt && out->has_data) return true;
+      log_cut(path);
       return false;
     }
-    chunk->seen = true;
-    skip(resource, read_le(resource, 4));
+    Span payload{file.at + payload_at, size};
+    if (is_data && !out->has_data) {
+      out->data = payload;
+      out->has_data = true;
+    } else if (is_id(header, "fmt ") && !out->has_fmt) {
+      out->fmt = payload;
+      out->has_fmt = true;
+    }
+    at = payload_at + size;
+    // RIFF pads an odd-sized chunk to an even size; some writers leave the
+    // pad byte out, which shows when only the unpadded offset holds an id.
+    if (size & 1 && !(looks_like_id(file, at) && !looks_like_id(file, at + 1))) ++at;
+    if (at > file.size) break;  // the pad byte of the last chunk left out
   }
-}
-
-// --- the data chunk ---
-
-void log_short_read(const char* path, int64_t count) {
-  krLog("Unable to read all bytes in %s: %s", path, count < 0 ? strerror(errno) : "end of file reached");
-}
-
-bool read_data(KRResource* resource, const char* path, KRSoundData* out) {
-  // A file cut inside the size field would otherwise pass as an empty sound.
-  bool complete = false;
-  uint32_t size = read_le(resource, 4, &complete);
-  if (!complete) {
-    log_short_read(path, 0);
+  if (!out->has_fmt) {
+    krLog("fmt chunk id not found in %s", path);
     return false;
   }
-  uint64_t available = std::min<uint64_t>(size, bytes_left(resource));
-  unsigned char* data = static_cast<unsigned char*>(malloc(available > 0 ? available : 1));
-  if (!data) {
-    krLog("Not enough memory for the %u data bytes of %s", size, path);
+  if (!out->has_data) {
+    krLog("Data chunk not found in %s", path);
     return false;
   }
-  out->bytes = data;
-  int64_t count = read_fully(resource, data, available);
-  if (count < static_cast<int64_t>(size)) {
-    log_short_read(path, count);
-    return false;
-  }
-  unsigned char extra;
-  if (krReadResource(resource, &extra, 1) == 1) {
-    krLog("Extra bytes at end of %s", path);
-    return false;
-  }
-  if (size > INT_MAX) {
-    krLog("Data chunk of %u bytes in %s is too large for one buffer", size, path);
-    return false;
-  }
-  out->size = static_cast<int>(size);
   return true;
 }
 
@@ -202,7 +197,7 @@ int16_t high_bits(const unsigned char* sample, int n) {
 }
 
 int16_t from_float(const unsigned char* sample) {
-  uint32_t word = sample[0] | sample[1] << 8 | sample[2] << 16 | static_cast<uint32_t>(sample[3]) << 24;
+  uint32_t word = le(sample, 4);
   float value;
   memcpy(&value, &word, sizeof value);
   if (std::isnan(value)) return 0;
@@ -210,18 +205,17 @@ int16_t from_float(const unsigned char* sample) {
 }
 
 // In place: each 16-bit result is written at or before the sample it comes
-// from. A trailing part of a frame is dropped.
-void convert_to_16_bit(const WavFormat& format, KRSoundData* out) {
-  auto* bytes = static_cast<unsigned char*>(out->bytes);
+// from.
+void convert_to_16_bit(const WavFormat& format, unsigned char* bytes, size_t* size) {
   int n = static_cast<int>(format.bits / 8);
-  int samples = out->size / (n * static_cast<int>(format.channels)) * static_cast<int>(format.channels);
-  for (int i = 0; i < samples; ++i) {
-    const unsigned char* sample = bytes + static_cast<size_t>(i) * n;
+  size_t samples = *size / static_cast<size_t>(n);
+  for (size_t i = 0; i < samples; ++i) {
+    const unsigned char* sample = bytes + i * static_cast<size_t>(n);
     int16_t value = format.is_float ? from_float(sample) : high_bits(sample, n);
     bytes[2 * i] = static_cast<unsigned char>(value & 0xFF);
     bytes[2 * i + 1] = static_cast<unsigned char>((value >> 8) & 0xFF);
   }
-  out->size = samples * 2;
+  *size = samples * 2;
 }
 
 KRSoundFormat sound_format(uint32_t channels, bool eight_bit) {
@@ -229,30 +223,42 @@ KRSoundFormat sound_format(uint32_t channels, bool eight_bit) {
   return channels == 1 ? KR_SOUND_MONO16 : KR_SOUND_STEREO16;
 }
 
-}  // namespace
-
-bool krReadWav(KRResource* resource, const char* path, KRSoundData* out) {
-  if (!read_id(resource).is("RIFF")) {
-    krLog("RIFF chunk id not found in %s", path);
+// Moves the whole frames of the data to the start of the file's buffer,
+// made 16-bit where OpenAL needs it, and hands the buffer to out.
+bool take_samples(unsigned char* file, const WavFormat& format, Span data, const char* path, KRSoundData* out) {
+  size_t size = data.size - data.size % format.frame_size();
+  if (size > INT_MAX) {
+    krLog("Data chunk of %zu bytes in %s is too large for one buffer", size, path);
     return false;
   }
-  read_le(resource, 4);
-  if (!read_id(resource).is("WAVE")) {
-    krLog("WAVE format id not found in %s", path);
-    return false;
-  }
-  if (!read_id(resource).is("fmt ")) {
-    krLog("fmt chunk id not found in %s", path);
-    return false;
-  }
-  WavFormat format;
-  if (!read_fmt(resource, path, &format) || !find_data(resource, path) || !read_data(resource, path, out)) {
-    return false;
-  }
+  memmove(file, data.at, size);
   bool as_is = !format.is_float && format.bits <= 16;
-  if (!as_is) convert_to_16_bit(format, out);
+  if (!as_is) convert_to_16_bit(format, file, &size);
+  // Giving back what the file's other chunks took; a failure keeps it all.
+  void* fitted = realloc(file, std::max<size_t>(size, 1));
+  out->bytes = fitted ? fitted : file;
+  out->size = static_cast<int>(size);
   out->format = sound_format(format.channels, as_is && format.bits == 8);
   // OpenAL takes the rate as a signed int; a larger one is refused there.
   out->frequency = static_cast<int>(std::min<uint32_t>(format.rate, INT_MAX));
+  return true;
+}
+
+}  // namespace
+
+bool krReadWav(KRResource* resource, const char* path, KRSoundData* out) {
+  int size = 0;
+  auto* file = static_cast<unsigned char*>(krReadResourceAll(resource, &size));
+  if (!file) {
+    krLog("Unable to read all bytes in %s: %s", path, strerror(errno));
+    return false;
+  }
+  Chunks chunks;
+  WavFormat format;
+  if (!walk_chunks({file, static_cast<size_t>(size)}, path, &chunks) || !read_fmt(chunks.fmt, path, &format) ||
+      !take_samples(file, format, chunks.data, path, out)) {
+    free(file);
+    return false;
+  }
   return true;
 }

@@ -78,11 +78,12 @@ void KRPickler::writeDouble(double value) {
   writeData(bytes, 8);
 }
 
-void KRPickler::writeString(const char* text) {
-  size_t length = strlen(text) + 1;
-  if (length > static_cast<size_t>(std::numeric_limits<int32_t>::max())) throw std::length_error(kKRPickleTooLarge);
-  writeInt(static_cast<int32_t>(length));
-  writeData(text, static_cast<int32_t>(length));
+void KRPickler::writeString(std::string_view text) {
+  if (text.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) throw std::length_error(kKRPickleTooLarge);
+  int32_t length = static_cast<int32_t>(text.size());
+  writeInt(length + 1);
+  writeData(text.data(), length);
+  writeByte(0);
 }
 
 // --- reader ---
@@ -152,7 +153,7 @@ const char* KRUnpickler::readStringInPlace(size_t* length) {
     return "";
   }
   const char* chars = reinterpret_cast<const char*>(take(stored));
-  *length = strnlen(chars, static_cast<size_t>(stored));
+  *length = static_cast<size_t>(stored - 1);
   return chars;
 }
 
@@ -227,10 +228,13 @@ static const char* write_value(ValueWriter& w, int index) {
       w.pickler->writeByte(KR_PICKLE_NUMBER);
       w.pickler->writeDouble(lua_tonumber(L, index));
       return nullptr;
-    case LUA_TSTRING:
+    case LUA_TSTRING: {
+      size_t length = 0;
+      const char* chars = lua_tolstring(L, index, &length);
       w.pickler->writeByte(KR_PICKLE_STRING);
-      w.pickler->writeString(lua_tostring(L, index));
+      w.pickler->writeString({chars, length});
       return nullptr;
+    }
     case LUA_TTABLE:
       return write_table(w, index);
     default:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include <lua.hpp>
 
@@ -39,8 +40,9 @@ class KRPickler {
   void writeBool(bool value);
   void writeInt(int32_t value);
   void writeDouble(double value);
-  // The characters up to the terminating zero, stored with that zero.
-  void writeString(const char* text);
+  // The length plus one, the bytes (zero bytes included), then a zero byte;
+  // a reader that stops at the first zero still finds a terminated string.
+  void writeString(std::string_view text);
   void writeData(const void* bytes, int32_t length);
   // Grows the buffer so that n more bytes fit.
   void ensureBigEnough(int32_t n);
@@ -67,9 +69,10 @@ class KRUnpickler {
   bool readBool();
   int32_t readInt();
   double readDouble();
-  // A new zero-terminated string owned by the caller (delete[]).
+  // A new zero-terminated string owned by the caller (delete[]); zero bytes
+  // inside it are kept, so the length is the one readStringInPlace gives.
   char* readString();
-  // The same characters (up to the first zero byte) where they lie in the
+  // The stored bytes (all but the stored terminator) where they lie in the
   // copy, valid while the unpickler lives.
   const char* readStringInPlace(size_t* length);
   void readData(void* destination, int32_t length);

@@ -1,7 +1,10 @@
 #include "services/krhttp.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 static struct {
   bool curl_initialized = false;
@@ -17,20 +20,28 @@ static size_t write_func(char* bytes, size_t size, size_t count, void* request) 
   return static_cast<KRHTTPRequest*>(request)->append(bytes, size * count);
 }
 
+static size_t header_func(char* bytes, size_t size, size_t count, void* request) {
+  static_cast<KRHTTPRequest*>(request)->add_header_line({bytes, size * count});
+  return size * count;
+}
+
 KRHTTPRequest::KRHTTPRequest() : response(new char[kInitialCapacity]) { response[0] = '\0'; }
 
 KRHTTPRequest::~KRHTTPRequest() {
-  delete[] url;
-  delete[] data;
   release_handles();
   delete[] response;
 }
 
-void KRHTTPRequest::set_once(char** slot, const char* value) {
-  if (*slot || !value) return;
-  size_t length = strlen(value);
-  *slot = new char[length + 1];
-  memcpy(*slot, value, length + 1);
+void KRHTTPRequest::set_once(std::optional<std::string>* slot, std::string_view value) {
+  if (*slot || !value.data()) return;
+  slot->emplace(value);
+}
+
+void KRHTTPRequest::setTimeout(double seconds) {
+  if (!(seconds > 0 && seconds <= kMaxTimeout)) {
+    throw std::invalid_argument("timeout must be a number of seconds above 0 and at most 86400");
+  }
+  timeout = seconds;
 }
 
 void KRHTTPRequest::init(lua_State* L) {
@@ -50,17 +61,38 @@ void KRHTTPRequest::init(lua_State* L) {
     fail("curl initialisation failed");
     return;
   }
-  curl_easy_setopt(easy, CURLOPT_URL, url);
-  if (data) curl_easy_setopt(easy, CURLOPT_POSTFIELDS, data);
+  // libcurl takes the URL as a C string: one with a zero byte inside would
+  // silently fetch another address.
+  if (url->find('\0') != std::string::npos) {
+    release_handles();
+    fail("URL contains a zero byte");
+    return;
+  }
+  configure();
+  curl_multi_add_handle(multi, easy);
+  perform();
+}
+
+void KRHTTPRequest::configure() {
+  curl_easy_setopt(easy, CURLOPT_URL, url->c_str());
+  if (data) {
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(data->size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, data->data());
+  }
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write_func);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, header_func);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(timeout * 1000)));
+  if (follow_redirects) {
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  }
   // Scripts reach web servers only: no local files or other protocols, not
   // even at the end of a redirect.
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_multi_add_handle(multi, easy);
-  perform();
 }
 
 void KRHTTPRequest::poll() {
@@ -87,12 +119,19 @@ void KRHTTPRequest::perform() {
 void KRHTTPRequest::finish() {
   int queued = 0;
   while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-    // libcurl normally explains a failure in the error buffer; a failure it
-    // left unexplained must still not read as success.
-    if (message->msg == CURLMSG_DONE && message->data.result != CURLE_OK && error[0] == '\0') {
+    if (message->msg != CURLMSG_DONE) continue;
+    if (message->data.result == CURLE_OPERATION_TIMEDOUT) {
+      char text[64];
+      snprintf(text, sizeof text, "request timed out after %g seconds", timeout);
+      fail(text);
+    } else if (message->data.result != CURLE_OK && error[0] == '\0') {
+      // libcurl normally explains a failure in the error buffer; a failure
+      // it left unexplained must still not read as success.
       fail(curl_easy_strerror(message->data.result));
     }
   }
+  long code = 0;
+  if (easy && curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK) status = static_cast<int>(code);
   if (abort_reason) fail(abort_reason);
   release_handles();
   done = true;
@@ -141,6 +180,27 @@ size_t KRHTTPRequest::append(const char* bytes, size_t n) {
   return n;
 }
 
+void KRHTTPRequest::add_header_line(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.rfind("HTTP/", 0) == 0) {
+    headers.clear();
+    return;
+  }
+  auto is_space = [](char c) { return c == ' ' || c == '\t'; };
+  if (!line.empty() && is_space(line.front()) && !headers.empty()) {
+    // An obsolete folded line continues the field above it.
+    while (!line.empty() && is_space(line.front())) line.remove_prefix(1);
+    headers.back().second.append(" ").append(line);
+    return;
+  }
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos || colon == 0) return;
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && is_space(value.front())) value.remove_prefix(1);
+  while (!value.empty() && is_space(value.back())) value.remove_suffix(1);
+  headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+}
+
 // --- script access ---
 
 static int do_poll(lua_State* L) {
@@ -153,12 +213,36 @@ static int do_cancel(lua_State* L) {
   return 0;
 }
 
+// A table of the last response's header fields keyed by lower-case name;
+// a name sent more than once gets its values joined by ", ".
+static int do_headers(lua_State* L) {
+  KRHTTPRequest* request = kr_expect_KRHTTPRequest(L, 1);
+  lua_newtable(L);
+  if (!request->done) return 1;
+  for (const auto& [name, value] : request->headers) {
+    std::string key(name);
+    for (char& c : key) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    lua_pushlstring(L, key.data(), key.size());
+    lua_rawget(L, -2);
+    std::string joined = lua_isstring(L, -1) ? std::string(lua_tostring(L, -1)) + ", " + value : value;
+    lua_pop(L, 1);
+    lua_pushlstring(L, key.data(), key.size());
+    lua_pushlstring(L, joined.data(), joined.size());
+    lua_rawset(L, -3);
+  }
+  return 1;
+}
+
 KR_CLASS(KRHTTPRequest, "kr.HTTPRequest", "kr.Object",
          KR_PROPERTY(url, getURL, setURL),
          KR_PROPERTY(data, getData, setData),
          KR_METHOD(Poll, do_poll),
          KR_METHOD(Cancel, do_cancel),
+         KR_METHOD(Headers, do_headers),
          KR_PROPERTY_RO(success, isSuccess),
          KR_PROPERTY_RO(failure, isFailure),
+         KR_PROPERTY_RO(status, getStatus),
          KR_PROPERTY_RO(response, getResponse),
-         KR_PROPERTY_RO(error, getError));
+         KR_PROPERTY_RO(error, getError),
+         KR_PROPERTY(timeout, getTimeout, setTimeout).no_ctor_arg(),
+         KR_FIELD(follow_redirects).no_ctor_arg());

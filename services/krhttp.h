@@ -4,6 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -17,6 +22,12 @@ class KRHTTPRequest : public KRObject {
   // The largest buffer the doubling can reach in a signed 32-bit size; a
   // longer body fails the transfer.
   static constexpr int32_t kMaxCapacity = 1 << 30;
+  // A transfer still running after this long fails, so that a stalled
+  // server cannot keep a request pending for good.
+  static constexpr double kDefaultTimeout = 60;
+  static constexpr double kMaxTimeout = 24 * 60 * 60;
+  // Redirects followed at most, when following them is asked for.
+  static constexpr long kMaxRedirects = 10;
 
   KRHTTPRequest();
   ~KRHTTPRequest() override;
@@ -29,19 +40,28 @@ class KRHTTPRequest : public KRObject {
   void cancel();
   // Appends a piece of the body; returns the bytes taken (0 stops the transfer).
   size_t append(const char* bytes, size_t n);
+  // Takes one header line of a response; a status line starts a new
+  // response (after a redirect or a 100 Continue), forgetting the last one's.
+  void add_header_line(std::string_view line);
 
   // Script fields.
-  const char* getURL() const { return url; }
-  void setURL(const char* value) { set_once(&url, value); }
-  const char* getData() const { return data; }
-  void setData(const char* value) { set_once(&data, value); }
+  std::string_view getURL() const { return view(url); }
+  void setURL(std::string_view value) { set_once(&url, value); }
+  std::string_view getData() const { return view(data); }
+  void setData(std::string_view value) { set_once(&data, value); }
+  double getTimeout() const { return timeout; }
+  // Throws std::invalid_argument (a Lua error) unless 0 < seconds <= kMaxTimeout.
+  void setTimeout(double seconds);
   bool isSuccess() const { return done && error[0] == '\0'; }
   bool isFailure() const { return done && error[0] != '\0'; }
-  const char* getResponse() const { return response; }
+  std::string_view getResponse() const { return {response, static_cast<size_t>(response_length)}; }
   const char* getError() const { return error; }
+  int getStatus() const { return done ? status : 0; }
 
-  char* url = nullptr;
-  char* data = nullptr;
+  std::optional<std::string> url;
+  std::optional<std::string> data;
+  double timeout = kDefaultTimeout;
+  bool follow_redirects = false;
   char* response = nullptr;
   int32_t response_capacity = kInitialCapacity;
   int32_t response_length = 0;
@@ -49,9 +69,17 @@ class KRHTTPRequest : public KRObject {
   CURLM* multi = nullptr;
   CURL* easy = nullptr;
   bool done = false;
+  // Of the last response: its status code (0 when none arrived) and its
+  // header fields in order, names as the server spelled them.
+  int status = 0;
+  std::vector<std::pair<std::string, std::string>> headers;
 
  private:
-  static void set_once(char** slot, const char* value);
+  static std::string_view view(const std::optional<std::string>& text) {
+    return text ? std::string_view(*text) : std::string_view();
+  }
+  static void set_once(std::optional<std::string>* slot, std::string_view value);
+  void configure();
   // Runs one non-blocking step; finishes when no transfer is left running.
   void perform();
   void finish();

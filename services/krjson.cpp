@@ -1,10 +1,10 @@
 // kr.FromJSON and kr.ToJSON: JSON text to script values and back, in one
 // pass on the script stack.
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "binding/krfunctions.h"
 #include "binding/krguard.h"
@@ -50,7 +50,64 @@ static bool at_delimiter(const Parser& ps, const char* q) {
 
 static bool parse_value(Parser& ps);
 
-// Pushes the string that starts at the opening quote under ps.p.
+static int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The four hexadecimal digits after the "\u" at at, or -1.
+static long hex4(const Parser& ps, const char* at) {
+  if (ps.end - at < 6 || at[0] != '\\' || at[1] != 'u') return -1;
+  long value = 0;
+  for (int i = 2; i < 6; ++i) {
+    int digit = hex_digit(at[i]);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+static void append_utf8(std::string& out, unsigned long code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | code >> 6);
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | code >> 12);
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | code >> 18);
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// The "\u" escape under ps.p, a surrogate pair taken as one, appended as
+// UTF-8; moves past it.
+static bool parse_unicode_escape(Parser& ps) {
+  long unit = hex4(ps, ps.p);
+  if (unit < 0) return fail(ps, ps.p + 1, "invalid unicode escape");
+  unsigned long code = static_cast<unsigned long>(unit);
+  if (unit >= 0xDC00 && unit <= 0xDFFF) return fail(ps, ps.p + 1, "lone surrogate");
+  if (unit >= 0xD800 && unit <= 0xDBFF) {
+    long low = hex4(ps, ps.p + 6);
+    if (low < 0xDC00 || low > 0xDFFF) return fail(ps, ps.p + 1, "lone surrogate");
+    code = 0x10000 + ((code - 0xD800) << 10) + static_cast<unsigned long>(low - 0xDC00);
+    ps.p += 6;
+  }
+  append_utf8(ps.scratch, code);
+  ps.p += 6;
+  return true;
+}
+
+// Pushes the string that starts at the opening quote under ps.p. Bytes
+// other than the quote and the backslash, control characters included, are
+// taken as they are.
 static bool parse_string(Parser& ps) {
   const char* open = ps.p++;
   const char* run = ps.p;
@@ -75,6 +132,10 @@ static bool parse_string(Parser& ps) {
     }
     if (ps.p + 1 == ps.end) break;
     char escaped = ps.p[1];
+    if (escaped == 'u') {
+      if (!parse_unicode_escape(ps)) return false;
+      continue;
+    }
     switch (escaped) {
       case '"': case '\'': case '/': case '\\': ps.scratch += escaped; break;
       case 'b': ps.scratch += '\b'; break;
@@ -89,11 +150,43 @@ static bool parse_string(Parser& ps) {
   return fail(ps, open, "unterminated string");
 }
 
+static const char* skip_digits(const char* q, const char* end) {
+  while (q < end && *q >= '0' && *q <= '9') ++q;
+  return q;
+}
+
+// The end of the longest run from q that the JSON number grammar accepts
+// (-? (0 | [1-9][0-9]*) (.[0-9]+)? ([eE][+-]?[0-9]+)?), or null.
+static const char* number_end(const char* q, const char* end, bool* negative_exponent) {
+  if (q < end && *q == '-') ++q;
+  if (q == end || *q < '0' || *q > '9') return nullptr;
+  q = *q == '0' ? q + 1 : skip_digits(q, end);
+  if (q < end && *q == '.') {
+    const char* digits = q + 1;
+    q = skip_digits(digits, end);
+    if (q == digits) return nullptr;
+  }
+  if (q < end && (*q == 'e' || *q == 'E')) {
+    ++q;
+    if (q < end && (*q == '+' || *q == '-')) *negative_exponent = *q++ == '-';
+    const char* digits = q;
+    q = skip_digits(digits, end);
+    if (q == digits) return nullptr;
+  }
+  return q;
+}
+
 static bool parse_number(Parser& ps) {
-  // The text is a script string, so a zero byte always follows its end.
-  char* after;
-  double value = strtod(ps.p, &after);
-  if (after == ps.p || !at_delimiter(ps, after)) return fail(ps, ps.p, "invalid number");
+  bool negative_exponent = false;
+  const char* after = number_end(ps.p, ps.end, &negative_exponent);
+  if (!after || !at_delimiter(ps, after)) return fail(ps, ps.p, "invalid number");
+  double value = 0;
+  // Locale-independent, unlike strtod; out of range means past the largest
+  // double (infinity, as other readers give) or below the smallest (zero).
+  if (std::from_chars(ps.p, after, value).ec == std::errc::result_out_of_range) {
+    value = negative_exponent ? 0.0 : HUGE_VAL;
+    if (*ps.p == '-') value = -value;
+  }
   lua_pushnumber(ps.L, value);
   ps.p = after;
   return true;
@@ -245,12 +338,17 @@ struct Writer {
 };
 }  // namespace
 
-static void write_string(Writer& w, const char* text) {
+// Control characters are escaped, so the text is JSON whatever the string
+// holds; other bytes, those above 127 included, are copied as they are.
+static void write_string(Writer& w, std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
   w.out += '"';
-  const char* run = text;
-  for (const char* q = text; *q; ++q) {
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
     const char* escape;
-    switch (*q) {
+    char control[] = "\\u00XX";
+    switch (c) {
       case '"': escape = "\\\""; break;
       case '\\': escape = "\\\\"; break;
       case '\b': escape = "\\b"; break;
@@ -258,37 +356,34 @@ static void write_string(Writer& w, const char* text) {
       case '\n': escape = "\\n"; break;
       case '\r': escape = "\\r"; break;
       case '\t': escape = "\\t"; break;
-      default: continue;
+      default:
+        if (c >= 0x20) continue;
+        control[4] = kHex[c >> 4];
+        control[5] = kHex[c & 0xF];
+        escape = control;
     }
-    w.out.append(run, static_cast<size_t>(q - run));
+    w.out.append(text.substr(run, i - run));
     w.out += escape;
-    run = q + 1;
+    run = i + 1;
   }
-  w.out += run;
+  w.out.append(text.substr(run));
   w.out += '"';
 }
 
-// "%.14g"; integers of up to 14 digits, which it prints as plain digits,
-// take a faster path. JSON has no infinity or NaN, so those are refused.
+static void write_string_at(Writer& w, int index) {
+  size_t length = 0;
+  const char* chars = lua_tolstring(w.L, index, &length);
+  write_string(w, {chars, length});
+}
+
+// The shortest text that reads back as the same double. JSON has no
+// infinity or NaN, so those are refused.
 static const char* write_number(Writer& w, double value) {
   if (std::isnan(value)) return "kr.ToJSON: cannot write nan";
   if (std::isinf(value)) return value > 0 ? "kr.ToJSON: cannot write inf" : "kr.ToJSON: cannot write -inf";
   char number[32];
-  if (value == std::floor(value) && std::fabs(value) < 1e14 && (value != 0 || !std::signbit(value))) {
-    char* end = number + sizeof number;
-    char* digits = end;
-    long long n = static_cast<long long>(value);
-    unsigned long long magnitude = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : n;
-    do {
-      *--digits = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude);
-    if (n < 0) *--digits = '-';
-    w.out.append(digits, static_cast<size_t>(end - digits));
-    return nullptr;
-  }
-  snprintf(number, sizeof number, "%.14g", value);
-  w.out += number;
+  char* end = std::to_chars(number, number + sizeof number, value).ptr;
+  w.out.append(number, static_cast<size_t>(end - number));
   return nullptr;
 }
 
@@ -301,7 +396,7 @@ static const char* write_object(Writer& w, int index) {
     if (lua_type(w.L, -2) == LUA_TSTRING) {
       if (!first) w.out += ',';
       first = false;
-      write_string(w, lua_tostring(w.L, -2));
+      write_string_at(w, -2);
       w.out += ':';
       if (const char* error = write_value(w, lua_gettop(w.L))) return error;
     }
@@ -359,7 +454,7 @@ static const char* write_value(Writer& w, int index) {
     case LUA_TNUMBER:
       return write_number(w, lua_tonumber(w.L, index));
     case LUA_TSTRING:
-      write_string(w, lua_tostring(w.L, index));
+      write_string_at(w, index);
       return nullptr;
     case LUA_TTABLE:
       return write_table(w, index);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <string>
 
 #include "base/krluacache.h"
 #include "base/krresource.h"
@@ -55,20 +55,24 @@ void krVerifyModules(const char* const* names, const KRSHA1Digest& expected) {
 
 void krDoVerify() { krVerifyModules(kr_verified_modules, kr_verified_digest); }
 
-char* krSecret(const char* text) {
+char* krSecret(std::string_view text) {
   const int32_t* s = VERIFY.secret;
-  std::vector<char> buffer(strlen(text) + 200);
-  int length = snprintf(buffer.data(), buffer.size(), "%s{%d,%d,%d,%d,%d,%d,%d,%d}", text, s[0], s[1], s[2], s[3],
-                        s[4], s[5], s[6], s[7]);
+  char suffix[200];
+  int length = snprintf(suffix, sizeof suffix, "{%d,%d,%d,%d,%d,%d,%d,%d}", s[0], s[1], s[2], s[3], s[4], s[5], s[6],
+                        s[7]);
+  std::string message(text);
+  message.append(suffix, static_cast<size_t>(length));
   KRSHA1Digest digest;
-  krSHA1(&digest, buffer.data(), static_cast<size_t>(length));
+  krSHA1(&digest, message.data(), message.size());
   return digest.tostr();
 }
 
 KR_FUNCTION(2, Secret) {
   krLuaCheckNArgs(L, 1);
   if (!lua_isstring(L, 1)) return luaL_error(L, "Expecting a string");
-  char* token = krSecret(lua_tostring(L, 1));
+  size_t length = 0;
+  const char* text = lua_tolstring(L, 1, &length);
+  char* token = krSecret({text, length});
   lua_pushstring(L, token);
   delete[] token;
   return 1;

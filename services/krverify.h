@@ -1,6 +1,8 @@
 // The script integrity check and the token derived from it.
 #pragma once
 
+#include <string_view>
+
 #include "formats/krsha1.h"
 
 // One digest over the texts of the named modules (name.lua in the game
@@ -14,6 +16,6 @@ void krVerifyModules(const char* const* names, const KRSHA1Digest& expected);
 // The check over the built-in list; run by every runtime set-up.
 void krDoVerify();
 
-// SHA-1 of the text followed by the secret as "{a,b,c,d,e,f,g,h}", as 40
-// hexadecimal digits; free with delete[].
-char* krSecret(const char* text);
+// SHA-1 of the text's bytes (zero bytes included) followed by the secret as
+// "{a,b,c,d,e,f,g,h}", as 40 hexadecimal digits; free with delete[].
+char* krSecret(std::string_view text);

@@ -123,8 +123,8 @@ at = {
                  "noise.ogg": self.fixture("noise.ogg"), "huge.wav": bytes(huge)}
         lines, mix = self.play(files, main)
         self.assertTrue(any(l.endswith("loaded true true") for l in lines), lines)
-        for message in ("Format id should be 1 for PCM", "Unable to decode vorbis file",
-                        "Unable to read all bytes in"):
+        for message in ("cut.wav: end of file reached", "Unable to decode vorbis file",
+                        "huge.wav: end of file reached"):
             self.assertTrue(any(message in l for l in lines), "%s not in %s" % (message, lines))
         segments = sounding(mix)
         self.assertEqual(len(segments), 2, [s.seconds for s in segments])
@@ -184,12 +184,12 @@ at = {
         # The file's own values; a silent track keeps its queue as built.
         self.assertEqual([l.split(": ", 1)[-1] for l in lines], [
             "Unable to open audio device",
-            "Format id should be 1 for PCM, 3 for float or 0xFFFE for extensible; found 0 in "
-            + os.path.join(game_dir, "cut.wav"),
+            "end of file reached",
             "samples true nil",
             "tone 2000 8000 0.25",
             "track 3 0 3 0.5 2 true",
         ])
+        self.assertIn("Unable to read all bytes in %s: end of file reached" % os.path.join(game_dir, "cut.wav"), lines)
 
 
 if __name__ == "__main__":

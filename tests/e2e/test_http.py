@@ -63,13 +63,83 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif self.path == "/slow":
             time.sleep(1.0)
             self.reply(200, b"late")
+        elif self.path == "/binary":
+            self.reply(200, BINARY_BODY)
+        elif self.path == "/sound.ogg":
+            with open(OGG_FILE, "rb") as f:
+                self.reply(200, f.read())
+        elif self.path == "/headers":
+            self.send_response(201)
+            self.send_header("Content-Length", "2")
+            self.send_header("X-Game-Level", "7")
+            self.send_header("Set-Cookie", "a=1")
+            self.send_header("Set-Cookie", "b=2")
+            self.end_headers()
+            self.wfile.write(b"ok")
+        elif self.path == "/moved":
+            self.send_response(302)
+            self.send_header("Location", "/hello")
+            self.send_header("Content-Length", "5")
+            self.end_headers()
+            self.wfile.write(b"moved")
+        elif self.path == "/stall":
+            self.server.stalled.wait(30)
         else:
             self.reply(404, b"<h1>not here</h1>")
 
     def do_POST(self):
         body = self.rfile.read(int(self.headers["Content-Length"]))
         self.server.paths.append(("POST", self.path))
+        if self.path == "/sum":
+            self.reply(200, ("%d %d" % (len(body), checksum(body))).encode())
+            return
         self.reply(200, b"got " + body + b" as " + self.headers["Content-Type"].encode())
+
+
+BINARY_BODY = bytes(range(256)) * 4
+OGG_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz", "corpus", "ogg", "tone.ogg")
+
+
+def checksum(data):
+    """The sum the game's Lua computes over a string's bytes, each weighted by its position."""
+    return sum((i % 251 + 1) * b for i, b in enumerate(data)) % 1000000007
+
+
+# Bodies with zero bytes, statuses, headers, redirects and a timeout, as a
+# game sees them; each outcome is one log line.
+REPLIES = """
+local base = "http://127.0.0.1:%(port)d"
+local function checksum(s)
+  local sum = 0
+  for i = 1, #s do sum = (sum + (((i - 1) %% 251) + 1) * s:byte(i)) %% 1000000007 end
+  return sum
+end
+local bytes = {}
+for i = 0, 255 do bytes[#bytes + 1] = string.char(i) end
+local requests = {
+  binary = kr.HTTPRequest(base .. "/binary"),
+  ogg = kr.HTTPRequest(base .. "/sound.ogg"),
+  post = kr.HTTPRequest(base .. "/sum", table.concat(bytes)),
+  missing = kr.HTTPRequest(base .. "/missing"),
+  headers = kr.HTTPRequest(base .. "/headers"),
+  moved = kr.HTTPRequest(base .. "/moved"),
+  followed = kr.HTTPRequest{url = base .. "/moved", follow_redirects = true},
+  stall = kr.HTTPRequest{url = base .. "/stall", timeout = 0.5},
+}
+function kr.Advance(dt)
+  for name, r in pairs(requests) do
+    r:Poll()
+    if r.success or r.failure then
+      local h = r:Headers()
+      log("http " .. name .. " " .. tostring(r.success) .. " " .. r.status .. " " .. #r.response .. " " ..
+          checksum(r.response) .. " [" .. (#r.response < 40 and r.response or "") .. "] [" .. r.error .. "] [" ..
+          tostring(h["x-game-level"]) .. "] [" .. tostring(h["set-cookie"]) .. "] [" .. tostring(h.location) .. "]")
+      requests[name] = nil
+    end
+  end
+  if next(requests) == nil then kr.Quit() end
+end
+"""
 
 
 def closed_port():
@@ -93,10 +163,12 @@ class HTTPTest(GameTestCase):
         super().setUp()
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.server.paths = []
+        self.server.stalled = threading.Event()
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 
     def tearDown(self):
+        self.server.stalled.set()
         self.server.shutdown()
         self.server.server_close()
         super().tearDown()
@@ -123,6 +195,26 @@ class HTTPTest(GameTestCase):
         self.assertEqual(paths, [("GET", "/hello"), ("GET", "/missing"), ("POST", "/echo")])
         self.assertIn(self.server.paths.count(("GET", "/slow")), (1, 2))
 
+
+    def test_a_game_sees_every_byte_the_status_the_headers_and_the_timeout(self):
+        main = REPLIES % {"port": self.server.server_address[1]}
+        with Game(self.game("replies", {"config.lua": CONFIG, "main.lua": main})) as game:
+            self.assertEqual(game.wait_exit(60), 0)
+            found = outcomes(game.lines())
+        with open(OGG_FILE, "rb") as f:
+            ogg = f.read()
+        self.assertEqual(found["binary"], "true 200 1024 %d [] [] [nil] [nil] [nil]" % checksum(BINARY_BODY))
+        self.assertEqual(found["ogg"], "true 200 %d %d [] [] [nil] [nil] [nil]" % (len(ogg), checksum(ogg)))
+        echoed = b"256 %d" % checksum(bytes(range(256)))
+        self.assertEqual(found["post"], "true 200 %d %d [%s] [] [nil] [nil] [nil]"
+                         % (len(echoed), checksum(echoed), echoed.decode()))
+        self.assertEqual(found["missing"], "true 404 17 %d [<h1>not here</h1>] [] [nil] [nil] [nil]"
+                         % checksum(b"<h1>not here</h1>"))
+        self.assertEqual(found["headers"], "true 201 2 %d [ok] [] [7] [a=1, b=2] [nil]" % checksum(b"ok"))
+        self.assertEqual(found["moved"], "true 302 5 %d [moved] [] [nil] [nil] [/hello]" % checksum(b"moved"))
+        self.assertEqual(found["followed"], "true 200 19 %d [hello from loopback] [] [nil] [nil] [nil]"
+                         % checksum(b"hello from loopback"))
+        self.assertEqual(found["stall"], "false 0 0 0 [] [request timed out after 0.5 seconds] [nil] [nil] [nil]")
 
     def test_https_verifies_the_certificate(self):
         # A self-signed certificate for loopback: encryption works, trust does not.

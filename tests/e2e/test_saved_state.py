@@ -176,6 +176,35 @@ kr.Quit()
         with open(state_path(self.home), "rb") as f:
             self.assertEqual(f.read(), LEVEL_3_FILE)
 
+    def test_zero_bytes_and_binary_keys_survive_a_save_and_a_new_process(self):
+        files = {"config.lua": CONFIG, "main.lua": r"""
+kr.RestoreState()
+local bytes = {}
+for i = 0, 255 do bytes[#bytes + 1] = string.char(i) end
+local all = table.concat(bytes)
+if kr.state.s == nil then
+  kr.state.s = "a\0b"
+  kr.state["k\0one"] = 1
+  kr.state["k\0two"] = 2
+  kr.state[all] = all
+  kr.SaveState()
+  log("saved")
+else
+  local whole = kr.state[all] == all
+  log("restored #s=" .. #kr.state.s .. " one=" .. tostring(kr.state["k\0one"]) ..
+      " two=" .. tostring(kr.state["k\0two"]) .. " all=" .. tostring(whole))
+end
+kr.Quit()
+"""}
+        status, lines = self.run_game(files)
+        self.assertEqual(status, 0, lines)
+        value = read_state(self, self.home)
+        self.assertEqual(value["s"], "a\0b")
+        self.assertEqual((value["k\0one"], value["k\0two"]), (1.0, 2.0))
+        status, lines = self.run_game(files)
+        self.assertEqual(status, 0, lines)
+        self.assertTrue(any(l.endswith(": restored #s=3 one=1 two=2 all=true") for l in lines), lines)
+
     def test_script_save_of_nil_still_stores_nil(self):
         write_state(self.home, LEVEL_3_FILE)
         status, lines = self.run_game({"config.lua": CONFIG, "main.lua": "kr.SaveState()\nkr.Quit()\n"})

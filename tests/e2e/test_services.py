@@ -44,9 +44,32 @@ kr.Quit()
         texts = logged(lines, "json")
         self.assertEqual(json.loads(texts[0]), {"a": [1, 2, []], "c": "x\ny", "d": 1e20})
         self.assertIn('"d":1e+20', texts[0])
-        self.assertEqual(texts[1], '[0.33333333333333,true,"q\\"uote"]')
+        self.assertEqual(texts[1], '[0.3333333333333333,true,"q\\"uote"]')
         self.assertEqual(logged(lines, "jsonerr"),
                          ["nil 1:6: unterminated array", "3:3: expected 'true'", "1:1001: nesting too deep"])
+
+    def test_json_written_by_python_reads_and_writes_back_the_same(self):
+        """Python's json module escapes non-ASCII text as \\u (surrogate pairs beyond the
+        BMP) and writes the shortest round-trip numbers; what the game writes back, Python
+        reads as the same value."""
+        value = {"name": "Zoë Ångström", "emoji": "\U0001F600 ok", "quote": "say \"hi\"\n",
+                 "control": "\x00\x01\x1f", "pi": 3.141592653589793, "third": 1 / 3, "big": 1e300,
+                 "tiny": 5e-324, "neg": -0.1, "int": 9007199254740991, "list": [1, 2.5, True, False, "x"],
+                 "nested": {"a": [{"b": []}], "c": {}}}
+        texts = [json.dumps(value), json.dumps(value, ensure_ascii=False), json.dumps(value, indent=2)]
+        main = "local texts = {%s}\nfor _, text in ipairs(texts) do\n" \
+               "  local v, problem = kr.FromJSON(text)\n" \
+               "  log('json ' .. (v and kr.ToJSON(v) or problem))\nend\nkr.Quit()\n" \
+               % ", ".join("[==[%s]==]" % t for t in texts)
+        with Game(self.game("pyjson", {"config.lua": CONFIG, "main.lua": main})) as game:
+            self.assertEqual(game.wait_exit(), 0)
+            written = logged(game.lines(), "json")
+        self.assertEqual(len(written), 3, written)
+        expected = dict(value, nested={"a": [{"b": []}], "c": []})  # an empty table is written as []
+        for text in written:
+            self.assertEqual(json.loads(text), expected)
+        self.assertIn('"pi":3.141592653589793', written[0])
+        self.assertIn('"control":"\\u0000\\u0001\\u001f"', written[0])
 
     RANDOM_MAIN = """
 local a, b, c = kr.Random(2024), kr.Random{seed = 2024}, kr.Random(7)

@@ -7,9 +7,11 @@
 #include "audio/kralcheck.h"
 #include "audio_test.h"
 
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::EndsWith;
 using testing::HasSubstr;
+using testing::StartsWith;
 
 namespace {
 
@@ -148,7 +150,9 @@ TEST_F(SampleTest, LoadSamplesTakesAnyArrayOfNames) {
   EXPECT_THAT(lua.run("kr.LoadSamples()"), EndsWith("Expecting at least 1 args, got 0."));
 }
 
-TEST_F(SampleTest, BuffersOpenALRefusesAreNotSamples) {
+// What OpenAL would refuse (half a frame, a rate of 0) is settled by the
+// reader: the half frame is dropped, the rate refused with the file's name.
+TEST_F(SampleTest, WhatOpenALWouldRefuseNeverReachesIt) {
   WavLayout odd;
   odd.bits = 8;
   odd.channels = 2;
@@ -160,11 +164,11 @@ TEST_F(SampleTest, BuffersOpenALRefusesAreNotSamples) {
   write("still.wav", still.bytes());
   LogCapture log;
   load("'odd', 'still'");
-  EXPECT_EQ(lua.eval("next(samples)"), "nil");
-  EXPECT_THAT(log.captured(), ElementsAre("alBufferData returned error a003", "alBufferData returned error a003"));
+  EXPECT_EQ(lua.eval("samples.odd.type"), "kr.Sample");
+  EXPECT_EQ(lua.eval("samples.still"), "nil");
+  EXPECT_THAT(log.captured(), ElementsAre(AllOf(StartsWith("Sample rate of 0 in "), EndsWith("still.wav"))));
   lua.collect();
   krAudioGC();
-  EXPECT_TRUE(krAudioBuffersToDelete().empty());
 }
 
 TEST_F(SampleTest, ScriptsCannotConstructSamples) {

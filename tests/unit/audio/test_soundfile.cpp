@@ -122,18 +122,128 @@ std::string claiming_frames(const std::string& file, int64_t frames) {
 }  // namespace
 
 TEST_F(SoundFileTest, PcmWavFilesOfEveryShapeGiveTheirFormat) {
-  WavLayout listed = shaped(1, 16);
-  listed.before = {riff_chunk("LIST", "INFOISFT\x04\0\0\0test")};
+  const std::string info("INFOISFT\x04\0\0\0test", 16);
+  const std::string tone = sine_pcm16(10, 1, 440, 8000);
+  auto with_chunks = [&](std::vector<std::string> before, std::vector<std::string> after) {
+    WavLayout layout = shaped(1, 16);
+    layout.before = std::move(before);
+    layout.after = std::move(after);
+    layout.data = tone;
+    return layout.bytes();
+  };
+  auto with_fmt_size = [&](size_t size) {
+    WavLayout layout = shaped(1, 16);
+    layout.fmt_extra = le(static_cast<uint32_t>(size - 18), 2) + std::string(size - 18, '\x55');
+    layout.data = tone;
+    return layout.bytes();
+  };
+  const std::string valid = with_data(shaped(1, 16), tone);
+  const std::string riff = valid.substr(0, 12), fmt = valid.substr(12, 24), data = valid.substr(36);
+  // What writers that cannot seek back leave in the sizes.
+  auto streamed = [&](uint32_t riff_size, uint32_t data_size) {
+    return "RIFF" + le(riff_size, 4) + "WAVE" + fmt + "data" + le(data_size, 4) + tone;
+  };
   const DecodedShape cases[] = {
       {"mono 16", with_data(shaped(1, 16), sine_pcm16(100, 1, 440, 8000)), AL_FORMAT_MONO16, 8000, 200},
       {"stereo 16", with_data(shaped(2, 16, 22050), sine_pcm16(100, 2, 440, 22050)), AL_FORMAT_STEREO16, 22050,
        400},
       {"mono 8", with_data(shaped(1, 8), std::string(50, '\x80')), AL_FORMAT_MONO8, 8000, 50},
       {"stereo 8", with_data(shaped(2, 8, 11025), std::string(60, '\x80')), AL_FORMAT_STEREO8, 11025, 60},
-      {"one LIST chunk skipped", with_data(listed, sine_pcm16(10, 1, 440, 8000)), AL_FORMAT_MONO16, 8000, 20},
+      {"odd-length 8-bit data and its pad byte", with_data(shaped(1, 8), std::string(101, '\x80')),
+       AL_FORMAT_MONO8, 8000, 101},
       {"no data bytes", with_data(shaped(1, 16), ""), AL_FORMAT_MONO16, 8000, 0},
+      {"one LIST chunk skipped", with_chunks({riff_chunk("LIST", info)}, {}), AL_FORMAT_MONO16, 8000, 20},
+      {"odd-sized LIST and its pad byte", with_chunks({riff_chunk("LIST", "INFOx")}, {}), AL_FORMAT_MONO16, 8000,
+       20},
+      {"odd-sized LIST without its pad byte", with_chunks({unpadded_chunk("LIST", "INFOx")}, {}), AL_FORMAT_MONO16,
+       8000, 20},
+      {"bext, cue, a second LIST and two fact chunks before the data",
+       with_chunks({riff_chunk("bext", std::string(602, ' ')), riff_chunk("cue ", le(0, 4)),
+                    riff_chunk("LIST", "INFO"), riff_chunk("LIST", info), riff_chunk("fact", le(10, 4)),
+                    riff_chunk("fact", le(10, 4))},
+                   {}),
+       AL_FORMAT_MONO16, 8000, 20},
+      {"LIST, id3, fact, smpl and cue after the data",
+       with_chunks({}, {riff_chunk("LIST", info), riff_chunk("id3 ", "ID3\x03xyz"), riff_chunk("fact", le(10, 4)),
+                        riff_chunk("smpl", std::string(36, '\0')), riff_chunk("cue ", le(0, 4))}),
+       AL_FORMAT_MONO16, 8000, 20},
+      {"JUNK before fmt", riff + riff_chunk("JUNK", std::string(28, '\0')) + fmt + data, AL_FORMAT_MONO16, 8000, 20},
+      {"fmt after the data", riff + data + fmt, AL_FORMAT_MONO16, 8000, 20},
+      {"a stray byte after the data", valid + "x", AL_FORMAT_MONO16, 8000, 20},
+      {"a metadata chunk cut short after the data", valid + "LIST" + le(100, 4) + "INFO", AL_FORMAT_MONO16, 8000,
+       20},
+      {"20-byte fmt chunk", with_fmt_size(20), AL_FORMAT_MONO16, 8000, 20},
+      {"40-byte fmt chunk of plain PCM", with_fmt_size(40), AL_FORMAT_MONO16, 8000, 20},
+      {"sizes of 0xFFFFFFFF", streamed(0xFFFFFFFF, 0xFFFFFFFF), AL_FORMAT_MONO16, 8000, 20},
+      {"sizes of 0", streamed(0, 0), AL_FORMAT_MONO16, 8000, 20},
+      {"a data size of 0xFFFFFFFF in a sized file", streamed(static_cast<uint32_t>(valid.size() - 8), 0xFFFFFFFF),
+       AL_FORMAT_MONO16, 8000, 20},
+      {"an empty data chunk with a chunk after it",
+       with_data([&] { WavLayout l = shaped(1, 16); l.after = {riff_chunk("LIST", info)}; return l; }(), ""),
+       AL_FORMAT_MONO16, 8000, 0},
+      {"half a frame at the end of 16-bit stereo", with_data(shaped(2, 16), sine_pcm16(10, 2, 440, 8000) + "\x01\x02"),
+       AL_FORMAT_STEREO16, 8000, 40},
+      {"an odd byte at the end of 16-bit mono", with_data(shaped(1, 16), tone + "\x01"), AL_FORMAT_MONO16, 8000, 20},
+      {"half a frame at the end of 8-bit stereo", with_data(shaped(2, 8), std::string(11, '\x80')),
+       AL_FORMAT_STEREO8, 8000, 10},
   };
   for (const DecodedShape& c : cases) expect_decoded("s.wav", c);
+}
+
+std::string sound_fixture(const std::string& name) {
+  std::string here = __FILE__;
+  return here.substr(0, here.rfind('/')) + "/../../fixtures/sound/" + name;
+}
+
+// Files as sox and ffmpeg write them (tests/fixtures/sound/make-fixtures.sh);
+// where sox decoded the same file to 16-bit samples, those are the samples.
+TEST_F(SoundFileTest, WavFilesFromSoxAndFfmpegLoad) {
+  const struct {
+    const char* file;
+    ALenum format;
+    int frequency;
+    int size;
+    bool has_reference;
+  } cases[] = {
+      {"sox-odd-u8", AL_FORMAT_MONO8, 8000, 101, false},
+      {"sox-s24-stereo", AL_FORMAT_STEREO16, 22050, 880, false},
+      {"sox-float", AL_FORMAT_MONO16, 11025, 220, false},
+      {"sox-stream", AL_FORMAT_MONO16, 8000, 160, true},
+      {"ffmpeg-s16", AL_FORMAT_MONO16, 8000, 160, true},
+      {"ffmpeg-odd-u8", AL_FORMAT_MONO8, 8000, 101, false},
+      {"ffmpeg-bext", AL_FORMAT_MONO16, 8000, 160, true},
+      {"ffmpeg-f32", AL_FORMAT_STEREO16, 44100, 1764, false},
+      {"ffmpeg-pipe", AL_FORMAT_MONO16, 8000, 160, true},
+      {"metadata-after-data", AL_FORMAT_MONO16, 8000, 160, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Decoded d = read_path(sound_fixture(std::string(c.file) + ".wav"));
+    EXPECT_TRUE(d.ok);
+    EXPECT_TRUE(d.log.empty()) << testing::PrintToString(d.log);
+    EXPECT_EQ(d.format, c.format);
+    EXPECT_EQ(d.frequency, c.frequency);
+    EXPECT_EQ(d.size, c.size);
+    if (!c.has_reference) continue;
+    std::string reference = read_file(sound_fixture(std::string(c.file) + ".s16"));
+    std::vector<int16_t> samples(reference.size() / 2);
+    memcpy(samples.data(), reference.data(), samples.size() * 2);
+    EXPECT_EQ(d.samples, samples);
+  }
+}
+
+// Wherever the chunks stand, the samples are the file's own, in order.
+TEST_F(SoundFileTest, SkippedChunksLeaveTheSamplesAsTheyAre) {
+  const std::string tone = sine_pcm16(50, 2, 440, 8000);
+  WavLayout plain = shaped(2, 16);
+  plain.data = tone;
+  WavLayout busy = plain;
+  busy.before = {riff_chunk("LIST", "INFOabc"), riff_chunk("JUNK", "x")};
+  busy.after = {riff_chunk("id3 ", "ID3")};
+  Decoded a = read("plain.wav", plain.bytes()), b = read("busy.wav", busy.bytes());
+  ASSERT_TRUE(a.ok && b.ok);
+  EXPECT_EQ(a.samples.size(), 100u);
+  EXPECT_EQ(a.samples, b.samples);
 }
 
 // Formats OpenAL does not take load as 16-bit samples: integers keep their
@@ -209,8 +319,6 @@ TEST_F(SoundFileTest, BrokenWavFilesAreRefusedWithOneLine) {
   std::string valid = with_data(shaped(1, 16), tone);
   auto replaced = [&](size_t at, const std::string& bytes) { return valid.substr(0, at) + bytes + valid.substr(at + bytes.size()); };
 
-  WavLayout padded = shaped(1, 16);
-  padded.fmt_extra = le(0, 2) + le(0, 2);
   WavLayout adpcm = shaped(1, 16);
   adpcm.format = 2;
   WavLayout short_extensible = shaped(1, 16);
@@ -223,14 +331,7 @@ TEST_F(SoundFileTest, BrokenWavFilesAreRefusedWithOneLine) {
   float_16.format = 3;
   WavLayout float_64 = shaped(1, 64);
   float_64.format = 3;
-  WavLayout two_facts = shaped(1, 16);
-  two_facts.before = {riff_chunk("fact", le(20, 4)), riff_chunk("fact", le(20, 4))};
-  WavLayout two_lists = shaped(1, 16);
-  two_lists.before = {riff_chunk("LIST", "INFO"), riff_chunk("LIST", "INFO")};
-  WavLayout cue = shaped(1, 16);
-  cue.before = {riff_chunk("cue ", le(0, 4))};
-  WavLayout trailing = shaped(1, 16);
-  trailing.after = {riff_chunk("LIST", "INFO")};
+  const std::string header = valid.substr(0, 12), fmt = valid.substr(12, 24);
 
   struct Case {
     const char* name;
@@ -241,7 +342,8 @@ TEST_F(SoundFileTest, BrokenWavFilesAreRefusedWithOneLine) {
       {"not RIFF", replaced(0, "RIFX"), "RIFF chunk id not found in " + path},
       {"not WAVE", replaced(8, "AVI "), "WAVE format id not found in " + path},
       {"no fmt chunk", replaced(12, "junk"), "fmt chunk id not found in " + path},
-      {"20-byte fmt chunk", with_data(padded, tone), "fmt chunk size is not 16, 18 or 40 in " + path},
+      {"12-byte fmt chunk", header + riff_chunk("fmt ", fmt.substr(8, 12)) + valid.substr(36),
+       "fmt chunk of 12 bytes in " + path + " is too short: it needs 16 at least"},
       {"ADPCM", with_data(adpcm, tone),
        "Format id should be 1 for PCM, 3 for float or 0xFFFE for extensible; found 2 in " + path},
       {"extensible in 18 bytes", with_data(short_extensible, tone),
@@ -253,17 +355,16 @@ TEST_F(SoundFileTest, BrokenWavFilesAreRefusedWithOneLine) {
       {"12 bits", with_data(shaped(1, 12), tone), "Unsupported bits per sample 12 in " + path},
       {"16-bit float", with_data(float_16, tone), "Unsupported bits per sample 16 in " + path},
       {"64-bit float", with_data(float_64, tone), "Unsupported bits per sample 64 in " + path},
-      {"two LIST chunks", with_data(two_lists, tone), "Data chunk not found in " + path + " (found LIST instead)"},
-      {"another chunk before data", with_data(cue, tone), "Data chunk not found in " + path + " (found cue  instead)"},
-      {"two fact chunks", with_data(two_facts, tone), "Data chunk not found in " + path + " (found fact instead)"},
-      {"a chunk after data", with_data(trailing, tone), "Extra bytes at end of " + path},
-      {"stray byte after data", valid + "x", "Extra bytes at end of " + path},
+      {"sample rate 0", with_data(shaped(1, 16, 0), tone), "Sample rate of 0 in " + path},
+      {"no data chunk", header + fmt + riff_chunk("LIST", "INFO"), "Data chunk not found in " + path},
+      {"no fmt chunk after the data either", header + valid.substr(36), "fmt chunk id not found in " + path},
       {"data cut short", valid.substr(0, valid.size() - 3), "Unable to read all bytes in " + path + ": end of file reached"},
       {"data size near 4 GB", replaced(40, le(0xFFFFFFF0u, 4)),
        "Unable to read all bytes in " + path + ": end of file reached"},
-      {"LIST size near 4 GB",
+      {"LIST size near 4 GB before the data",
        with_data(shaped(1, 16), "").substr(0, 36) + "LIST" + le(0xFFFFFFF0u, 4) + "data",
-       "Data chunk not found in " + path + " (found  instead)"},
+       "Unable to read all bytes in " + path + ": end of file reached"},
+      {"fmt chunk cut short", valid.substr(0, 30), "Unable to read all bytes in " + path + ": end of file reached"},
   };
   for (const Case& c : cases) {
     Decoded d = read("bad.wav", c.bytes);
@@ -393,6 +494,23 @@ TEST_F(SoundFileTest, OggFilesThatCannotBeDecodedAreRefused) {
   }
 }
 
+// Common decoders skip what follows the last page; an ID3v1 tag appended
+// by a tagger is the usual case.
+TEST_F(SoundFileTest, BytesAfterTheLastOggPageAreIgnored) {
+  Decoded plain = read_path(sound_fixture("oggenc.ogg"));
+  Decoded tagged = read_path(sound_fixture("oggenc-id3v1.ogg"));
+  ASSERT_TRUE(plain.ok);
+  EXPECT_EQ(plain.format, AL_FORMAT_MONO16);
+  EXPECT_EQ(plain.frequency, 22050);
+  EXPECT_EQ(plain.size, 220 * 2);
+  EXPECT_TRUE(tagged.ok);
+  EXPECT_TRUE(tagged.log.empty()) << testing::PrintToString(tagged.log);
+  EXPECT_EQ(tagged.samples, plain.samples);
+  Decoded trailing = read("trailing.ogg", read_file(sound_fixture("oggenc.ogg")) + "x");
+  EXPECT_TRUE(trailing.ok);
+  EXPECT_EQ(trailing.samples, plain.samples);
+}
+
 // Damage anywhere refuses the whole file: a cut one is not played in part.
 TEST_F(SoundFileTest, DamagedOggFilesAreRefused) {
   const std::string tone = read_file(audio_fixture("tone.ogg"));
@@ -403,7 +521,8 @@ TEST_F(SoundFileTest, DamagedOggFilesAreRefused) {
     flipped[at] = static_cast<char>(flipped[at] ^ 0x10);
     damaged.push_back(flipped);
   }
-  damaged.push_back(tone + "trailing");
+  damaged.push_back(tone + "tag, then OggS and part of a page");
+  damaged.push_back("junk before the first page" + tone);
   for (size_t i = 0; i < damaged.size(); ++i) {
     Decoded d = read("damaged.ogg", damaged[i]);
     EXPECT_FALSE(d.ok) << i;

@@ -13,7 +13,13 @@ inline std::string le(uint32_t value, int bytes) {
   return out;
 }
 
+// With the pad byte RIFF puts after an odd-sized payload.
 inline std::string riff_chunk(const std::string& id, const std::string& payload) {
+  return id + le(static_cast<uint32_t>(payload.size()), 4) + payload + (payload.size() % 2 ? std::string(1, '\0') : "");
+}
+
+// As some writers make it: an odd-sized payload without its pad byte.
+inline std::string unpadded_chunk(const std::string& id, const std::string& payload) {
   return id + le(static_cast<uint32_t>(payload.size()), 4) + payload;
 }
 

@@ -105,6 +105,8 @@ TEST_F(FieldTest, WritesConvertValuesByKind) {
       {"s.label = 12", "s.label", "12"},
       {"s.note = 'x'", "s.note", "x"},
       {"s.note = {}", "s.note", "nil"},
+      {"s.label = 'a\\0b'", "#s.label .. s.label:byte(2) .. s.label:sub(3)", "30b"},
+      {"s.label = '\\0'", "s.label == '\\0'", "true"},
       {"s.target = t", "rawequal(s.target, t)", "true"},
       {"s.target = nil", "s.target", "nil"},
   };

@@ -34,6 +34,7 @@ TEST(Protocol, EncodesEachCommand) {
   } cases[] = {
       {std::make_unique<KRCommandLog>("hello"), std::string("Lhello\0", 7)},
       {std::make_unique<KRCommandLog>(""), std::string("L\0", 2)},
+      {std::make_unique<KRCommandLog>(std::string("a\0b", 3)), std::string("La\0b\0", 5)},
       {std::make_unique<KRCommandUpdateFile>("main.lua", bytes("x = 1")), std::string("Umain.lua\0x = 1", 15)},
       {std::make_unique<KRCommandUpdateFile>("e.lua", bytes("")), std::string("Ue.lua\0", 7)},
       {std::make_unique<KRCommandUpdateFile>("b", bytes(std::string("\0\1\0", 3))), std::string("Ub\0\0\1\0", 6)},
@@ -55,7 +56,8 @@ TEST(Protocol, DecodesPayloadsAndIgnoresMalformedOnes) {
   } cases[] = {
       {std::string("Lline\0", 6), 'L', "line", ""},
       {std::string("L\0", 2), 'L', "", ""},
-      {std::string("Lab\0cd\0", 7), 'L', "ab", ""},
+      {std::string("Lab\0cd\0", 7), 'L', std::string("ab\0cd", 5), ""},
+      {std::string("L\0\0", 3), 'L', std::string("\0", 1), ""},
       {"L", 0, "", ""},
       {"Lno zero", 0, "", ""},
       {std::string("Lzero\0inside", 12), 0, "", ""},

@@ -145,7 +145,7 @@ TEST(PickleValue, ScalarsEncodeAsTagAndPayload) {
       {"false", {2, 0}},
       {"2", {1, 0, 0, 0, 0, 0, 0, 0, 0x40}},
       {"''", {3, 1, 0, 0, 0, 0}},
-      {"'ab\\0cd'", {3, 3, 0, 0, 0, 'a', 'b', 0}},
+      {"'ab\\0cd'", {3, 6, 0, 0, 0, 'a', 'b', 0, 'c', 'd', 0}},
       {"{}", {4, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(pickle_expression(script, c.expression), c.bytes) << c.expression;
@@ -227,6 +227,31 @@ TEST(PickleValue, TableKeysAndNestedTablesRoundTrip) {
   LuaState script;
   unpickle_into_global(script, pickle_expression(script, "{[{k = 'key'}] = {v = {w = 'deep'}}}"));
   EXPECT_EQ(script.eval("(function() local k, v = next(restored) return k.k .. v.v.w end)()"), "keydeep");
+}
+
+// Zero bytes and every other byte value survive, in values and in keys, and
+// keys that differ only after a zero byte stay two keys.
+TEST(PickleValue, StringsKeepEveryByte) {
+  LuaState script;
+  unpickle_into_global(script, pickle_expression(script,
+                                                 "{s = 'a\\0b', ['k\\0one'] = 1, ['k\\0two'] = 2, "
+                                                 "all = (function() local t = {} for i = 0, 255 do "
+                                                 "t[#t + 1] = string.char(i) end return table.concat(t) end)(), "
+                                                 "['\\0'] = '\\0\\0', trailing = 'x\\0'}"));
+  EXPECT_EQ(script.eval("#restored.s .. ' ' .. (restored.s == 'a\\0b' and 'same' or 'differs')"), "3 same");
+  EXPECT_EQ(script.eval("restored['k\\0one'] .. restored['k\\0two']"), "12");
+  EXPECT_EQ(script.eval("(function() for i = 0, 255 do if restored.all:byte(i + 1) ~= i then return i end end "
+                        "return #restored.all end)()"),
+            "256");
+  EXPECT_EQ(script.eval("restored['\\0'] == '\\0\\0' and restored.trailing == 'x\\0'"), "true");
+}
+
+// What the engine wrote before strings kept their zero bytes: the stored
+// length counts up to the terminator, which is the last stored byte.
+TEST(UnpickleValue, StringsWrittenUpToTheirFirstZeroByteStillRead) {
+  LuaState script;
+  unpickle_into_global(script, {4, 3, 2, 0, 0, 0, 's', 0, 3, 3, 0, 0, 0, 'a', 'b', 0, 0});
+  EXPECT_EQ(script.eval("restored.s .. ' ' .. #restored.s"), "ab 2");
 }
 
 TEST(PickleValue, NumbersSurviveBitForBit) {

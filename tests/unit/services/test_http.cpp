@@ -50,32 +50,85 @@ class HTTPTest : public LuaStateTest {
 
 struct GetCase {
   const char* path;
-  const char* response;
+  std::string response;
+  const char* status;
 };
 
-// Any status is a success whose body is the response; redirects are not
-// followed; the body reads up to its first zero byte.
+// Any status is a success whose body is the response, every byte of it;
+// redirects are not followed.
 const GetCase get_cases[] = {
-    {"/hello", "hello world"},
-    {"/missing", "no such page"},
-    {"/redirect", "moved"},
-    {"/zero", "before"},
-    {"/empty", ""},
+    {"/hello", "hello world", "200"},
+    {"/missing", "no such page", "404"},
+    {"/redirect", "moved", "302"},
+    {"/zero", std::string("before\0after", 12), "200"},
+    {"/binary", TestHTTPServer::binary_body(), "200"},
+    {"/empty", "", "200"},
 };
 }  // namespace
 
-TEST_F(HTTPTest, GetsEndAsSuccessWithTheBody) {
+TEST_F(HTTPTest, GetsEndAsSuccessWithTheBodyAndTheStatus) {
   for (const GetCase& c : get_cases) {
     SCOPED_TRACE(c.path);
     ASSERT_EQ(start("r", c.path), "");
+    EXPECT_EQ(lua.eval("r.status"), "0");
     EXPECT_EQ(finish("r"), "success");
     EXPECT_EQ(lua.eval("r.response"), c.response);
+    EXPECT_EQ(lua.eval("#r.response"), std::to_string(c.response.size()));
+    EXPECT_EQ(lua.eval("r.status"), c.status);
     EXPECT_EQ(lua.eval("r.error"), "");
     EXPECT_EQ(lua.eval("r.failure"), "false");
     EXPECT_EQ(lua.eval("r.data"), "nil");
   }
   EXPECT_EQ(server.hits("/hello"), 1) << "the redirect was followed";
   for (const TestHTTPServer::Request& request : server.requests()) EXPECT_EQ(request.method, "GET");
+}
+
+TEST_F(HTTPTest, HeadersAreATableOfTheLastResponsesFields) {
+  ASSERT_EQ(start("r", "/headers"), "");
+  EXPECT_EQ(lua.eval("next(r:Headers())"), "nil") << "no headers before the request is done";
+  EXPECT_EQ(finish("r"), "success");
+  EXPECT_EQ(lua.eval("r.status"), "201");
+  EXPECT_EQ(lua.eval("r:Headers()['x-level']"), "7");
+  EXPECT_EQ(lua.eval("r:Headers()['set-cookie']"), "a=1, b=2");
+  EXPECT_EQ(lua.eval("r:Headers()['content-length']"), "2");
+  EXPECT_EQ(lua.eval("r:Headers()['X-Level']"), "nil");
+  EXPECT_EQ(lua.eval("r:Headers() ~= r:Headers()"), "true") << "each call makes a new table";
+}
+
+TEST_F(HTTPTest, RedirectsAreFollowedOnlyWhenAskedFor) {
+  ASSERT_EQ(start("kept", "/redirect"), "");
+  ASSERT_EQ(lua.run("followed = kr.HTTPRequest{url = '" + server.url("/redirect") + "', follow_redirects = true}"), "");
+  EXPECT_EQ(finish("kept"), "success");
+  EXPECT_EQ(finish("followed"), "success");
+  EXPECT_EQ(lua.eval("kept.status .. ' ' .. kept.response .. ' ' .. kept:Headers().location"), "302 moved /hello");
+  EXPECT_EQ(lua.eval("followed.status .. ' ' .. followed.response"), "200 hello world");
+  EXPECT_EQ(lua.eval("followed:Headers().location"), "nil") << "the headers are the last response's";
+  EXPECT_EQ(lua.eval("kept.follow_redirects"), "false");
+  EXPECT_EQ(server.hits("/hello"), 1);
+}
+
+TEST_F(HTTPTest, AStalledServerEndsInATimeoutFailure) {
+  ASSERT_EQ(lua.run("r = kr.HTTPRequest{url = '" + server.url("/slow") + "', timeout = 0.2}"), "");
+  EXPECT_EQ(lua.eval("math.abs(r.timeout - 0.2) < 1e-6"), "true");
+  EXPECT_EQ(finish("r"), "failure");
+  EXPECT_EQ(lua.eval("r.error"), "request timed out after 0.2 seconds");
+  EXPECT_EQ(lua.eval("r.status"), "0");
+  EXPECT_EQ(lua.eval("kr.HTTPRequest{url = 'http://127.0.0.1:1/'}.timeout"), "60");
+}
+
+TEST_F(HTTPTest, PostDataKeepsItsZeroBytes) {
+  ASSERT_EQ(start("r", "/echo", "'a\\0b\\255'"), "");
+  EXPECT_EQ(finish("r"), "success");
+  EXPECT_EQ(lua.eval("r.response"), std::string("POST:a\0b\xff", 9));
+  EXPECT_EQ(lua.eval("r.data"), std::string("a\0b\xff", 4));
+  EXPECT_EQ(server.requests().at(0).body, std::string("a\0b\xff", 4));
+}
+
+TEST_F(HTTPTest, AURLWithAZeroByteFailsUnsent) {
+  ASSERT_EQ(lua.run("r = kr.HTTPRequest('" + server.url("/hello") + "\\0/other')"), "");
+  EXPECT_EQ(lua.eval("r.failure"), "true");
+  EXPECT_EQ(lua.eval("r.error"), "URL contains a zero byte");
+  EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(HTTPTest, DataMakesAFormPostOfExactlyThatText) {
@@ -216,8 +269,14 @@ TEST_F(HTTPTest, ScriptErrors) {
   for (const char* chunk : {"kr.HTTPRequest()", "kr.HTTPRequest{data = 'x=1'}", "kr.HTTPRequest(nil, 'x=1')"}) {
     EXPECT_THAT(lua.run(chunk), EndsWith(":1: missing URL")) << chunk;
   }
+  const char* timeouts[] = {"0", "-1", "0/0", "1/0", "86401"};
+  for (const char* timeout : timeouts) {
+    EXPECT_THAT(lua.run(std::string("kr.HTTPRequest{url = 'http://127.0.0.1:1/', timeout = ") + timeout + "}"),
+                EndsWith("timeout must be a number of seconds above 0 and at most 86400"))
+        << timeout;
+  }
   ASSERT_EQ(start("r", "/hello"), "");
-  for (const char* call : {"r.Poll(5)", "r.Cancel({})", "r.Poll(kr.Object())"}) {
+  for (const char* call : {"r.Poll(5)", "r.Cancel({})", "r.Poll(kr.Object())", "r.Headers(1)"}) {
     EXPECT_THAT(lua.run(call), EndsWith("Expecting a value of type kr.HTTPRequest at position 1")) << call;
   }
 }
@@ -235,7 +294,7 @@ TEST(HTTPBuffer, GrowsByDoublingWithRoomForTheTerminator) {
     expected += piece;
     EXPECT_EQ(request.response_capacity, step.capacity) << expected.size();
     EXPECT_EQ(request.response_length, static_cast<int32_t>(expected.size()));
-    EXPECT_EQ(std::string(request.getResponse()), expected);
+    EXPECT_EQ(request.getResponse(), expected);
   }
 }
 

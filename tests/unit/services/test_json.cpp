@@ -89,12 +89,45 @@ TEST_F(JSON, FromJSONValuesAndErrors) {
       {"[1.5x]", "error 1:2: invalid number"},
       {"1e3", "1000"},
       {"-0.25", "-0.25"},
-      {"0x10", "16"},
-      {"-inf", "-inf"},
+      {"1E+2", "100"},
+      {"1e-2", "0.01"},
+      {"0", "0"},
+      {"-0", "-0"},
+      {"0.5e1", "5"},
+      {"[1e999, -1e999, 1e-999]", "{[1]=inf,[2]=-inf,[3]=0}"},
+      {"0x10", "error 1:1: invalid number"},
+      {"-inf", "error 1:1: invalid number"},
+      {"-Infinity", "error 1:1: invalid number"},
+      {"-NaN", "error 1:1: invalid number"},
+      {"-01", "error 1:1: invalid number"},
+      {"01", "error 1:1: invalid number"},
+      {"2.", "error 1:1: invalid number"},
+      {"[2.e5]", "error 1:2: invalid number"},
+      {"1e", "error 1:1: invalid number"},
+      {"1e+", "error 1:1: invalid number"},
+      {"-.5", "error 1:1: invalid number"},
+      {".5", "error 1:1: unexpected character"},
+      {"+1", "error 1:1: unexpected character"},
+      {"Infinity", "error 1:1: unexpected character"},
+      {"NaN", "error 1:1: unexpected character"},
       {"[1,2]", "{[1]=1,[2]=2}"},
       {"{\"n\":7}", "{[\"n\"]=7}"},
       // strings
-      {"\"\\u0041\"", "error 1:3: unrecognised escape sequence"},
+      {"\"\\u0041\"", "\"A\""},
+      {"\"caf\\u00e9 \\u00E9\"", "\"caf\xc3\xa9 \xc3\xa9\""},
+      {"\"\\u20ac\\u0800\\u07ff\\uffff\"", "\"\xe2\x82\xac\xe0\xa0\x80\xdf\xbf\xef\xbf\xbf\""},
+      {"\"\\ud83d\\ude00!\"", "\"\xf0\x9f\x98\x80!\""},
+      {"\"\\udbff\\udfff\"", "\"\xf4\x8f\xbf\xbf\""},
+      {"\"a\\u0000b\"", "\"a\\000b\""},
+      {"{\"\\u006b\":1}", "{[\"k\"]=1}"},
+      {"\"ab\\ud83d\"", "error 1:5: lone surrogate"},
+      {"\"\\ud83dx\"", "error 1:3: lone surrogate"},
+      {"\"\\ud83d\\u0041\"", "error 1:3: lone surrogate"},
+      {"\"\\ud83d\\ud83d\"", "error 1:3: lone surrogate"},
+      {"\"\\ude00\"", "error 1:3: lone surrogate"},
+      {"[\n \"\\u00g1\"]", "error 2:4: invalid unicode escape"},
+      {"\"\\u12\"", "error 1:3: invalid unicode escape"},
+      {"\"\\u", "error 1:3: invalid unicode escape"},
       {"\"ab\\x\"", "error 1:5: unrecognised escape sequence"},
       {"\"abc", "error 1:1: unterminated string"},
       {"[\"abc\\\"]", "error 1:2: unterminated string"},
@@ -137,16 +170,21 @@ TEST_F(JSON, ToJSONText) {
       {"{}", "[]"},
       {"{1, 2, 3}", "[1,2,3]"},
       {"{a = 1}", "{\"a\":1}"},
-      {"1/3", "0.33333333333333"},
+      {"1/3", "0.3333333333333333"},
+      {"3.141592653589793", "3.141592653589793"},
+      {"0.1", "0.1"},
       {"1e20", "1e+20"},
       {"-2.5e-7", "-2.5e-07"},
       {"123456789012", "123456789012"},
+      {"123456789012345", "123456789012345"},
+      {"2^53", "9007199254740992"},
       {"nil", "null"},
       {"true", "true"},
       {"false", "false"},
       {"print", "null"},
-      {"'a\"b\\\\c\\n\\t\\b\\f\\r/\\1\\255'", "\"a\\\"b\\\\c\\n\\t\\b\\f\\r/\x01\xff\""},
-      {"'ab\\0cd'", "\"ab\""},
+      {"'a\"b\\\\c\\n\\t\\b\\f\\r/\\1\\31\\127\\255'", "\"a\\\"b\\\\c\\n\\t\\b\\f\\r/\\u0001\\u001f\x7f\xff\""},
+      {"'ab\\0cd'", "\"ab\\u0000cd\""},
+      {"{['k\\0'] = 1}", "{\"k\\u0000\":1}"},
       {"{nil, 2}", "[null,2]"},
       {"{[1] = 1, [3] = 3}", "[1]"},
       {"{print, 'x'}", "[null,\"x\"]"},
@@ -202,7 +240,29 @@ TEST_F(JSON, ToJSONRefusesInfinityAndNaNNamingTheValue) {
         << c.expression;
   }
   EXPECT_EQ(script.eval("select(2, pcall(kr.ToJSON, 1/0))"), "kr.ToJSON: cannot write inf");
-  EXPECT_EQ(script.eval("kr.ToJSON({1.7976931348623157e308, -0.0, 5e-324})"), "[1.7976931348623e+308,-0,4.9406564584125e-324]");
+  EXPECT_EQ(script.eval("kr.ToJSON({1.7976931348623157e308, -0.0, 5e-324})"), "[1.7976931348623157e+308,-0,5e-324]");
+}
+
+// Every double, whatever its magnitude, reads back bit for bit from what the
+// writer made of it.
+TEST_F(JSON, NumbersRoundTripExactly) {
+  ASSERT_EQ(script.run("math.randomseed(2027) bad = {} "
+                       "for i = 1, 20000 do "
+                       "  local x = (math.random() - 0.5) * 2 ^ math.random(-1074, 1023) "
+                       "  if i % 3 == 0 then x = math.floor(x) end "
+                       "  local back = kr.FromJSON(kr.ToJSON({x}))[1] "
+                       "  if back ~= x then bad[#bad + 1] = string.format('%.17g', x) end "
+                       "end"),
+            "");
+  EXPECT_EQ(script.eval("#bad .. ' ' .. table.concat(bad, ' ', 1, math.min(#bad, 5))"), "0 ");
+}
+
+// Strings of any bytes come back as they went, zero bytes and control
+// characters included.
+TEST_F(JSON, StringsOfAnyBytesRoundTrip) {
+  ASSERT_EQ(script.run("local t = {} for i = 0, 255 do t[#t + 1] = string.char(i) end all = table.concat(t)"), "");
+  EXPECT_EQ(script.eval("kr.FromJSON(kr.ToJSON(all)) == all"), "true");
+  EXPECT_EQ(script.eval("kr.FromJSON(kr.ToJSON({[all] = all}))[all] == all"), "true");
 }
 
 TEST_F(JSON, NestedTablesRoundTrip) {

@@ -6,6 +6,8 @@
 //   /redirect       302 to /hello, body "moved"
 //   /echo           200 "<method>:<request body>"
 //   /zero           200 "before", a zero byte, "after"
+//   /binary         200 with every byte value from 0 to 255, four times over
+//   /headers        201 "ok" with the fields X-Level: 7 and Set-Cookie twice
 //   /empty          200 with an empty body
 //   /large/<n>      200 with n bytes of letters, see large_body(n)
 //   /slow           held until release_slow() (or the server stops), then 200
@@ -88,6 +90,12 @@ class TestHTTPServer {
     changed_.notify_all();
   }
   int aborted() const { return aborted_; }
+
+  static std::string binary_body() {
+    std::string body;
+    for (int i = 0; i < 1024; ++i) body += static_cast<char>(i % 256);
+    return body;
+  }
 
   static std::string large_body(size_t n) {
     std::string body(n, ' ');
@@ -209,6 +217,12 @@ class TestHTTPServer {
       body = request.method + ":" + request.body;
     } else if (path == "/zero") {
       body = std::string("before\0after", 12);
+    } else if (path == "/binary") {
+      body = binary_body();
+    } else if (path == "/headers") {
+      status = 201;
+      extra = "X-Level: 7\r\nSet-Cookie: a=1\r\nSet-Cookie: b=2\r\n";
+      body = "ok";
     } else if (path.rfind("/large/", 0) == 0) {
       body = large_body(strtoul(path.c_str() + 7, nullptr, 10));
     } else if (path == "/slow") {
@@ -218,7 +232,11 @@ class TestHTTPServer {
       status = 500;
       body = "unknown path";
     }
-    std::string reason = status == 200 ? "OK" : status == 404 ? "Not Found" : status == 302 ? "Found" : "Error";
+    std::string reason = status == 200   ? "OK"
+                         : status == 201 ? "Created"
+                         : status == 404 ? "Not Found"
+                         : status == 302 ? "Found"
+                                         : "Error";
     send_all(fd, "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Length: " +
                      std::to_string(body.size()) + "\r\nConnection: close\r\n" + extra + "\r\n" + body);
   }

@@ -51,14 +51,17 @@ class LuaState {
     }
     return error;
   }
-  // The value of a Lua expression as tostring gives it, or "error: <message>".
+  // The value of a Lua expression as tostring gives it (every byte), or
+  // "error: <message>".
   std::string eval(const std::string& expression) {
     if (!push("tostring(" + expression + ")")) {
       std::string error = std::string("error: ") + lua_tostring(L, -1);
       lua_pop(L, 1);
       return error;
     }
-    std::string value = lua_tostring(L, -1);
+    size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    std::string value(text, length);
     lua_pop(L, 1);
     return value;
   }
