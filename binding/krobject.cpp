@@ -282,6 +282,15 @@ static void require_setter(lua_State* L, bool present, int key) {
   if (!present) luaL_error(L, "Attempt to set readonly field '%s'", lua_tostring(L, key));
 }
 
+// A number field given anything else names the field and its class, where
+// Lua's own check would name only an argument of '?'.
+static void require_number(lua_State* L, int mt, int key, int value) {
+  if (lua_isnumber(L, value)) return;
+  lua_getfield(L, mt, "type");
+  luaL_error(L, "Field '%s' of %s expects a number, got %s", lua_tostring(L, key),
+             lua_isstring(L, -1) ? lua_tostring(L, -1) : "an engine object", luaL_typename(L, value));
+}
+
 // Writes the value at value into the field of the object at obj, whose
 // metatable is at mt; key holds the field's name.
 static void write_field(lua_State* L, int obj, int mt, int key, int value, const KRFieldInfo* info) {
@@ -290,10 +299,12 @@ static void write_field(lua_State* L, int obj, int mt, int key, int value, const
   switch (info->kind) {
     case KR_FIELD_FLOAT:
       require_setter(L, setter.as_float, key);
+      require_number(L, mt, key, value);
       setter.as_float(object, krLuaCheckFloat(L, value));
       return;
     case KR_FIELD_INT:
       require_setter(L, setter.as_int, key);
+      require_number(L, mt, key, value);
       setter.as_int(object, krLuaCheckInt(L, value));
       return;
     case KR_FIELD_BOOL:

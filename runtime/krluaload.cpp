@@ -95,7 +95,9 @@ static int import_func(lua_State* L) {
   } else {
     KRResource* resource = krOpenResource(path);
     if (!resource) {
-      lua_pushfstring(L, "File %s does no exist", path);
+      luaL_where(L, 1);
+      lua_pushfstring(L, "File %s does not exist", path);
+      lua_concat(L, 2);
       delete[] path;
       return lua_error(L);
     }
@@ -105,9 +107,10 @@ static int import_func(lua_State* L) {
   delete[] path;
   if (status != 0) return lua_error(L);
 
-  // The chunk runs with import's remaining arguments as its "...".
+  // The chunk runs with import's remaining arguments as its "...". Its
+  // errors are the caller's, for pcall to catch or the game to stop on.
   lua_replace(L, 1);
-  krLuaCallProtected(L, nargs - 1, LUA_MULTRET);
+  lua_call(L, nargs - 1, LUA_MULTRET);
   return lua_gettop(L);
 }
 

@@ -19,7 +19,6 @@ local function advance(animator, dt)
       local accum = accums[i] - dt
       while accum < 0 and coroutine.status(thread) ~= "dead" do
         local value = resume(thread, animator.tweens)
-        log(tostring(value))
         if not value then
           threads[i] = nil
           break

@@ -92,6 +92,18 @@ class TracebackTest(GameTestCase):
             game.click(480, 320)
             self.check_report(game, trigger_frame)
 
+    def test_an_uncaught_error_in_an_imported_file_is_fatal_with_its_frames(self):
+        files = {"config.lua": CONFIG, "main.lua": 'log("ready")\nimport("broken")\n',
+                 "broken.lua": "local function fail()\n  error(\"broken on purpose\")\nend\nfail()\n"}
+        with Game(self.game("import", files)) as game:
+            self.assertEqual(game.wait_exit(), 1, "\n".join(game.lines()))
+            lines = game.lines()
+            report = "\n".join(lines)
+            self.assertIn("broken.lua:2: broken on purpose", lines, report)
+            self.assertIn("\tbroken.lua:2: in function 'fail'", lines, report)
+            self.assertIn("\tmain.lua:2: in main chunk", lines, report)
+            self.assertEqual(sum(l == "stack traceback:" for l in lines), 1, report)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -95,7 +95,7 @@ class ScriptFailureTest(GameTestCase):
                         "main.lua": 'function kr.Render() error("bad render") end'}, "main.lua:1: bad render"),
             ("advance", {"config.lua": self.CONFIG,
                          "main.lua": 'function kr.Advance(dt) error("bad advance") end'}, "bad advance"),
-            ("import", {"config.lua": self.CONFIG, "main.lua": 'pcall(import, "lib")',
+            ("import", {"config.lua": self.CONFIG, "main.lua": 'import("lib")',
                         "lib.lua": 'local t = nil\nreturn t.field'}, "lib.lua:2: attempt to index local 't'"),
             ("non-string", {"config.lua": self.CONFIG, "main.lua": "error({})"},
              "Unknown error (error object is not a string)."),

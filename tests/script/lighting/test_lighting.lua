@@ -107,7 +107,7 @@ test("fields come from a table too, and can be written any time", function()
     check_eq(cull.mode, mode)
   end
   check_error(function() cull.mode = "sideways" end, "Invalid value for field 'mode': 'sideways'")
-  check_error(function() kr.Perspective(nil, "far") end, "number expected")
+  check_error(function() kr.Perspective(nil, "far") end, "Field 'near' of kr.Perspective expects a number, got string")
 end)
 
 test("every scene node has a method for each class", function()

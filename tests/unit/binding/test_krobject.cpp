@@ -58,7 +58,7 @@ TEST_F(ConstructionTest, ArgumentErrors) {
       {"test.Offset(nil, {child = test.Other()})", "Field 'child' expects a value of type 'test.Node'"},
       {"test.Sample{width = 3}", "Attempt to set readonly field 'width'"},
       {"test.Sample(1, 2, 3, 'loud')", "Invalid value for field 'mode': 'loud'"},
-      {"test.Offset(nil, 'a')", "bad argument #2 to 'Offset' (number expected, got string)"},
+      {"test.Offset(nil, 'a')", "Field 'x' of test.Offset expects a number, got string"},
   });
 }
 
@@ -124,8 +124,9 @@ TEST_F(FieldTest, WriteErrors) {
   expect_errors({
       {"s.width = 1", "Attempt to set readonly field 'width'"},
       {"s.serial = 1", "Attempt to set readonly field 'serial'"},
-      {"s.gain = 'loud'", "bad argument #3 to '" KR_NEWINDEX_NAME "' (number expected, got string)"},
-      {"s.count = {}", "bad argument #3 to '" KR_NEWINDEX_NAME "' (number expected, got table)"},
+      {"s.gain = 'loud'", "Field 'gain' of test.Sample expects a number, got string"},
+      {"s.count = {}", "Field 'count' of test.Sample expects a number, got table"},
+      {"w.gain = true", "Field 'gain' of test.Sample expects a number, got boolean"},
       {"s.mode = 'foo'", "Invalid value for field 'mode': 'foo'"},
       {"s.mode = 2", "Invalid value for field 'mode': '2'"},
       {"s.mode = 1.5", "Invalid value for field 'mode': '1.5'"},

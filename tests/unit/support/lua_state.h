@@ -6,7 +6,7 @@
 //   TEST_F(LuaStateTest, Something) {
 //     EXPECT_EQ(lua.run("n = kr.Translate(nil, 1, 2)"), "");
 //     EXPECT_EQ(lua.eval("n.x + n.y"), "3");
-//     EXPECT_EQ(lua.run("n.x = {}"), "bad argument #3 to '" KR_NEWINDEX_NAME "' (number expected, got table)");
+//     EXPECT_EQ(lua.run("n.x = {}"), "[string \"n.x = {}\"]:1: Field 'x' of kr.Translate expects a number, got table");
 //   }
 #pragma once
 
@@ -21,13 +21,6 @@
 #include "binding/krfunctions.h"
 #include "runtime/krlualibs.h"
 
-// What Lua's argument errors call a field write: PUC Lua 5.1 cannot name
-// the metamethod, LuaJIT names it.
-#ifdef LUAJIT_VERSION
-#define KR_NEWINDEX_NAME "__newindex"
-#else
-#define KR_NEWINDEX_NAME "?"
-#endif
 
 class LuaState {
  public:
