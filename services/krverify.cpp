@@ -65,7 +65,7 @@ char* krSecret(const char* text) {
   return digest.tostr();
 }
 
-KR_FUNCTION(2, Secret) {
+KR_FUNCTION(Secret) {
   krLuaCheckNArgs(L, 1);
   if (!lua_isstring(L, 1)) return luaL_error(L, "Expecting a string");
   char* token = krSecret(lua_tostring(L, 1));
