@@ -3,6 +3,7 @@
 #include "audio/kraudio.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include <AL/alc.h>
@@ -18,6 +19,7 @@ static struct {
   std::vector<KRAudioSource*> suspended_sources;
   bool audio_is_suspended = false;
   bool exit_handler_installed = false;
+  float master_volume = 1.0f;
 } AUDIO;
 
 bool krAudioAvailable() { return AUDIO.context != nullptr; }
@@ -54,6 +56,8 @@ static void reset_openal_source(ALuint id) {
   KR_AL_CHECK();
   alSourcei(id, AL_LOOPING, AL_FALSE);
   KR_AL_CHECK();
+  alSource3f(id, AL_POSITION, 0, 0, 0);
+  KR_AL_CHECK();
 }
 
 void release_source(KRAudioSource* source) {
@@ -61,6 +65,7 @@ void release_source(KRAudioSource* source) {
   KRAudioSource fresh;
   fresh.id = source->id;
   fresh.available = true;
+  fresh.generation = source->generation + 1;
   *source = fresh;
   // Resumption must not start a source that has found a new user meanwhile.
   auto& suspended = AUDIO.suspended_sources;
@@ -109,6 +114,32 @@ bool source_is_playing(KRAudioSource* source) {
   return state == AL_PLAYING;
 }
 
+void krSourceSetGain(KRAudioSource* source, float gain) {
+  source->gain = gain;
+  if (!krAudioAvailable()) return;
+  alSourcef(source->id, AL_GAIN, gain);
+  KR_AL_CHECK();
+}
+
+void krSourceSetPitch(KRAudioSource* source, float pitch) {
+  source->pitch = pitch;
+  if (!krAudioAvailable()) return;
+  alSourcef(source->id, AL_PITCH, pitch);
+  KR_AL_CHECK();
+}
+
+// A point on the unit circle in front of the listener: its distance, and so
+// the distance gain, stay those of a source at the listener.
+void krSourceSetPan(KRAudioSource* source, float pan) {
+  pan = std::max(-1.0f, std::min(1.0f, pan));
+  source->pan = pan;
+  if (!krAudioAvailable()) return;
+  alSourcei(source->id, AL_SOURCE_RELATIVE, AL_TRUE);
+  KR_AL_CHECK();
+  alSource3f(source->id, AL_POSITION, pan, 0, -std::sqrt(1 - pan * pan));
+  KR_AL_CHECK();
+}
+
 bool krAudioSourceInPool(const KRAudioSource* source) {
   return std::find(AUDIO.sources.begin(), AUDIO.sources.end(), source) != AUDIO.sources.end();
 }
@@ -140,11 +171,16 @@ static void buffers_gc() {
 
 // --- the audio update ---
 
+// A one-shot paused through its handle waits to be resumed.
+static bool one_shot_finished(KRAudioSource* source) {
+  return source->requested_state != AL_PAUSED && !source_is_playing(source);
+}
+
 void krAudioGC() {
   if (!AUDIO.audio_is_suspended) {
     for (KRAudioSource* source : AUDIO.sources) {
       if (source->available) continue;
-      if (source->one_shot && !source_is_playing(source)) {
+      if (source->one_shot && one_shot_finished(source)) {
         release_source(source);
       } else {
         sync_source(source);
@@ -176,7 +212,17 @@ void krAudioInit() {
   }
   alcMakeContextCurrent(AUDIO.context);
   KR_ALC_CHECK(AUDIO.device);
+  krAudioSetMasterVolume(AUDIO.master_volume);
 }
+
+void krAudioSetMasterVolume(float volume) {
+  AUDIO.master_volume = volume;
+  if (!krAudioAvailable()) return;
+  alListenerf(AL_GAIN, volume);
+  KR_AL_CHECK();
+}
+
+float krAudioMasterVolume() { return AUDIO.master_volume; }
 
 void krAudioSuspend() {
   if (AUDIO.audio_is_suspended) return;

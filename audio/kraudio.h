@@ -32,7 +32,11 @@ struct KRAudioSource {
   // As last set through the engine.
   float gain = 1.0f;
   float pitch = 1.0f;
+  float pan = 0.0f;
   bool looping = false;
+  // Counts the releases, so that a handle to an earlier use of the record
+  // sees that the source is no longer its own.
+  unsigned generation = 0;
 };
 
 // The first available source, or a new one; never null.
@@ -44,6 +48,17 @@ void release_source(KRAudioSource* source);
 void sync_source(KRAudioSource* source);
 // A request not yet applied counts as done.
 bool source_is_playing(KRAudioSource* source);
+
+// Store the value in the record and set it on the OpenAL source at once.
+void krSourceSetGain(KRAudioSource* source, float gain);
+void krSourceSetPitch(KRAudioSource* source, float pitch);
+// -1 is all left, 1 all right; a mono sound moves between the channels
+// at an even loudness, a stereo one keeps its own channels.
+void krSourceSetPan(KRAudioSource* source, float pan);
+
+// The listener's gain, which scales every source; kept across devices.
+void krAudioSetMasterVolume(float volume);
+float krAudioMasterVolume();
 
 // The buffer of a destroyed sample; deleted by an audio update once no
 // source holds it.

@@ -4,6 +4,7 @@
 
 #define KR_AUDIO_CLASSES(X) \
   X(KRAudioSample)          \
+  X(KRSound)                \
   X(KRTrack)
 
 #define KR_AUDIO_FUNCTIONS(X) \
@@ -21,6 +22,8 @@
   X(TrackQueueSize)           \
   X(TrackNumPlayed)           \
   X(TrackNumPending)          \
-  X(TrackDequeuePlayed)
+  X(TrackDequeuePlayed)       \
+  X(SetMasterVolume)          \
+  X(GetMasterVolume)
 
 void krOpenAudio(KRRegistry* registry) { KR_REGISTER(registry, KR_AUDIO_CLASSES, KR_AUDIO_FUNCTIONS); }

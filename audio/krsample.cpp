@@ -4,6 +4,7 @@
 
 #include "audio/kralcheck.h"
 #include "audio/kraudio.h"
+#include "audio/krsound.h"
 #include "base/krresource.h"
 #include "base/krutil.h"
 #include "binding/krargs.h"
@@ -35,17 +36,16 @@ KRAudioSample::~KRAudioSample() {
   if (buffer) krAudioDeleteBufferLater(buffer);
 }
 
-void KRAudioSample::play(float pitch, float gain) {
-  if (!krAudioAvailable()) return;
+KRAudioSource* KRAudioSample::play(float pitch, float gain, float pan) {
+  if (!krAudioAvailable()) return nullptr;
   KRAudioSource* source = aquire_source(true);
   alSourceQueueBuffers(source->id, 1, &buffer);
   KR_AL_CHECK();
-  alSourcef(source->id, AL_PITCH, pitch);
-  KR_AL_CHECK();
-  source->gain = gain;
-  alSourcef(source->id, AL_GAIN, gain);
-  KR_AL_CHECK();
+  krSourceSetPitch(source, pitch);
+  krSourceSetGain(source, gain);
+  if (pan != 0) krSourceSetPan(source, pan);
   source->requested_state = AL_PLAYING;
+  return source;
 }
 
 int KRAudioSample::bytes() const { return size_; }
@@ -125,8 +125,9 @@ KR_FUNCTION(PlaySampleOnce) {
   KRAudioSample* sample = kr_expect_KRAudioSample(L, 1);
   float pitch = krLuaOptFloat(L, 2, 1.0f);
   float gain = krLuaOptFloat(L, 3, 1.0f);
-  sample->play(pitch, gain);
-  return 0;
+  float pan = krLuaOptFloat(L, 4, 0.0f);
+  krPushSound(L, sample->play(pitch, gain, pan));
+  return 1;
 }
 
 KR_FUNCTION(SampleNumDataPoints) {

@@ -8,6 +8,7 @@
 #include <AL/al.h>
 #include <lua.hpp>
 
+#include "audio/kraudio.h"
 #include "binding/krobject.h"
 #include "formats/krsoundfile.h"
 
@@ -20,8 +21,9 @@ class KRAudioSample : public KRObject {
   ~KRAudioSample() override;
 
   // Plays the whole sample once on a source of its own, from the next audio
-  // update on; nothing without a device.
-  void play(float pitch, float gain);
+  // update on, and returns that source; null, playing nothing, without a
+  // device.
+  KRAudioSource* play(float pitch, float gain, float pan);
 
   int bytes() const;
   int bitsPerDataPoint() const;

@@ -10,7 +10,8 @@
 KR_CLASS(KRTrack, "kr.Track", "kr.SceneNode",
          KR_PROPERTY(gain, get_gain, set_gain),
          KR_PROPERTY(pitch, get_pitch, set_pitch),
-         KR_PROPERTY(loop, getLoop, setLoop));
+         KR_PROPERTY(loop, getLoop, setLoop),
+         KR_PROPERTY(pan, get_pan, set_pan));
 
 KRTrack::KRTrack() : source(aquire_source(false)) {}
 
@@ -57,13 +58,9 @@ void KRTrack::on_deactivate() {
 // --- source properties ---
 
 float KRTrack::get_gain() const { return source->gain; }
-
-void KRTrack::set_gain(float gain) {
-  source->gain = gain;
-  if (!krAudioAvailable()) return;
-  alSourcef(source->id, AL_GAIN, gain);
-  KR_AL_CHECK();
-}
+void KRTrack::set_gain(float gain) { krSourceSetGain(source, gain); }
+float KRTrack::get_pan() const { return source->pan; }
+void KRTrack::set_pan(float pan) { krSourceSetPan(source, pan); }
 
 // Without a device the record answers; with one, OpenAL does, as it may
 // have refused the last value.
@@ -75,12 +72,7 @@ float KRTrack::get_pitch() const {
   return pitch;
 }
 
-void KRTrack::set_pitch(float pitch) {
-  source->pitch = pitch;
-  if (!krAudioAvailable()) return;
-  alSourcef(source->id, AL_PITCH, pitch);
-  KR_AL_CHECK();
-}
+void KRTrack::set_pitch(float pitch) { krSourceSetPitch(source, pitch); }
 
 bool KRTrack::getLoop() const {
   if (!krAudioAvailable()) return source->looping;

@@ -28,6 +28,8 @@ class KRTrack : public KRSceneNode {
 
   float get_gain() const;
   void set_gain(float gain);
+  float get_pan() const;
+  void set_pan(float pan);
   float get_pitch() const;
   void set_pitch(float pitch);
   bool getLoop() const;

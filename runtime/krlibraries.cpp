@@ -136,6 +136,10 @@ const Place kPlaces[] = {
     {308, "DrawArc"},
     {309, "DrawPie"},
     {310, "DrawPoints"},
+    {311, "SetMasterVolume"},
+    {312, "GetMasterVolume"},
+    {313, "ClearLayer"},
+    {314, "LayerNodes"},
 };
 
 // Set before any state opens, possibly from a static initialiser of the

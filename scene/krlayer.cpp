@@ -50,6 +50,27 @@ void KRLayer::remove(lua_State* L, int layer, int node) {
   }
 }
 
+// The entries leave the layer before any of them is exited, so the layer
+// reads empty to whatever an exit reaches.
+void KRLayer::clear(lua_State* L, int layer) {
+  std::list<KRLayerNodeRefPair> removed;
+  removed.swap(nodes);
+  index.clear();
+  for (const KRLayerNodeRefPair& entry : removed) {
+    krLuaDelRef(L, layer, entry.ref);
+    entry.node->exit(this);
+  }
+}
+
+void KRLayer::push_nodes(lua_State* L, int layer) {
+  lua_createtable(L, static_cast<int>(nodes.size()), 0);
+  int i = 0;
+  for (const KRLayerNodeRefPair& entry : nodes) {
+    krLuaGetRef(L, layer, entry.ref);
+    lua_rawseti(L, -2, ++i);
+  }
+}
+
 KRLayer::Entry KRLayer::find(KRSceneNode* node) {
   auto it = index.find(node);
   return it == index.end() ? nodes.end() : it->second;
@@ -119,5 +140,17 @@ KR_FUNCTION(RemoveFromLayer) {
 KR_FUNCTION(LayerSize) {
   krLuaCheckNArgs(L, 1);
   lua_pushinteger(L, static_cast<lua_Integer>(kr_expect_KRLayer(L, 1)->nodes.size()));
+  return 1;
+}
+
+KR_FUNCTION(ClearLayer) {
+  krLuaCheckNArgs(L, 1);
+  kr_expect_KRLayer(L, 1)->clear(L, 1);
+  return 0;
+}
+
+KR_FUNCTION(LayerNodes) {
+  krLuaCheckNArgs(L, 1);
+  kr_expect_KRLayer(L, 1)->push_nodes(L, 1);
   return 1;
 }

@@ -25,6 +25,10 @@ class KRLayer : public KRSceneNode {
   void insert(lua_State* L, int layer, int node, Entry before);
   // Removes every occurrence of the node at stack index node.
   void remove(lua_State* L, int layer, int node);
+  // Removes every entry, the bottom one first.
+  void clear(lua_State* L, int layer);
+  // Pushes an array of the entries in drawing order, the bottom one first.
+  void push_nodes(lua_State* L, int layer);
   // The earliest-inserted occurrence of the node, or nodes.end().
   Entry find(KRSceneNode* node);
 

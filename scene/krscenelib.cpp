@@ -52,6 +52,8 @@
   X(InsertLayerBelow)         \
   X(RemoveFromLayer)          \
   X(LayerSize)                \
+  X(ClearLayer)               \
+  X(LayerNodes)               \
   X(PropagateEvent)           \
   X(DrawSceneNode)            \
   X(MakeSceneNodeExclusive)   \

@@ -46,6 +46,7 @@ local methods = {
     Insert = kr.InsertLayerFront, InsertBack = kr.InsertLayerBack,
     InsertAbove = kr.InsertLayerAbove, InsertBelow = kr.InsertLayerBelow,
     Remove = kr.RemoveFromLayer, Size = kr.LayerSize,
+    Clear = kr.ClearLayer, Nodes = kr.LayerNodes,
   },
   ["kr.VectorImpl"] = {
     GenerateColumn = kr.GenerateVectorColumn,

@@ -27,7 +27,7 @@ def tone_wav(seconds, frequency, rate=8000):
 
 
 def read_mix(path):
-    """The 16-bit mono samples of the wave output."""
+    """The 16-bit samples of the wave output, channels interleaved."""
     with open(path, "rb") as f:
         data = f.read()
     at = 12
@@ -87,20 +87,32 @@ end
 """
 
 
+def energy(samples):
+    return sum(s * s for s in samples) / max(len(samples), 1)
+
+
+def windows(samples, seconds):
+    """The mean energy of each stretch of the given length."""
+    size = int(RATE * seconds)
+    return [energy(samples[i:i + size]) for i in range(0, len(samples) - size + 1, size)]
+
+
 class AudioTest(GameTestCase):
-    def play(self, files, main):
-        """Runs the game to its end on the wave output; its log and its mix."""
+    def play(self, files, main, channels="mono"):
+        """Runs the game to its end on the wave output; its log and its mix
+        (for stereo, the left and the right channel)."""
         out = os.path.join(self.scratch, "mix.wav")
         conf = os.path.join(self.scratch, "alsoft.conf")
         with open(conf, "w") as f:
-            f.write("[general]\nchannels = mono\nsample-type = int16\nfrequency = %d\n"
-                    "[wave]\nfile = %s\n" % (RATE, out))
+            f.write("[general]\nchannels = %s\nsample-type = int16\nfrequency = %d\n"
+                    "[wave]\nfile = %s\n" % (channels, RATE, out))
         files = dict(files, **{"config.lua": CONFIG, "main.lua": main + SCHEDULE})
         with mock.patch.dict(os.environ, {"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": conf}):
             with Game(self.game("audio", files)) as game:
                 self.assertEqual(game.wait_exit(), 0, "\n".join(game.lines()))
                 lines = game.lines()
-        return lines, read_mix(out)
+        mix = read_mix(out)
+        return lines, (mix if channels == "mono" else (mix[0::2], mix[1::2]))
 
     def fixture(self, name):
         with open(os.path.join(FIXTURES, name), "rb") as f:
@@ -155,6 +167,73 @@ at = {
         self.assertAlmostEqual(sum(s.seconds for s in segments), 2.0, delta=0.05)
         for segment in segments:
             self.assertAlmostEqual(segment.frequency, 330, delta=15)
+
+    def test_a_stopped_one_shot_falls_silent_within_one_mix_period(self):
+        # The stopped tone plays on the left; a marker starts on the right in
+        # the same step as the stop, so its start is where the tone must end.
+        main = """
+local s = kr.LoadSamples{"long", "marker"}
+local tone
+at = {
+  [1] = function() tone = s.long:Play(1, 1, -1) end,
+  [40] = function() tone:Stop(); s.marker:Play(1, 1, 1) end,
+  [90] = kr.Quit,
+}
+"""
+        files = {"long.wav": tone_wav(3.0, 330), "marker.wav": tone_wav(0.3, 660)}
+        lines, (left, right) = self.play(files, main, "stereo")
+        tone = sounding(left, threshold=2000)
+        self.assertEqual(len(tone), 1, [t.seconds for t in tone])
+        self.assertLess(tone[0].seconds, 1.5, "the tone was cut, not played to its end")
+        tone_end = max(i for i, v in enumerate(left) if abs(v) > 2000) / RATE
+        first_loud = next(i for i, v in enumerate(right) if abs(v) > 2000) / RATE
+        # OpenAL Soft's wave output mixes 1024 frames at a time: 46 ms here.
+        self.assertLess(abs(tone_end - first_loud), 0.05)
+
+    def test_gain_and_the_master_volume_scale_what_plays(self):
+        main = """
+local s = kr.LoadSamples{"long"}
+local t = kr.Track()
+t:Queue(s.long)
+local one
+at = {
+  [1] = function() kr.root.child = t; t:Play() end,
+  [60] = function() one = s.long:Play() end,
+  [120] = function() one.gain = 0.5 end,
+  [180] = function() kr.SetMasterVolume(0.25) end,
+  [240] = kr.Quit,
+}
+"""
+        lines, mix = self.play({"long.wav": tone_wav(5.0, 330)}, main)
+        # 0.5 s in the middle of each second: track alone, track and
+        # one-shot, with the one-shot at half gain, then all at a quarter.
+        levels = [energy(mix[int(RATE * (t + 0.25)):int(RATE * (t + 0.75))]) for t in range(4)]
+        amplitude = [math.sqrt(level) for level in levels]
+        # The two copies start at different times, so their sum's level
+        # depends on their phase; the ratios that do not are checked.
+        self.assertGreater(amplitude[1], amplitude[0] * 1.05, "the one-shot adds to the track")
+        self.assertLess(amplitude[2], amplitude[1], "the one-shot's gain went down")
+        self.assertAlmostEqual(amplitude[3] / amplitude[2], 0.25, delta=0.03, msg=amplitude)
+
+    def test_pan_moves_a_sound_between_the_channels(self):
+        main = """
+local s = kr.LoadSamples{"long"}
+local one
+at = {
+  [1] = function() one = s.long:Play(1, 1, -1) end,
+  [60] = function() one.pan = 0 end,
+  [120] = function() one.pan = 1 end,
+  [180] = kr.Quit,
+}
+"""
+        lines, (left, right) = self.play({"long.wav": tone_wav(5.0, 330)}, main, "stereo")
+        ratios = []
+        for t in range(3):
+            part = slice(int(RATE * (t + 0.25)), int(RATE * (t + 0.75)))
+            ratios.append(energy(left[part]) / max(energy(right[part]), 1))
+        self.assertGreater(ratios[0], 10, "panned left")
+        self.assertAlmostEqual(ratios[1], 1, delta=0.1, msg="in the middle")
+        self.assertLess(ratios[2], 0.1, "panned right")
 
     def test_without_an_audio_device_the_game_runs_on_silent(self):
         main = """

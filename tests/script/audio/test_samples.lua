@@ -64,3 +64,15 @@ test("one-shots play as methods and as functions, any number at once", function(
   runner.frames(30)
   check_eq(runner.log(), {}, "no OpenAL errors, also for samples collected while they sound")
 end)
+
+test("sample:Play returns the sound it plays, which runs to its end or until stopped", function()
+  local s = kr.LoadSamples{"blip", "tone"}
+  local blip, tone = s.blip:Play(), s.tone:Play(1, 0.5, 0.25)
+  check_eq({blip.type, tone.gain, tone.pan, tone.playing}, {"kr.Sound", 0.5, 0.25, true})
+  runner.frames(1)
+  tone:Stop()
+  check_eq(tone.playing, false, "stopped at once")
+  wait_for(function() return not blip.playing end, "the blip to end")
+  tone:Resume()
+  check_eq(tone.playing, false, "a stopped sound stays stopped")
+end)

@@ -25,6 +25,7 @@ local node_methods = {
 local layer_methods = {
   Insert = "InsertLayerFront", InsertBack = "InsertLayerBack", InsertAbove = "InsertLayerAbove",
   InsertBelow = "InsertLayerBelow", Remove = "RemoveFromLayer", Size = "LayerSize",
+  Clear = "ClearLayer", Nodes = "LayerNodes",
 }
 
 local function check_methods(mt, class, methods)

@@ -292,7 +292,7 @@ TEST_F(SampleTest, OpenALErrorsAreLoggedWithThePlaceAndIgnored) {
   LogCapture log;
   ASSERT_EQ(lua.run("kr.PlaySampleOnce(samples.tone, -1)"), "");
   ASSERT_EQ(log.captured().size(), 1u);
-  EXPECT_THAT(log.captured()[0], testing::MatchesRegex(".*krsample\\.cpp:[0-9]+: OpenAL error: AL_INVALID_VALUE"));
+  EXPECT_THAT(log.captured()[0], testing::MatchesRegex(".*kraudio\\.cpp:[0-9]+: OpenAL error: AL_INVALID_VALUE"));
   EXPECT_EQ(one_shots().size(), 1u) << "the one-shot goes on";
   krAudioGC();
   EXPECT_EQ(source_state(one_shots()[0]->id), AL_PLAYING);

@@ -70,7 +70,7 @@ TEST_F(TrackTest, RefusedValuesAreLoggedAndLeaveTheSourceAsItWas) {
   LogCapture log;
   run("t.pitch = 1.5; t.pitch = -1");
   ASSERT_EQ(log.captured().size(), 1u);
-  EXPECT_THAT(log.captured()[0], testing::MatchesRegex(".*krtrack\\.cpp:[0-9]+: OpenAL error: AL_INVALID_VALUE"));
+  EXPECT_THAT(log.captured()[0], testing::MatchesRegex(".*kraudio\\.cpp:[0-9]+: OpenAL error: AL_INVALID_VALUE"));
   EXPECT_EQ(lua.eval("t.pitch"), "1.5");
 }
 

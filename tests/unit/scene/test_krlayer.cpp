@@ -111,3 +111,30 @@ TEST_F(LayerTest, IsolatesEntriesWithTheMatrixOnlyWhenThereAreSeveral) {
   EXPECT_EQ(krModelviewDepth(), 1) << "and popped after it";
   EXPECT_EQ(probe_draw_log(), (Ids{2, 1}));
 }
+
+TEST_F(LayerTest, NodesListsTheEntriesInDrawingOrder) {
+  ASSERT_EQ(lua.run("l = kr.Layer(a, x, b, x)"), "");
+  EXPECT_EQ(lua.eval("#kr.LayerNodes(l)"), "4");
+  ASSERT_EQ(lua.run("ids = {} for i, n in ipairs(kr.LayerNodes(l)) do ids[i] = n.id end"), "");
+  EXPECT_EQ(lua.eval("table.concat(ids, ' ')"), "4 2 4 1") << "as drawn, the bottom first";
+  EXPECT_EQ(drawn("l"), (Ids{4, 2, 4, 1}));
+  EXPECT_EQ(lua.eval("#kr.LayerNodes(kr.Layer())"), "0");
+  EXPECT_TRUE(ends_with(lua.run("kr.LayerNodes(a)"), "Expecting a value of type kr.Layer at position 1"));
+}
+
+TEST_F(LayerTest, ClearEmptiesTheLayerExitsEveryEntryAndReleasesTheNodes) {
+  ASSERT_EQ(lua.run("l = kr.Layer(a, x, x); l:Activate()"), "");
+  EXPECT_EQ(lua.eval("kr.LayerSize(l)"), "3");
+  ASSERT_EQ(lua.run("kr.ClearLayer(l)"), "");
+  EXPECT_EQ(lua.eval("kr.LayerSize(l)"), "0");
+  EXPECT_EQ(drawn("l"), (Ids{}));
+  EXPECT_EQ(lua.object<KRSceneNode>("x")->active, 0) << "both of its entries exited";
+  EXPECT_EQ(lua.object<KRSceneNode>("a")->active, 0);
+  ASSERT_EQ(lua.run("weak = setmetatable({x}, {__mode = 'v'}); x = nil"), "");
+  lua.collect();
+  EXPECT_EQ(lua.eval("weak[1]"), "nil");
+  ASSERT_EQ(lua.run("kr.InsertLayerFront(l, b); kr.ClearLayer(l); kr.ClearLayer(l); kr.InsertLayerFront(l, a)"), "");
+  EXPECT_EQ(drawn("l"), (Ids{1})) << "a cleared layer fills again";
+  EXPECT_EQ(lua.object<KRSceneNode>("a")->active, 1);
+  EXPECT_TRUE(ends_with(lua.run("kr.ClearLayer()"), "Expecting at least 1 args, got 0."));
+}
