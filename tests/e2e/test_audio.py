@@ -91,6 +91,17 @@ def energy(samples):
     return sum(s * s for s in samples) / max(len(samples), 1)
 
 
+def onset(*channels):
+    """The first sample of any channel that is clearly not silence: the step
+    the schedule starts its sound on, so the device's start-up is not counted."""
+    return min((i for samples in channels for i, s in enumerate(samples) if abs(s) > 500), default=0)
+
+
+def seconds_after(start, t0, t1):
+    """The samples from t0 to t1 seconds after start."""
+    return slice(start + int(RATE * t0), start + int(RATE * t1))
+
+
 def windows(samples, seconds):
     """The mean energy of each stretch of the given length."""
     size = int(RATE * seconds)
@@ -207,7 +218,8 @@ at = {
         lines, mix = self.play({"long.wav": tone_wav(5.0, 330)}, main)
         # 0.5 s in the middle of each second: track alone, track and
         # one-shot, with the one-shot at half gain, then all at a quarter.
-        levels = [energy(mix[int(RATE * (t + 0.25)):int(RATE * (t + 0.75))]) for t in range(4)]
+        start = onset(mix)
+        levels = [energy(mix[seconds_after(start, t + 0.25, t + 0.75)]) for t in range(4)]
         amplitude = [math.sqrt(level) for level in levels]
         # The two copies start at different times, so their sum's level
         # depends on their phase; the ratios that do not are checked.
@@ -228,8 +240,9 @@ at = {
 """
         lines, (left, right) = self.play({"long.wav": tone_wav(5.0, 330)}, main, "stereo")
         ratios = []
+        start = onset(left, right)
         for t in range(3):
-            part = slice(int(RATE * (t + 0.25)), int(RATE * (t + 0.75)))
+            part = seconds_after(start, t + 0.25, t + 0.75)
             ratios.append(energy(left[part]) / max(energy(right[part]), 1))
         self.assertGreater(ratios[0], 10, "panned left")
         self.assertAlmostEqual(ratios[1], 1, delta=0.1, msg="in the middle")
