@@ -17,9 +17,23 @@ struct KRFontFace::Impl {
   }
 };
 
+// FreeType's own table of error texts, which FT_Error_String gives only in
+// builds configured for it.
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {v, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST {0, nullptr}};
+static const struct {
+  int code;
+  const char* text;
+} kFreeTypeErrors[] =
+#include FT_ERRORS_H
+
 static std::string freetype_message(FT_Error error) {
-  const char* text = FT_Error_String(error);
-  return text ? text : "FreeType error " + std::to_string(error);
+  for (const auto& known : kFreeTypeErrors) {
+    if (known.text && known.code == error) return known.text;
+  }
+  return "FreeType error " + std::to_string(error);
 }
 
 // No glyph of a sane font at a size scripts may ask for comes near this.

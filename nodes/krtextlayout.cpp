@@ -22,7 +22,9 @@ void note_atlas(KRTextLayout* out, KRAtlas* atlas) {
   }
 }
 
+// A glyph with nothing to draw (a space of a vector font) only advances.
 void place(KRTextLayout* out, const KRLayoutGlyph& glyph, double x, double y, double scale) {
+  if (!glyph.texture) return;
   KRPlacedGlyph placed;
   for (int i = 0; i < 8; i += 2) {
     placed.xy[i] = static_cast<float>(x + glyph.anchor + scale * glyph.xy[i]);
