@@ -31,7 +31,7 @@ class KRImageBuffer {
   std::unique_ptr<uint32_t[]> bb_pixels;
   std::string name;
   bool is_glyph = false;
-  unsigned char glyph_char = 0;
+  uint32_t glyph_char = 0;  // a code point
   float scaling = 1;
 };
 

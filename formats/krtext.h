@@ -9,5 +9,7 @@
 using KRGlyphList = std::vector<std::unique_ptr<KRImageBuffer>>;
 
 // One glyph per run of inked columns, left to right, each taking the next
-// byte of the glyph string; surplus runs or characters get nothing.
-KRGlyphList krImageBufferToGlyphs(const KRImageBuffer* font, const char* glyphs);
+// character (UTF-8) of the glyph string; surplus runs or characters get
+// nothing. When the counts differ, one warning names the file, both counts
+// and the first glyph that looks wrong.
+KRGlyphList krImageBufferToGlyphs(const KRImageBuffer* font, const char* glyphs, const char* file);

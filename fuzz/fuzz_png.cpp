@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     krFuzzRequire(buffer->bb_left >= 0 && buffer->bb_right < buffer->width && buffer->bb_bottom >= 0 &&
                       buffer->bb_top < buffer->height && buffer->num_bb_pixels() > 0,
                   "a decoded box lies inside its picture");
-    krImageBufferToGlyphs(buffer, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    krImageBufferToGlyphs(buffer, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "fuzz input");
   }
   delete buffer;
   return 0;

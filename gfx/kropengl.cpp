@@ -371,6 +371,10 @@ void krTexImage(int width, int height, const void* pixels) {
                              GL_UNSIGNED_INT_8_8_8_8_REV, pixels));
 }
 
+void krTexSubImage(int x, int y, int width, int height, const void* pixels) {
+  KR_GL_CHECKED(glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels));
+}
+
 int krMaxTextureSize() {
   GLint size = 0;
   KR_GL_CHECKED(glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size));

@@ -61,6 +61,9 @@ unsigned krGenTexture();
 void krDeleteTexture(unsigned texture);
 // 32-bit 0xAARRGGBB pixels into the bound texture; null allocates only.
 void krTexImage(int width, int height, const void* pixels);
+// Replaces a rectangle of the bound texture with 0xAARRGGBB pixels, rows
+// from the bottom, from column x and row y.
+void krTexSubImage(int x, int y, int width, int height, const void* pixels);
 // The largest width or height a texture may have.
 int krMaxTextureSize();
 

@@ -9,6 +9,8 @@ class KRAtlas {
  public:
   // Uploads the packer's images as one texture of the root's size.
   KRAtlas(const KRImagePacker* packer, KRTextureFilter min_filter, KRTextureFilter mag_filter);
+  // Takes a texture made elsewhere, and deletes it with the atlas.
+  explicit KRAtlas(unsigned texture) : texture_id(texture) {}
   virtual ~KRAtlas();
   KRAtlas(const KRAtlas&) = delete;
   KRAtlas& operator=(const KRAtlas&) = delete;

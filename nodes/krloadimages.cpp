@@ -13,6 +13,7 @@
 #include "binding/krguard.h"
 #include "binding/krobject.h"
 #include "formats/krtext.h"
+#include "formats/krutf8.h"
 #include "gfx/krgraphics.h"
 #include "gfx/kropengl.h"
 #include "nodes/kratlas.h"
@@ -66,8 +67,8 @@ void store_image(lua_State* L, int result, const KRImageBuffer& buffer) {
     lua_pushvalue(L, -1);
     lua_setfield(L, result, buffer.name.c_str());
   }
-  char key[2] = {static_cast<char>(buffer.glyph_char), 0};
-  lua_pushlstring(L, key, 1);
+  std::string key = krUtf8(buffer.glyph_char);
+  lua_pushlstring(L, key.data(), key.size());
   lua_pushvalue(L, -3);
   lua_settable(L, -3);
   lua_pop(L, 2);
@@ -112,11 +113,13 @@ void log_missing_image(const char* name, const char* path) {
         slash ? slash + 1 : path, directory.c_str(), name);
 }
 
-KRImageBuffer* read_named_image(const char* name) {
+// The file read is left in *file.
+KRImageBuffer* read_named_image(const char* name, std::string* file) {
   char* path = image_path(name);
   bool found = krResourceExists(path);
   KRImageBuffer* buffer = krReadImage(path, name);
   if (!found) log_missing_image(name, path);
+  *file = path;
   delete[] path;
   return buffer;
 }
@@ -131,8 +134,9 @@ void load_font(lua_State* L, ImageLoad* load, int entry) {
   if (!lua_isstring(L, -1)) luaL_error(L, "Expecting a font field in table entry.");
   lua_getfield(L, entry, "glyphs");
   if (!lua_isstring(L, -1)) luaL_error(L, "Expecting a glyphs field in table entry.");
-  if (KRImageBuffer* font = read_named_image(lua_tostring(L, -2))) {
-    load->unplaced = krImageBufferToGlyphs(font, lua_tostring(L, -1));
+  std::string file;
+  if (KRImageBuffer* font = read_named_image(lua_tostring(L, -2), &file)) {
+    load->unplaced = krImageBufferToGlyphs(font, lua_tostring(L, -1), file.c_str());
     delete font;
   }
   lua_pop(L, 2);
@@ -171,8 +175,8 @@ KR_FUNCTION(LoadImages) {
     int type = lua_type(L, entry);
     if (type == LUA_TNIL) break;
     if (type == LUA_TSTRING || type == LUA_TNUMBER) {
-      const char* name = lua_tostring(L, entry);
-      if (KRImageBuffer* buffer = read_named_image(name)) pack_image(L, load, buffer);
+      std::string file;
+      if (KRImageBuffer* buffer = read_named_image(lua_tostring(L, entry), &file)) pack_image(L, load, buffer);
     } else if (type == LUA_TTABLE) {
       load_font(L, load, entry);
     } else {

@@ -24,10 +24,13 @@
   X(KRParticleSystem)       \
   X(KRRenderTarget)         \
   X(KRVector)               \
-  X(KRDrawVector)
+  X(KRDrawVector)           \
+  X(KRFont)                 \
+  X(KRLabel)
 
 #define KR_NODES_FUNCTIONS(X)        \
   X(DefaultFont)                     \
+  X(LoadFont)                        \
   X(LoadImages)                      \
   X(LoadModels)                      \
   X(Vector)                          \

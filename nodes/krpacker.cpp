@@ -53,6 +53,8 @@ static bool pack_image(KRImagePacker* node, KRImageBuffer* buffer) {
   return true;
 }
 
+bool krPackImageInPlace(KRImagePacker* packer, KRImageBuffer* buffer) { return pack_image(packer, buffer); }
+
 int compare_img_bufs(const KRImageBuffer* a, const KRImageBuffer* b) {
   return a->bb_height() < b->bb_height() ? -1 : a->bb_height() > b->bb_height() ? 1 : 0;
 }

@@ -125,6 +125,7 @@ const Place kPlaces[] = {
     {134, "SetWindowTitle"},
     {135, "GetFPS"},
     {136, "DefaultFont"},
+    {160, "LoadFont"},
     {300, "DrawLine"},
     {301, "DrawPolyline"},
     {302, "DrawPolygonOutline"},

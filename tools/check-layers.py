@@ -24,6 +24,7 @@ OUTSIDE_HEADERS = [
     ("box2d/", ("PkgConfig::BOX2D",)),
     ("curl/", ("PkgConfig::CURL",)),
     ("png.h", ("PkgConfig::PNG",)),
+    ("ft2build.h", ("PkgConfig::FREETYPE",)),
     ("vorbis/", ("PkgConfig::VORBISFILE",)),
     ("lua.hpp", ("karvel_lua",)),
     ("lua.h", ("karvel_lua",)),

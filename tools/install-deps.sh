@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake pkg-config python3
   liblua5.1-0-dev lua5.1 libluajit-5.1-dev
   libglfw3-dev libglew-dev libgl-dev libglu1-mesa-dev
-  libpng-dev zlib1g-dev
+  libpng-dev zlib1g-dev libfreetype-dev
   libopenal-dev libopenal1 libvorbis-dev
   libbox2d-dev
   libcurl4-openssl-dev ca-certificates

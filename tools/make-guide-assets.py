@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
-"""Writes the images and sounds of the guide's example game (docs/guide/assets/).
+"""Writes the images and sounds of the guide's example game (docs/guide/assets/), and
+copies its vector font, the repository's DejaVu Sans (examples/arcade/DejaVuSans.ttf).
 
 Standard library only: PNGs through tools/pixelart.py, WAVs through wave.
     python3 tools/make-guide-assets.py [output directory]
 """
 import math
 import os
+import shutil
 import struct
 import sys
 import wave
 
 from pixelart import write_png
 
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 OUT = (sys.argv[1] if len(sys.argv) > 1
        else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "guide", "assets"))
 
@@ -177,6 +180,7 @@ def main():
     write_paddle()
     write_wav("catch.wav", [(880, 0.08), (1320, 0.12)])
     write_wav("miss.wav", [(220, 0.3)])
+    shutil.copyfile(os.path.join(ROOT, "examples", "arcade", "DejaVuSans.ttf"), os.path.join(OUT, "DejaVuSans.ttf"))
 
 
 if __name__ == "__main__":

@@ -3,8 +3,10 @@
 -- quits. The best score is saved between runs.
 --
 -- Shows: Box2D bodies with contact events (world:Contacts) deciding what the
--- ball hit, particle bursts, one-shot sounds, bitmap-font text, and the
--- saved state. Pictures and sounds come from tools/make-arcade-assets.py.
+-- ball hit, particle bursts, one-shot sounds, bitmap-font text, a score
+-- line in a vector font (DejaVu Sans, DejaVuSans.ttf; its licence is
+-- DejaVuSans-LICENSE.txt) whose labels change in place, and the saved state.
+-- Pictures and sounds come from tools/make-arcade-assets.py.
 
 local images = kr.LoadImages({"ball", "spark", {font = "font", glyphs = import("glyphs")}}, "nearest", "nearest")
 images.font.space = 0.8  -- the gap a space leaves, in glyph widths
@@ -75,7 +77,15 @@ local function label(x, y)
   return function(str, size, r, g, b) node.child = str and text(str, size, r or 1, g or 1, b or 1) or nil end
 end
 
-local show_score, show_lives, show_best = label(-330, 296), label(0, 296), label(330, 296)
+-- The score line: three labels in a vector font, made once; SetText lays
+-- one out again only when its text changes.
+local hud_font = kr.LoadFont("DejaVuSans.ttf", 22)
+local function hud_label(x, r, g, b)
+  local hud_text = kr.Text("", hud_font, "center")
+  scene:Insert(kr.Translate(kr.Tint(hud_text, r, g, b, 1), x, 296))
+  return hud_text
+end
+local score_label, lives_label, best_label = hud_label(-330, 1, 1, 1), hud_label(0, 1, 1, 1), hud_label(330, 1, 0.9, 0.4)
 local show_title, show_message, show_hint = label(0, -10), label(0, -80), label(0, -140)
 
 -- --- game state ---
@@ -88,9 +98,9 @@ local bursts = {}
 local held = {left = false, right = false}
 
 local function update_hud()
-  show_score("SCORE " .. score, 3)
-  show_lives("LIVES " .. lives, 3)
-  show_best("BEST " .. kr.state.best, 3, 1, 0.9, 0.4)
+  score_label:SetText("Score " .. score)
+  lives_label:SetText("Lives " .. lives)
+  best_label:SetText("Best " .. kr.state.best)
 end
 
 local function build_bricks()

@@ -3,16 +3,22 @@
 // test registered by the test file runs, each in a protected call.
 //
 //   karvel_script_runner <game dir> <test file> <check library>
+#include <malloc.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <lua.hpp>
 
 #include "app/krclient.h"
+#include "base/krresource.h"
 #include "base/krutil.h"
+#include "nodes/krfont.h"
 #include "runtime/krlua.h"
 #include "scene/krevent.h"
 
@@ -119,6 +125,61 @@ static int runner_event_prev(lua_State* L) {
   return 2;
 }
 
+// runner.freetype_glyph(path, pixel_size, code): FreeType's own rendering of
+// the character with default hinting, as {width, rows, left, top, coverage},
+// coverage[row][column] from the top row, for comparing with what the
+// engine draws. Nil when FreeType fails.
+static int runner_freetype_glyph(lua_State* L) {
+  char* path = krResourcePath(luaL_checkstring(L, 1), "");
+  FT_UInt size = static_cast<FT_UInt>(luaL_checkinteger(L, 2));
+  FT_ULong code = static_cast<FT_ULong>(luaL_checkinteger(L, 3));
+  FT_Library library;
+  if (FT_Init_FreeType(&library)) return luaL_error(L, "FreeType cannot start");
+  FT_Face face;
+  int results = 0;
+  if (FT_New_Face(library, path, 0, &face) == 0) {
+    if (FT_Set_Pixel_Sizes(face, 0, size) == 0 && FT_Load_Char(face, code, FT_LOAD_RENDER) == 0) {
+      const FT_Bitmap& bitmap = face->glyph->bitmap;
+      lua_createtable(L, 0, 5);
+      lua_pushinteger(L, bitmap.width);
+      lua_setfield(L, -2, "width");
+      lua_pushinteger(L, bitmap.rows);
+      lua_setfield(L, -2, "rows");
+      lua_pushinteger(L, face->glyph->bitmap_left);
+      lua_setfield(L, -2, "left");
+      lua_pushinteger(L, face->glyph->bitmap_top);
+      lua_setfield(L, -2, "top");
+      lua_createtable(L, bitmap.rows, 0);
+      for (unsigned row = 0; row < bitmap.rows; ++row) {
+        lua_createtable(L, bitmap.width, 0);
+        for (unsigned column = 0; column < bitmap.width; ++column) {
+          lua_pushinteger(L, bitmap.buffer[row * bitmap.pitch + column]);
+          lua_rawseti(L, -2, column + 1);
+        }
+        lua_rawseti(L, -2, row + 1);
+      }
+      lua_setfield(L, -2, "coverage");
+      results = 1;
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  delete[] path;
+  return results;
+}
+
+// runner.glyph_pages(): how many glyph pages the vector fonts share now.
+static int runner_glyph_pages(lua_State* L) {
+  lua_pushinteger(L, krGlyphPageCount());
+  return 1;
+}
+
+// runner.heap_bytes(): the bytes the C heap has handed out and not taken back.
+static int runner_heap_bytes(lua_State* L) {
+  lua_pushnumber(L, static_cast<lua_Number>(mallinfo2().uordblks));
+  return 1;
+}
+
 static const luaL_Reg runner_functions[] = {
     {"frames", runner_frames},         {"snapshot", runner_snapshot},
     {"pixel", runner_pixel},
@@ -130,6 +191,8 @@ static const luaL_Reg runner_functions[] = {
     {"key_up", runner_key_up},         {"advance", runner_advance},
     {"suspend", runner_suspend},       {"resume", runner_resume},
     {"gamecenter_available", runner_gamecenter}, {"event_prev", runner_event_prev},
+    {"freetype_glyph", runner_freetype_glyph}, {"glyph_pages", runner_glyph_pages},
+    {"heap_bytes", runner_heap_bytes},
     {nullptr, nullptr},
 };
 

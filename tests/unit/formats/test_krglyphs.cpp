@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "formats/krtext.h"
+#include "formats/krutf8.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ std::unique_ptr<KRImageBuffer> font(const std::string& columns, int rows = 2) {
 }
 
 struct Cut {
-  char character;
+  uint32_t character;
   int first_column, width;
 };
 
@@ -33,7 +35,7 @@ void expect_cuts(const KRGlyphList& glyphs, const std::vector<Cut>& cuts, int ro
   ASSERT_EQ(glyphs.size(), cuts.size());
   for (size_t i = 0; i < cuts.size(); ++i) {
     const KRImageBuffer& g = *glyphs[i];
-    SCOPED_TRACE(std::string(1, cuts[i].character));
+    SCOPED_TRACE(krUtf8(cuts[i].character));
     EXPECT_TRUE(g.is_glyph);
     EXPECT_EQ(g.glyph_char, cuts[i].character);
     EXPECT_EQ(g.name, "font");
@@ -73,7 +75,7 @@ TEST(FontGlyphs, RunsOfInkBecomeGlyphs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     auto f = font(c.columns);
-    expect_cuts(krImageBufferToGlyphs(f.get(), c.glyphs), c.cuts, 2);
+    expect_cuts(krImageBufferToGlyphs(f.get(), c.glyphs, "font.png"), c.cuts, 2);
   }
 }
 
@@ -81,5 +83,45 @@ TEST(FontGlyphs, OpaqueFontIsOneGlyph) {
   std::unique_ptr<KRImageBuffer> f(krCreateEmptyImageBuffer("font", 6, 3));
   f->scaling = 2;
   for (int i = 0; i < 18; ++i) f->bb_pixels[i] = 0xFF000000u | (i / 6) << 8 | (i % 6);
-  expect_cuts(krImageBufferToGlyphs(f.get(), "xyz"), {{'x', 0, 6}}, 3);
+  expect_cuts(krImageBufferToGlyphs(f.get(), "xyz", "font.png"), {{'x', 0, 6}}, 3);
+}
+
+TEST(FontGlyphs, GlyphStringsAreUtf8) {
+  auto f = font("##.#.###");
+  expect_cuts(krImageBufferToGlyphs(f.get(), "\xC3\xA9\xE2\x86\x92" "a", "font.png"),
+              {{0xE9, 0, 2}, {0x2192, 2, 2}, {'a', 4, 4}}, 2);
+  auto g = font("#.#");
+  expect_cuts(krImageBufferToGlyphs(g.get(), "\xFF" "b", "font.png"), {{kKRReplacementCharacter, 0, 1}, {'b', 1, 2}}, 2);
+}
+
+TEST(FontGlyphs, CountsThatDifferAreReportedOnce) {
+  struct Case {
+    const char* label;
+    std::string columns;
+    const char* glyphs;
+    const char* warning;  // null: none
+  } cases[] = {
+      {"counts agree", "###.###.###", "ABC", nullptr},
+      {"a gap inside B", "###.#.#.###", "ABC",
+       "Warning: font font.png: its strip has 4 glyphs but its glyph string names 3 characters; from glyph 2 (\"B\") "
+       "on they may be shifted"},
+      {"C and D touch", "###.###.#######.###", "ABCDE",
+       "Warning: font font.png: its strip has 4 glyphs but its glyph string names 5 characters; from glyph 3 (\"C\") "
+       "on they may be shifted"},
+      {"one glyph too few, all alike", "###.###", "ABC",
+       "Warning: font font.png: its strip has 2 glyphs but its glyph string names 3 characters; from glyph 3 (\"C\") "
+       "on they may be shifted"},
+      {"one glyph too many, all alike", "###.###.###", "AB",
+       "Warning: font font.png: its strip has 3 glyphs but its glyph string names 2 characters; from glyph 3 (the "
+       "glyph after the last character) on they may be shifted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    LogCapture log;
+    auto f = font(c.columns);
+    krImageBufferToGlyphs(f.get(), c.glyphs, "font.png");
+    std::vector<std::string> expected;
+    if (c.warning) expected.push_back(c.warning);
+    EXPECT_EQ(log.captured(), expected);
+  }
 }

@@ -19,7 +19,7 @@ TEST(ImageBuffer, NamedBufferStartsEmpty) {
   KRImageBuffer b("x");
   EXPECT_EQ(b.name, "x");
   EXPECT_FALSE(b.is_glyph);
-  EXPECT_EQ(b.glyph_char, 0);
+  EXPECT_EQ(b.glyph_char, 0u);
   EXPECT_EQ(b.scaling, 1.0f);
   EXPECT_EQ(b.bb_pixels, nullptr);
 }

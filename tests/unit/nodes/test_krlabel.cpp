@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "base/krresource.h"
+#include "gfx/krgraphics.h"
+#include "gfx/kropengl.h"
+#include "nodes/krlabel.h"
+#include "support/gl_trace.h"
+#include "support/gl_window.h"
+#include "support/lua_state.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A real GL context and a game directory holding the repository's font.
+class LabelTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(window.ok());
+    krInitGLState();
+    krSetScreenSize(960, 640);
+    krSetDesignScreenSize(960, 640);
+    krSetViewPort(-480, -320, 480, 320);
+    std::ifstream font("../../examples/arcade/DejaVuSans.ttf", std::ios::binary);
+    ASSERT_TRUE(font.good());
+    std::ofstream(dir.file("sans.ttf"), std::ios::binary) << font.rdbuf();
+    krSetResourcePrefix(dir.path().c_str());
+    krSetBatching(true);
+    krInitGraphics();  // the frame's drawing state, as a frame starts
+  }
+  void TearDown() override { krSetResourcePrefix(""); }
+
+  KRLabel* label(const std::string& expression) {
+    lua.run("__probe = " + expression);
+    lua_getglobal(lua.L, "__probe");
+    KRLabel* node = kr_is_KRLabel(lua.L, -1) ? kr_expect_KRLabel(lua.L, -1) : nullptr;
+    lua_pop(lua.L, 1);
+    return node;
+  }
+
+  GLWindow window{64, 64};
+  TempDir dir;
+  LuaState lua;
+};
+
+}  // namespace
+
+TEST_F(LabelTest, GlyphsOfOnePageAreOneDraw) {
+  ASSERT_EQ(lua.run("font = kr.LoadFont('sans.ttf', 20)"), "");
+  KRLabel* text = label("kr.Label('twenty characters here', font)");
+  ASSERT_NE(text, nullptr);
+  ASSERT_EQ(text->glyphs.size(), 20u);
+  GLTrace trace;
+  text->draw();
+  krSetBatching(true);  // draws what the batch holds
+  EXPECT_EQ(trace.count("glDrawArrays"), 1);
+  EXPECT_LE(trace.count("glBindTexture"), 1);
+}
+
+TEST_F(LabelTest, AGlyphCostsItsQuadAndNoMore) {
+  ASSERT_EQ(lua.run("font = kr.LoadFont('sans.ttf', 20)"), "");
+  KRLabel* text = label("kr.Label(string.rep('abcdefghij', 50), font)");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->glyphs.size(), 500u);
+  EXPECT_EQ(text->glyphs.capacity(), text->glyphs.size());
+  EXPECT_LE(sizeof(KRPlacedGlyph), 52u);
+  EXPECT_EQ(text->atlases.size(), 1u);
+}
