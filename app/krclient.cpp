@@ -8,6 +8,7 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
+#include "app/krapplib.h"
 #include "app/krkeys.h"
 #include "app/krwindowapi.h"
 #include "base/krhost.h"
@@ -16,6 +17,7 @@
 #include "binding/krffi.h"
 #include "gfx/krgraphics.h"
 #include "persist/krstate.h"
+#include "runtime/krlibraries.h"
 #include "runtime/krlua.h"
 
 // --- input callbacks ---
@@ -69,7 +71,7 @@ static void resize_handler(GLFWwindow*, int width, int height) {
 
 // --- window ---
 
-KRClient::KRClient() : loop_(*this) {}
+KRClient::KRClient() : loop_(*this) { krLuaSetApplicationLibrary(krOpenApp); }
 
 bool KRClient::setup_window() {
   GLFWmonitor* monitor = glfwGetPrimaryMonitor();
@@ -197,6 +199,8 @@ void KRClient::advance(double dt) { krLuaAdvance(dt); }
 void KRClient::wait(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 int krClientMain(int argc, char** argv) {
+  // --api lists the window functions too.
+  krLuaSetApplicationLibrary(krOpenApp);
   KRCommandLine command_line = krParseCommandLine(argc, argv);
   if (!command_line.error.empty()) {
     fprintf(stderr, "karvel: %s\n\n%s", command_line.error.c_str(), krUsage().c_str());

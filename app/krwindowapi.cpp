@@ -17,7 +17,7 @@ static std::string window_title = "Daubery";
 const char* krWindowTitle() { return window_title.c_str(); }
 
 // The window is the current context; before it opens nothing is held.
-KR_FUNCTION(133, IsKeyDown) {
+KR_FUNCTION(IsKeyDown) {
   krLuaCheckNArgs(L, 1);
   const char* name = krLuaCheckText(L, 1, "Expecting a string argument");
   std::vector<int> keys;
@@ -32,14 +32,14 @@ KR_FUNCTION(133, IsKeyDown) {
 }
 
 // Before the window opens (in the game's config) the title waits for it.
-KR_FUNCTION(134, SetWindowTitle) {
+KR_FUNCTION(SetWindowTitle) {
   krLuaCheckNArgs(L, 1);
   window_title = krLuaCheckText(L, 1, "Expecting a string argument");
   if (GLFWwindow* window = glfwGetCurrentContext()) glfwSetWindowTitle(window, window_title.c_str());
   return 0;
 }
 
-KR_FUNCTION(135, GetFPS) {
+KR_FUNCTION(GetFPS) {
   lua_pushinteger(L, kr_frame_rate.per_second());
   return 1;
 }

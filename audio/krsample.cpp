@@ -94,7 +94,7 @@ static char* sample_path(const char* name) {
   return krResourcePath(name, ".wav");
 }
 
-KR_FUNCTION(59, LoadSamples) {
+KR_FUNCTION(LoadSamples) {
   krLuaCheckNArgs(L, 1);
   lua_settop(L, 1);
   lua_newtable(L);
@@ -120,7 +120,7 @@ KR_FUNCTION(59, LoadSamples) {
   return 1;
 }
 
-KR_FUNCTION(60, PlaySampleOnce) {
+KR_FUNCTION(PlaySampleOnce) {
   krLuaCheckNArgs(L, 1);
   KRAudioSample* sample = kr_expect_KRAudioSample(L, 1);
   float pitch = krLuaOptFloat(L, 2, 1.0f);
@@ -129,19 +129,19 @@ KR_FUNCTION(60, PlaySampleOnce) {
   return 0;
 }
 
-KR_FUNCTION(71, SampleNumDataPoints) {
+KR_FUNCTION(SampleNumDataPoints) {
   krLuaCheckNArgs(L, 1);
   lua_pushinteger(L, kr_expect_KRAudioSample(L, 1)->numDataPoints());
   return 1;
 }
 
-KR_FUNCTION(72, SampleFrequency) {
+KR_FUNCTION(SampleFrequency) {
   krLuaCheckNArgs(L, 1);
   lua_pushinteger(L, kr_expect_KRAudioSample(L, 1)->dataPointsPerSec());
   return 1;
 }
 
-KR_FUNCTION(73, SampleLength) {
+KR_FUNCTION(SampleLength) {
   krLuaCheckNArgs(L, 1);
   lua_pushnumber(L, kr_expect_KRAudioSample(L, 1)->length());
   return 1;

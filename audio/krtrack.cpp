@@ -143,27 +143,27 @@ static KRTrack* track_arg(lua_State* L, int nargs) {
   return kr_expect_KRTrack(L, 1);
 }
 
-KR_FUNCTION(61, PlayTrack) {
+KR_FUNCTION(PlayTrack) {
   track_arg(L, 1)->play();
   return 0;
 }
 
-KR_FUNCTION(62, PauseTrack) {
+KR_FUNCTION(PauseTrack) {
   track_arg(L, 1)->pause();
   return 0;
 }
 
-KR_FUNCTION(63, StopTrack) {
+KR_FUNCTION(StopTrack) {
   track_arg(L, 1)->stop();
   return 0;
 }
 
-KR_FUNCTION(64, RewindTrack) {
+KR_FUNCTION(RewindTrack) {
   track_arg(L, 1)->rewind();
   return 0;
 }
 
-KR_FUNCTION(65, QueueSampleInTrack) {
+KR_FUNCTION(QueueSampleInTrack) {
   KRTrack* track = track_arg(L, 2);
   KRAudioSample* sample = kr_expect_KRAudioSample(L, 2);
   int count = static_cast<int>(luaL_optinteger(L, 3, 1));
@@ -177,27 +177,27 @@ KR_FUNCTION(65, QueueSampleInTrack) {
   return 0;
 }
 
-KR_FUNCTION(66, SetTrackLoop) {
+KR_FUNCTION(SetTrackLoop) {
   track_arg(L, 2)->setLoop(lua_toboolean(L, 2));
   return 0;
 }
 
-KR_FUNCTION(67, TrackQueueSize) {
+KR_FUNCTION(TrackQueueSize) {
   lua_pushinteger(L, track_arg(L, 1)->numSamples());
   return 1;
 }
 
-KR_FUNCTION(68, TrackNumPlayed) {
+KR_FUNCTION(TrackNumPlayed) {
   lua_pushinteger(L, track_arg(L, 1)->numProcessedSamples());
   return 1;
 }
 
-KR_FUNCTION(69, TrackNumPending) {
+KR_FUNCTION(TrackNumPending) {
   lua_pushinteger(L, track_arg(L, 1)->numPendingSamples());
   return 1;
 }
 
-KR_FUNCTION(70, TrackDequeuePlayed) {
+KR_FUNCTION(TrackDequeuePlayed) {
   KRTrack* track = track_arg(L, 1);
   int n = track->numProcessedSamples();
   if (!lua_isnoneornil(L, 2)) {

@@ -16,7 +16,8 @@
 // (binding/krobject.h) allocates and constructs in one go.
 //
 // In the source file, at global scope, one line per field or method in
-// script order (the order is the constructor's positional order):
+// script order (the order is the constructor's positional order), and then
+// one line in its library's class list (binding/krlibrary.h):
 //
 //   KR_CLASS(KRTranslateNode, "kr.Translate", "kr.Wrap",
 //            KR_FIELD(x),
@@ -292,7 +293,7 @@ void krConstructInPlace(void* memory) {
     using Self = C;                                                            \
     static constexpr auto records = krFieldList(#C, ##__VA_ARGS__);            \
   };                                                                           \
-  KRRegisterType kr_register_type_##C(&kr_type_##C);                           \
-  KRRegisterField kr_register_fields_##C(kr_fields_##C::records);              \
   }                                                                            \
+  extern const KRClassDef kr_class_##C = {&kr_type_##C, kr_fields_##C::records.data(), \
+                                          kr_fields_##C::records.size()};      \
   static_assert(true, "")

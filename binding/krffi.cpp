@@ -1,4 +1,4 @@
-// Turns the static class and field records into metatables and constructors.
+// Turns the class and field records of a state into metatables and constructors.
 #include "binding/krffi.h"
 
 #include <algorithm>
@@ -10,8 +10,7 @@
 #include "base/krutil.h"
 #include "binding/krobject.h"
 
-// Both lists are created on first use: registration runs during static
-// initialisation, in no particular order.
+// The classes of the current state, as its set-up listed them.
 static std::vector<const KRTypeDef*>& type_registry() {
   static std::vector<const KRTypeDef*> registry;
   return registry;
@@ -20,6 +19,15 @@ static std::vector<const KRTypeDef*>& type_registry() {
 static std::vector<const KRFieldDef*>& field_def_registry() {
   static std::vector<const KRFieldDef*> registry;
   return registry;
+}
+
+static void take_classes(const std::vector<const KRClassDef*>& classes) {
+  type_registry().clear();
+  field_def_registry().clear();
+  for (const KRClassDef* def : classes) {
+    if (def->type) type_registry().push_back(def->type);
+    for (size_t f = 0; f < def->field_count; ++f) field_def_registry().push_back(&def->fields[f]);
+  }
 }
 
 // Rebuilt at every set-up; metatables point into field_info_registry.
@@ -32,9 +40,6 @@ static struct {
   const KRTypeDef* wrapper_type = nullptr;
   int num_objs = 0;
 } FFI;
-
-KRRegisterType::KRRegisterType(const KRTypeDef* def) { type_registry().push_back(def); }
-void KRRegisterField::add(const KRFieldDef* def) { field_def_registry().push_back(def); }
 
 // --- run-time registry ---
 
@@ -268,7 +273,8 @@ static void init_constructors(lua_State* L) {
   lua_settop(L, top);
 }
 
-void krLuaInitFFI(lua_State* L) {
+void krLuaInitFFI(lua_State* L, const std::vector<const KRClassDef*>& classes) {
+  take_classes(classes);
   krLuaCreateLiveObjects(L);
   lua_newtable(L);
   lua_setglobal(L, "kr");

@@ -1,7 +1,7 @@
-// The registry of script-visible classes: the static records every class
-// declares, and the set-up that turns them into one metatable and one
-// constructor per class in a Lua state. Classes normally write their records
-// with the macros of binding/krclass.h rather than by hand.
+// The records of script-visible classes, and the set-up that turns the
+// classes of a state into one metatable and one constructor each. Classes
+// normally write their records with the macros of binding/krclass.h rather
+// than by hand; binding/krlibrary.h says how they reach set-up.
 #pragma once
 
 #include <array>
@@ -109,27 +109,18 @@ struct KRFieldInfo {
   const KRTypeDef* value_type;
 };
 
-class KRRegisterType {
- public:
-  explicit KRRegisterType(const KRTypeDef* def);
+// A class as KR_CLASS declares it: its type record and its field records.
+// With no type, the records join classes declared elsewhere.
+struct KRClassDef {
+  const KRTypeDef* type;
+  const KRFieldDef* fields;
+  size_t field_count;
 };
 
-class KRRegisterField {
- public:
-  explicit KRRegisterField(const KRFieldDef* def) { add(def); }
-  // A class's whole list, as KR_CLASS declares it.
-  template <std::size_t N>
-  explicit KRRegisterField(const std::array<KRFieldDef, N>& defs) {
-    for (const KRFieldDef& def : defs) add(&def);
-  }
-
- private:
-  static void add(const KRFieldDef* def);
-};
-
-// Builds every class's metatable and constructor in L. Replaces the field
-// records of any earlier state, which must be closed by then.
-void krLuaInitFFI(lua_State* L);
+// Builds the metatable and constructor of every class of the list in L; a
+// class's parent must be in the list too. Replaces the records of any
+// earlier state, which must be closed by then.
+void krLuaInitFFI(lua_State* L, const std::vector<const KRClassDef*>& classes);
 // Closes a state set up by krLuaInitFFI and destroys every engine object in
 // it; lua_close alone would find them all still live and destroy none.
 void krLuaCloseState(lua_State* L);
@@ -155,9 +146,9 @@ void krLuaSetWrapperClasses(const char* node_script_name, const char* wrapper_sc
 const KRTypeDef* krLuaNodeType();
 const KRTypeDef* krLuaWrapperType();
 
-// What is registered, for describing the engine to its users: every class,
-// the records a class declares itself, in declaration order, and whether a
-// field can be written.
+// What the last set-up built, for describing the engine to its users: every
+// class, the records a class declares itself, in declaration order, and
+// whether a field can be written.
 const std::vector<const KRTypeDef*>& krRegisteredTypes();
 std::vector<const KRFieldDef*> krOwnFields(const KRTypeDef* def);
 bool krFieldWritable(const KRFieldDef& def);

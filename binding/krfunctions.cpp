@@ -6,16 +6,6 @@
 
 #include "base/krutil.h"
 
-// Created on first use: registration runs during static initialisation.
-static std::vector<KRFunctionDef>& function_registry() {
-  static std::vector<KRFunctionDef> registry;
-  return registry;
-}
-
-KRRegisterFunction::KRRegisterFunction(int position, const char* name, lua_CFunction function) {
-  function_registry().push_back({position, name, function});
-}
-
 static void duplicate(const char* what, const KRFunctionDef& a, const KRFunctionDef& b) {
   krLog("kr functions %s (%d) and %s (%d) share a %s", a.name, a.position, b.name, b.position, what);
   krAbort();
@@ -32,16 +22,8 @@ void krSortFunctionDefs(KRFunctionDef* defs, int count) {
   }
 }
 
-std::vector<KRFunctionDef> krRegisteredFunctions() {
-  std::vector<KRFunctionDef> defs = function_registry();
-  krSortFunctionDefs(defs.data(), static_cast<int>(defs.size()));
-  return defs;
-}
-
-void krLuaRegisterFunctions(lua_State* L) {
-  std::vector<KRFunctionDef>& registry = function_registry();
-  krSortFunctionDefs(registry.data(), static_cast<int>(registry.size()));
-  for (const KRFunctionDef& def : registry) {
+void krLuaSetFunctions(lua_State* L, const std::vector<KRFunctionDef>& defs) {
+  for (const KRFunctionDef& def : defs) {
     lua_pushcfunction(L, def.function);
     lua_setfield(L, -2, def.name);
   }

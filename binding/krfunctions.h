@@ -1,8 +1,9 @@
-// The engine functions of the global table kr. Each one is declared next to
-// its implementation and registered at static initialisation, so no central
-// list exists; set-up installs them sorted by their table position.
+// The engine functions of the global table kr. Each one is defined next to
+// its implementation, listed in its library's function list (binding/
+// krlibrary.h), and given its place in the kr table in the runtime's one list
+// of places (runtime/krlibraries.cpp):
 //
-//   KR_FUNCTION(59, LoadSamples) { ...body with lua_State* L... }
+//   KR_FUNCTION(LoadSamples) { ...body with lua_State* L... }
 //
 // Positions 1..85 are the documented table; engine additions use 100 and up.
 #pragma once
@@ -19,22 +20,15 @@ struct KRFunctionDef {
   lua_CFunction function;
 };
 
-class KRRegisterFunction {
- public:
-  KRRegisterFunction(int position, const char* name, lua_CFunction function);
-};
-
-// Sets every registered function as a field of the table on top of the stack.
-void krLuaRegisterFunctions(lua_State* L);
-// Every registered function, ordered by position.
-std::vector<KRFunctionDef> krRegisteredFunctions();
+// Sets each function as a field of the table on top of the stack, in order.
+void krLuaSetFunctions(lua_State* L, const std::vector<KRFunctionDef>& defs);
 // Orders definitions by position; two that share a position or a name are a
 // programming error that stops the program, naming both.
 void krSortFunctionDefs(KRFunctionDef* defs, int count);
 
-// The function runs inside the exception barrier of binding/krbarrier.h.
-#define KR_FUNCTION(position, Name)                                             \
-  static int kr_function_##Name(lua_State* L);                                  \
-  static KRRegisterFunction kr_register_function_##Name(                        \
-      position, #Name, krLuaBarrier<kr_function_##Name>);                       \
-  static int kr_function_##Name(lua_State* L)
+// Defines kr_function_<Name>, which runs the body inside the exception
+// barrier of binding/krbarrier.h.
+#define KR_FUNCTION(Name)                                                      \
+  static int kr_function_body_##Name(lua_State* L);                            \
+  int kr_function_##Name(lua_State* L) { return krLuaBarrier<kr_function_body_##Name>(L); } \
+  static int kr_function_body_##Name(lua_State* L)

@@ -4,14 +4,12 @@
 define_property(GLOBAL PROPERTY KARVEL_LAYER_RECORDS
   BRIEF_DOCS "folder|library|linked libraries, one per library"
   FULL_DOCS "Read by tools/check-layers.py through karvel-layers.txt in the build directory.")
-set(KARVEL_LIBRARIES "" CACHE INTERNAL "")
 
 function(karvel_subsystem name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
-  set(KARVEL_LIBRARIES ${KARVEL_LIBRARIES} ${name} CACHE INTERNAL "")
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   list(JOIN ARG_DEPENDS "," depends)
   set_property(GLOBAL APPEND PROPERTY KARVEL_LAYER_RECORDS "${folder}|${name}|${depends}")
@@ -22,18 +20,4 @@ function(karvel_write_layer_records path)
   get_property(records GLOBAL PROPERTY KARVEL_LAYER_RECORDS)
   list(JOIN records "\n" text)
   file(WRITE ${path} "${text}\n")
-endfunction()
-
-# Classes and engine functions still register themselves from static objects,
-# which a plain static link would drop, so every binary that runs the engine
-# takes all their objects.
-function(karvel_link_engine target)
-  set(archives "")
-  foreach(library IN LISTS KARVEL_LIBRARIES)
-    list(APPEND archives "$<TARGET_FILE:${library}>")
-  endforeach()
-  # The whole-archive block comes first; the normal entries after it only
-  # bring the include paths and outside libraries.
-  target_link_libraries(${target} PRIVATE
-    "-Wl,--whole-archive" ${archives} "-Wl,--no-whole-archive" ${KARVEL_LIBRARIES})
 endfunction()

@@ -1,16 +1,11 @@
 #include "fuzz/krfuzzlua.h"
 
-#include "binding/krffi.h"
-#include "binding/krfunctions.h"
+#include "runtime/krlibraries.h"
 
 lua_State* krFuzzLuaState() {
   static lua_State* const L = [] {
     lua_State* state = luaL_newstate();
-    krLuaInitFFI(state);
-    luaL_openlibs(state);
-    lua_getglobal(state, "kr");
-    krLuaRegisterFunctions(state);
-    lua_pop(state, 1);
+    krLuaOpenEngine(state, krOpenEngine());
     return state;
   }();
   return L;

@@ -8,50 +8,50 @@
 #include "gfx/krgraphics.h"
 #include "gfx/kropengl.h"
 
-KR_FUNCTION(12, PushTint) {
+KR_FUNCTION(PushTint) {
   krLuaCheckNArgs(L, 3);
   float alpha = lua_isnoneornil(L, 4) ? 1.0f : krLuaCheckFloat(L, 4);
   krPushTint(krLuaCheckFloat(L, 1), krLuaCheckFloat(L, 2), krLuaCheckFloat(L, 3), alpha);
   return 0;
 }
 
-KR_FUNCTION(13, PopTint) {
+KR_FUNCTION(PopTint) {
   (void)L;
   krPopTint();
   return 0;
 }
 
-KR_FUNCTION(14, PushMatrix) {
+KR_FUNCTION(PushMatrix) {
   (void)L;
   krPushMatrix();
   return 0;
 }
 
-KR_FUNCTION(15, PopMatrix) {
+KR_FUNCTION(PopMatrix) {
   (void)L;
   krPopMatrix();
   return 0;
 }
 
-KR_FUNCTION(16, DrawUnitSquare) {
+KR_FUNCTION(DrawUnitSquare) {
   (void)L;
   krDrawUnitSquare();
   return 0;
 }
 
-KR_FUNCTION(17, DrawUnitCircle) {
+KR_FUNCTION(DrawUnitCircle) {
   (void)L;
   krDrawUnitCircle();
   return 0;
 }
 
-KR_FUNCTION(18, DrawRect) {
+KR_FUNCTION(DrawRect) {
   krLuaCheckNArgs(L, 4);
   krDrawRect(krLuaCheckFloat(L, 1), krLuaCheckFloat(L, 2), krLuaCheckFloat(L, 3), krLuaCheckFloat(L, 4));
   return 0;
 }
 
-KR_FUNCTION(19, DrawEllipse) {
+KR_FUNCTION(DrawEllipse) {
   krLuaCheckNArgs(L, 4);
   krDrawEllipse(krLuaCheckFloat(L, 1), krLuaCheckFloat(L, 2), krLuaCheckFloat(L, 3), krLuaCheckFloat(L, 4));
   return 0;

@@ -64,7 +64,7 @@ int draw_line(lua_State* L, bool closed) {
 }
 }  // namespace
 
-KR_FUNCTION(300, DrawLine) {
+KR_FUNCTION(DrawLine) {
   krLuaCheckNArgs(L, 4);
   const float points[] = {krLuaCheckFloat(L, 1), krLuaCheckFloat(L, 2), krLuaCheckFloat(L, 3),
                           krLuaCheckFloat(L, 4)};
@@ -74,10 +74,10 @@ KR_FUNCTION(300, DrawLine) {
   return 0;
 }
 
-KR_FUNCTION(301, DrawPolyline) { return draw_line(L, false); }
-KR_FUNCTION(302, DrawPolygonOutline) { return draw_line(L, true); }
+KR_FUNCTION(DrawPolyline) { return draw_line(L, false); }
+KR_FUNCTION(DrawPolygonOutline) { return draw_line(L, true); }
 
-KR_FUNCTION(303, DrawPolygon) {
+KR_FUNCTION(DrawPolygon) {
   krLuaCheckNArgs(L, 1);
   const std::vector<float>& points = points_arg(L, 1, 3);
   KRShapeQuads& quads = shape_quads();
@@ -86,7 +86,7 @@ KR_FUNCTION(303, DrawPolygon) {
   return 0;
 }
 
-KR_FUNCTION(304, DrawRectOutline) {
+KR_FUNCTION(DrawRectOutline) {
   krLuaCheckNArgs(L, 4);
   KRShapeQuads& quads = shape_quads();
   krShapeRectOutline(&quads, krLuaCheckFloat(L, 1), krLuaCheckFloat(L, 2), krLuaCheckFloat(L, 3),
@@ -95,7 +95,7 @@ KR_FUNCTION(304, DrawRectOutline) {
   return 0;
 }
 
-KR_FUNCTION(305, DrawEllipseOutline) {
+KR_FUNCTION(DrawEllipseOutline) {
   krLuaCheckNArgs(L, 4);
   KRShapeQuads& quads = shape_quads();
   krShapeArc(&quads, krLuaCheckFloat(L, 1), krLuaCheckFloat(L, 2), krLuaCheckFloat(L, 3), krLuaCheckFloat(L, 4), 0,
@@ -104,14 +104,14 @@ KR_FUNCTION(305, DrawEllipseOutline) {
   return 0;
 }
 
-KR_FUNCTION(306, DrawCircle) {
+KR_FUNCTION(DrawCircle) {
   krLuaCheckNArgs(L, 3);
   const float r = krLuaCheckFloat(L, 3);
   krDrawEllipse(krLuaCheckFloat(L, 1), krLuaCheckFloat(L, 2), r, r);
   return 0;
 }
 
-KR_FUNCTION(307, DrawCircleOutline) {
+KR_FUNCTION(DrawCircleOutline) {
   krLuaCheckNArgs(L, 3);
   const float r = krLuaCheckFloat(L, 3);
   KRShapeQuads& quads = shape_quads();
@@ -120,7 +120,7 @@ KR_FUNCTION(307, DrawCircleOutline) {
   return 0;
 }
 
-KR_FUNCTION(308, DrawArc) {
+KR_FUNCTION(DrawArc) {
   krLuaCheckNArgs(L, 5);
   const float r = krLuaCheckFloat(L, 3);
   KRShapeQuads& quads = shape_quads();
@@ -130,7 +130,7 @@ KR_FUNCTION(308, DrawArc) {
   return 0;
 }
 
-KR_FUNCTION(309, DrawPie) {
+KR_FUNCTION(DrawPie) {
   krLuaCheckNArgs(L, 5);
   const float r = krLuaCheckFloat(L, 3);
   KRShapeQuads& quads = shape_quads();
@@ -140,7 +140,7 @@ KR_FUNCTION(309, DrawPie) {
   return 0;
 }
 
-KR_FUNCTION(310, DrawPoints) {
+KR_FUNCTION(DrawPoints) {
   krLuaCheckNArgs(L, 1);
   const std::vector<float>& points = points_arg(L, 1, 1);
   KRShapeQuads& quads = shape_quads();

@@ -176,7 +176,7 @@ KRGlyphList draw_glyphs(lua_State* L) {
 
 // Made once per script state and kept in the registry: every call returns
 // the same table.
-KR_FUNCTION(136, DefaultFont) {
+KR_FUNCTION(DefaultFont) {
   lua_getfield(L, LUA_REGISTRYINDEX, kRegistryKey);
   if (lua_istable(L, -1)) return 1;
   lua_pop(L, 1);

@@ -153,7 +153,7 @@ void krLuaPushGlyphImages(lua_State* L, KRGlyphList glyphs, KRTextureFilter filt
   lua_settop(L, result);
 }
 
-KR_FUNCTION(51, LoadImages) {
+KR_FUNCTION(LoadImages) {
   int nargs = krLuaCheckNArgs(L, 1);
   luaL_checktype(L, 1, LUA_TTABLE);
   KRTextureFilter min_filter = check_filter(L, 2, nargs);

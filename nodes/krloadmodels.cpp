@@ -28,7 +28,7 @@ bool krReadWavefrontMesh(const char* path, KRMesh* mesh) {
 
 // --- kr.LoadModels ---
 
-KR_FUNCTION(55, LoadModels) {
+KR_FUNCTION(LoadModels) {
   krLuaCheckNArgs(L, 1);
   if (!lua_istable(L, 1)) return luaL_error(L, "Expecting an array of strings.");
   lua_newtable(L);

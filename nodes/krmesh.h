@@ -13,6 +13,7 @@
 #include "formats/krvertex.h"
 #include "gfx/krtypes.h"
 #include "nodes/krimagenode.h"
+#include "scene/krevent.h"
 #include "scene/krscene.h"
 
 class KRMesh : public KRSceneNode {
@@ -80,3 +81,7 @@ class KRMesh : public KRSceneNode {
   bool indices_valid = true;
 };
 KR_DECLARE_CLASS(KRMesh);
+
+// A mesh's bounding box as its handlers' box (krSetNodeEventBounds), brought
+// up to date; false when the value at index is no mesh.
+bool krMeshEventBounds(lua_State* L, int index, KREventBox* box);

@@ -195,21 +195,19 @@ constexpr KRFieldDef kTexturedNodeMesh = [] {
   def.order = 1000;  // after the class's own records
   return def;
 }();
-KRRegisterField register_textured_node_mesh(&kTexturedNodeMesh);
 
-bool mesh_event_bounds(lua_State* L, int index, KREventBox* box) {
+}  // namespace
+
+// Fields added to a class of another file: no type of its own.
+extern const KRClassDef kr_class_KRTexturedNodeMesh = {nullptr, &kTexturedNodeMesh, 1};
+
+bool krMeshEventBounds(lua_State* L, int index, KREventBox* box) {
   if (lua_type(L, index) != LUA_TUSERDATA || !kr_is_KRMesh(L, index)) return false;
   auto* mesh = static_cast<KRMesh*>(lua_touserdata(L, index));
   mesh->ensure_bb_uptodate();
   *box = {mesh->bb_left, mesh->bb_bottom, mesh->bb_right, mesh->bb_top};
   return true;
 }
-
-struct HookEventBounds {
-  HookEventBounds() { kr_node_event_bounds = mesh_event_bounds; }
-} hook_event_bounds;
-
-}  // namespace
 
 KR_CLASS(KRMesh, "kr.Mesh", "kr.SceneNode",
          KR_METHOD(Clone, mesh_clone),

@@ -208,7 +208,7 @@ void KRRenderTarget::postContextChange() {
 
 // kr.DrawSceneNode(node, target [, r [, g [, b [, a]]]]): any colour
 // component given clears the target first, the others counting as 0.
-static int draw_scene_node_into_target(lua_State* L) {
+int krDrawSceneNodeIntoTarget(lua_State* L) {
   KRSceneNode* node = kr_expect_KRSceneNode(L, 1);
   KRRenderTarget* target = kr_expect_KRRenderTarget(L, 2);
   bool clearing = false;
@@ -217,7 +217,3 @@ static int draw_scene_node_into_target(lua_State* L) {
   target->renderNode(node, clearing ? &color : nullptr);
   return 0;
 }
-
-static struct DrawIntoTargetHook {
-  DrawIntoTargetHook() { kr_draw_scene_node_into_target = draw_scene_node_into_target; }
-} draw_into_target_hook;

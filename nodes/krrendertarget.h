@@ -70,6 +70,9 @@ class KRRenderTarget : public KRTexturedNode {
 };
 KR_DECLARE_CLASS(KRRenderTarget);
 
+// kr.DrawSceneNode(node, target [, r [, g [, b [, a]]]]), handed to the scene.
+int krDrawSceneNodeIntoTarget(lua_State* L);
+
 // Re-renders its target's child once per action pass; never finishes.
 class KRRenderTargetAction : public KRAction {
  public:

@@ -118,7 +118,7 @@ static int vector_from_rows(lua_State* L) {
   return 1;
 }
 
-KR_FUNCTION(52, Vector) {
+KR_FUNCTION(Vector) {
   const int nargs = lua_gettop(L);
   int rows = 0, columns = 0;
   if (nargs == 1 && lua_istable(L, 1)) return vector_from_rows(L);
@@ -145,7 +145,7 @@ static float random_between(double min, double max) {
   return value == end ? std::nextafter(end, static_cast<float>(min)) : value;
 }
 
-KR_FUNCTION(53, GenerateVectorColumn) {
+KR_FUNCTION(GenerateVectorColumn) {
   KRVector* vector = kr_expect_KRVector(L, 1);
   const int column = column_at(L, 2, vector);
   const double min = luaL_checknumber(L, 3);
@@ -162,7 +162,7 @@ static bool columns_fit(lua_Integer column, int needed, const KRVector* vector) 
   return column >= 1 && vector->stride - (column - 1) >= needed;
 }
 
-KR_FUNCTION(54, FillVectorColumnsWithImageQuads) {
+KR_FUNCTION(FillVectorColumnsWithImageQuads) {
   KRVector* vector = kr_expect_KRVector(L, 1);
   const lua_Integer column = luaL_checkinteger(L, 2);
   KRTexturedNode* image = kr_expect_KRTexturedNode(L, 3);

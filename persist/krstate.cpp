@@ -111,7 +111,7 @@ void krRestoreState() {
 }
 
 // kr.SaveState stores whatever kr.state holds, nil included.
-KR_FUNCTION(74, SaveState) {
+KR_FUNCTION(SaveState) {
   const char* error;
   KRPickler* pickler = pickle_state(L, &error);
   if (!pickler) return luaL_error(L, "%s", error);
@@ -120,7 +120,7 @@ KR_FUNCTION(74, SaveState) {
   return 0;
 }
 
-KR_FUNCTION(75, RestoreState) {
+KR_FUNCTION(RestoreState) {
   restore_state(L);
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "binding/krffi.h"
 #include "binding/krfunctions.h"
 #include "binding/krluacall.h"
+#include "runtime/krlibraries.h"
 #include "runtime/krlua.h"
 #include "runtime/krluamodules.h"
 #include "scene/krevent.h"
@@ -342,7 +343,7 @@ static void push_functions(lua_State* L, const std::vector<ModuleAdditions>& mod
   int list = lua_gettop(L);
   lua_newtable(L);
   int by_name = lua_gettop(L);
-  for (const KRFunctionDef& def : krRegisteredFunctions()) {
+  for (const KRFunctionDef& def : krLuaFunctionTable()) {
     lua_newtable(L);
     set_string(L, lua_gettop(L), "name", def.name);
     lua_pushinteger(L, def.position);

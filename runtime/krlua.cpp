@@ -15,6 +15,7 @@
 #include "gfx/krgraphics.h"
 #include "gfx/kropengl.h"
 #include "persist/krstate.h"
+#include "runtime/krlibraries.h"
 #include "runtime/krlualibs.h"
 #include "runtime/krluaload.h"
 #include "runtime/krluamodules.h"
@@ -112,12 +113,8 @@ void krLuaSetupLibrary(const KRLuaModuleHook& before_module) {
   }
   RT.L = L;
   krSetSavedStateScript(L);
-  krLuaInitFFI(L);
-  krLuaOpenLibraries(L);
+  krLuaOpenEngine(L, krOpenEngine());
   krLuaOpenImportAndLog(L);
-  lua_getglobal(L, "kr");
-  krLuaRegisterFunctions(L);
-  lua_pop(L, 1);
   run_library_modules(L, before_module);
   publish_platform(L);
 }

@@ -19,13 +19,13 @@
 
 // --- configuration ---
 
-KR_FUNCTION(1, SetStartScript) {
+KR_FUNCTION(SetStartScript) {
   krLuaCheckNArgs(L, 1);
   krLuaSetStartScript(luaL_checkstring(L, 1));
   return 0;
 }
 
-KR_FUNCTION(3, SetViewPort) {
+KR_FUNCTION(SetViewPort) {
   krLuaCheckNArgs(L, 4);
   krSetViewPort(krLuaCheckFloat(L, 1), krLuaCheckFloat(L, 2), krLuaCheckFloat(L, 3), krLuaCheckFloat(L, 4));
   return 0;
@@ -36,7 +36,7 @@ static const double kMaxDesignSide = 16384;
 // A longer fixed step would come around so rarely that the game looks stopped.
 static const double kMaxFixedStep = 1;
 
-KR_FUNCTION(4, SetDesignScreenSize) {
+KR_FUNCTION(SetDesignScreenSize) {
   krLuaCheckNArgs(L, 2);
   double width = krLuaCheckNumberIn(L, 1, 1, kMaxDesignSide, "kr.SetDesignScreenSize: width");
   double height = krLuaCheckNumberIn(L, 2, 1, kMaxDesignSide, "kr.SetDesignScreenSize: height");
@@ -44,7 +44,7 @@ KR_FUNCTION(4, SetDesignScreenSize) {
   return 0;
 }
 
-KR_FUNCTION(5, SetRefreshParams) {
+KR_FUNCTION(SetRefreshParams) {
   krLuaCheckNArgs(L, 2);
   kr_vsync = lua_toboolean(L, 1);
   double step = luaL_checknumber(L, 2);
@@ -54,13 +54,13 @@ KR_FUNCTION(5, SetRefreshParams) {
   return 0;
 }
 
-KR_FUNCTION(6, SetLetterBox) {
+KR_FUNCTION(SetLetterBox) {
   krLuaCheckNArgs(L, 1);
   kr_letterbox = lua_toboolean(L, 1);
   return 0;
 }
 
-KR_FUNCTION(7, SetOrientation) {
+KR_FUNCTION(SetOrientation) {
   krLuaCheckNArgs(L, 1);
   const char* name = luaL_checkstring(L, 1);
   if (strcmp(name, "portrait") == 0) {
@@ -75,24 +75,24 @@ KR_FUNCTION(7, SetOrientation) {
 
 // --- window and process ---
 
-KR_FUNCTION(8, SetFullScreen) {
+KR_FUNCTION(SetFullScreen) {
   krLuaCheckNArgs(L, 1);
   kr_fullscreen = lua_toboolean(L, 1);
   return 0;
 }
 
-KR_FUNCTION(9, IsFullScreen) {
+KR_FUNCTION(IsFullScreen) {
   lua_pushboolean(L, kr_fullscreen);
   return 1;
 }
 
-KR_FUNCTION(10, SetShowMouseCursor) {
+KR_FUNCTION(SetShowMouseCursor) {
   krLuaCheckNArgs(L, 1);
   kr_show_mouse_cursor = lua_toboolean(L, 1);
   return 0;
 }
 
-KR_FUNCTION(11, Quit) {
+KR_FUNCTION(Quit) {
   (void)L;
   kr_quit = true;
   return 0;
@@ -100,35 +100,35 @@ KR_FUNCTION(11, Quit) {
 
 // --- platform services this desktop does not have ---
 
-KR_FUNCTION(76, GameCenterAvailable) {
+KR_FUNCTION(GameCenterAvailable) {
   lua_pushboolean(L, false);
   return 1;
 }
 
-KR_FUNCTION(77, SubmitScore) {
+KR_FUNCTION(SubmitScore) {
   krLuaCheckNArgs(L, 2);
   return 0;
 }
 
-KR_FUNCTION(78, SubmitAchievement) {
+KR_FUNCTION(SubmitAchievement) {
   krLuaCheckNArgs(L, 1);
   return 0;
 }
 
-KR_FUNCTION(79, ShowLeaderboard) {
+KR_FUNCTION(ShowLeaderboard) {
   krLuaCheckNArgs(L, 1);
   krLuaCheckText(L, 1, "Expecting a string argument");
   return 0;
 }
 
-KR_FUNCTION(80, OpenURL) {
+KR_FUNCTION(OpenURL) {
   krLuaCheckNArgs(L, 1);
   krLuaCheckText(L, 1, "Expecting a string argument");
   return 0;
 }
 
 // The name becomes one directory under the home: ".<name>".
-KR_FUNCTION(81, SetAppShortName) {
+KR_FUNCTION(SetAppShortName) {
   krLuaCheckNArgs(L, 1);
   const char* name = krLuaCheckText(L, 1, "Expecting one string argument");
   if (!name[0] || strchr(name, '/') || strcmp(name, ".") == 0) {
@@ -138,7 +138,7 @@ KR_FUNCTION(81, SetAppShortName) {
   return 0;
 }
 
-KR_FUNCTION(82, SampleAccelerometer) {
+KR_FUNCTION(SampleAccelerometer) {
   for (int i = 0; i < 3; ++i) lua_pushnumber(L, 0);
   return 3;
 }
@@ -201,7 +201,7 @@ static bool pad_button(int joystick, int index) {
   return buttons && index < count && buttons[index] == GLFW_PRESS;
 }
 
-KR_FUNCTION(83, ReadGamePadState) {
+KR_FUNCTION(ReadGamePadState) {
   krLuaCheckNArgs(L, 2);
   const char* name = krLuaCheckText(L, 2, "Expecting a string argument");
   lua_Integer pad = lua_tointeger(L, 1);

@@ -186,7 +186,7 @@ static int run_pass(lua_State* L) {
   return 0;
 }
 
-KR_FUNCTION(58, ExecuteActions) {
+KR_FUNCTION(ExecuteActions) {
   float dt = krLuaCheckFloat(L, 1);
   if (ACTIONS.running) return luaL_error(L, "kr.ExecuteActions called while actions are running");
   lua_State* previous = krActionScriptBegin(L);
@@ -199,7 +199,7 @@ KR_FUNCTION(58, ExecuteActions) {
   return 0;
 }
 
-KR_FUNCTION(57, AddAction) {
+KR_FUNCTION(AddAction) {
   KRSceneNode* node = kr_expect_KRSceneNode(L, 1);
   if (!lua_isfunction(L, 2)) return luaL_error(L, "argument not a function");
   node->add_action(new KRLuaAction(L, node, 1, 2));

@@ -120,7 +120,9 @@ void krReleaseEventHandler(KREventHandler* handler);
 // once the dispatch has cleaned up.
 void krPropagateEvent(lua_State* L, KRSceneNode* node, KREvent* event);
 
-// Nodes with a bounding box of their own (meshes) give it to the handler
-// functions here: true, with the box brought up to date, when the object at
-// the stack index has one. Null until such a class supplies it.
-extern bool (*kr_node_event_bounds)(lua_State* L, int index, KREventBox* box);
+// Nodes with a bounding box of their own (meshes, a library above) give it
+// to the handler functions through this when they open: true, with the box
+// brought up to date, when the object at the stack index has one. Returns
+// the one it replaces; null until such a class supplies it.
+using KRNodeEventBounds = bool (*)(lua_State* L, int index, KREventBox* box);
+KRNodeEventBounds krSetNodeEventBounds(KRNodeEventBounds bounds);

@@ -7,7 +7,13 @@
 #include "scene/krevent.h"
 #include "scene/krscene.h"
 
-bool (*kr_node_event_bounds)(lua_State* L, int index, KREventBox* box) = nullptr;
+static KRNodeEventBounds node_event_bounds = nullptr;
+
+KRNodeEventBounds krSetNodeEventBounds(KRNodeEventBounds bounds) {
+  KRNodeEventBounds previous = node_event_bounds;
+  node_event_bounds = bounds;
+  return previous;
+}
 
 // Handlers that look for a press or a crossing on a node with bounds of its
 // own use those bounds when no box is given.
@@ -20,8 +26,8 @@ static bool wants_own_bounds(int filter) {
 
 static std::optional<KREventBox> handler_box(lua_State* L, int nargs, int filter) {
   KREventBox box;
-  bool own_bounds = kr_node_event_bounds && (nargs == 3 || (nargs == 2 && wants_own_bounds(filter)));
-  if (own_bounds && kr_node_event_bounds(L, 1, &box)) {
+  bool own_bounds = node_event_bounds && (nargs == 3 || (nargs == 2 && wants_own_bounds(filter)));
+  if (own_bounds && node_event_bounds(L, 1, &box)) {
     if (nargs == 3) {
       float margin = krLuaCheckFloat(L, 3);
       box = {box.x1 - margin, box.y1 - margin, box.x2 + margin, box.y2 + margin};
@@ -46,26 +52,26 @@ static int add_handler(lua_State* L, int filter) {
 }
 
 // The event bits each one accepts (KREventCode).
-KR_FUNCTION(27, AddEventHandler) { return add_handler(L, 0); }
-KR_FUNCTION(28, AddMouseHandler) { return add_handler(L, 0x500); }
-KR_FUNCTION(29, AddMouseDownHandler) { return add_handler(L, 0x501); }
-KR_FUNCTION(30, AddMouseUpHandler) { return add_handler(L, 0x502); }
-KR_FUNCTION(31, AddMouseMoveHandler) { return add_handler(L, 0x504); }
-KR_FUNCTION(32, AddMouseEnterHandler) { return add_handler(L, 0x514); }
-KR_FUNCTION(33, AddMouseExitHandler) { return add_handler(L, 0x524); }
-KR_FUNCTION(34, AddTouchHandler) { return add_handler(L, 0x300); }
-KR_FUNCTION(35, AddTouchDownHandler) { return add_handler(L, 0x301); }
-KR_FUNCTION(36, AddTouchUpHandler) { return add_handler(L, 0x302); }
-KR_FUNCTION(37, AddTouchMoveHandler) { return add_handler(L, 0x304); }
-KR_FUNCTION(38, AddTouchEnterHandler) { return add_handler(L, 0x314); }
-KR_FUNCTION(39, AddTouchExitHandler) { return add_handler(L, 0x324); }
-KR_FUNCTION(40, AddPointerHandler) { return add_handler(L, 0x100); }
-KR_FUNCTION(41, AddPointerDownHandler) { return add_handler(L, 0x101); }
-KR_FUNCTION(42, AddPointerUpHandler) { return add_handler(L, 0x102); }
-KR_FUNCTION(43, AddPointerMoveHandler) { return add_handler(L, 0x104); }
-KR_FUNCTION(44, AddPointerEnterHandler) { return add_handler(L, 0x114); }
-KR_FUNCTION(45, AddPointerExitHandler) { return add_handler(L, 0x124); }
-KR_FUNCTION(46, AddKeyHandler) { return add_handler(L, 0x800); }
-KR_FUNCTION(47, AddKeyUpHandler) { return add_handler(L, 0x802); }
-KR_FUNCTION(48, AddKeyDownHandler) { return add_handler(L, 0x801); }
-KR_FUNCTION(132, AddMouseWheelHandler) { return add_handler(L, 0x508); }
+KR_FUNCTION(AddEventHandler) { return add_handler(L, 0); }
+KR_FUNCTION(AddMouseHandler) { return add_handler(L, 0x500); }
+KR_FUNCTION(AddMouseDownHandler) { return add_handler(L, 0x501); }
+KR_FUNCTION(AddMouseUpHandler) { return add_handler(L, 0x502); }
+KR_FUNCTION(AddMouseMoveHandler) { return add_handler(L, 0x504); }
+KR_FUNCTION(AddMouseEnterHandler) { return add_handler(L, 0x514); }
+KR_FUNCTION(AddMouseExitHandler) { return add_handler(L, 0x524); }
+KR_FUNCTION(AddTouchHandler) { return add_handler(L, 0x300); }
+KR_FUNCTION(AddTouchDownHandler) { return add_handler(L, 0x301); }
+KR_FUNCTION(AddTouchUpHandler) { return add_handler(L, 0x302); }
+KR_FUNCTION(AddTouchMoveHandler) { return add_handler(L, 0x304); }
+KR_FUNCTION(AddTouchEnterHandler) { return add_handler(L, 0x314); }
+KR_FUNCTION(AddTouchExitHandler) { return add_handler(L, 0x324); }
+KR_FUNCTION(AddPointerHandler) { return add_handler(L, 0x100); }
+KR_FUNCTION(AddPointerDownHandler) { return add_handler(L, 0x101); }
+KR_FUNCTION(AddPointerUpHandler) { return add_handler(L, 0x102); }
+KR_FUNCTION(AddPointerMoveHandler) { return add_handler(L, 0x104); }
+KR_FUNCTION(AddPointerEnterHandler) { return add_handler(L, 0x114); }
+KR_FUNCTION(AddPointerExitHandler) { return add_handler(L, 0x124); }
+KR_FUNCTION(AddKeyHandler) { return add_handler(L, 0x800); }
+KR_FUNCTION(AddKeyUpHandler) { return add_handler(L, 0x802); }
+KR_FUNCTION(AddKeyDownHandler) { return add_handler(L, 0x801); }
+KR_FUNCTION(AddMouseWheelHandler) { return add_handler(L, 0x508); }

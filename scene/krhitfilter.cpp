@@ -20,7 +20,7 @@ class KRShieldHandler : public KREventHandler {
 };
 }  // namespace
 
-KR_FUNCTION(120, HitFilter) {
+KR_FUNCTION(HitFilter) {
   krLuaCheckNArgs(L, 5);
   kr_expect_KRSceneNode(L, 1);
   float left = krLuaCheckFloat(L, 2);

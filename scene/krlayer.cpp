@@ -86,37 +86,37 @@ static KRLayer::Entry expect_existing(lua_State* L, KRLayer* layer) {
   return entry;
 }
 
-KR_FUNCTION(21, InsertLayerFront) {
+KR_FUNCTION(InsertLayerFront) {
   KRLayer* layer = expect_layer_and_node(L, 2);
   layer->insert(L, 1, 2, layer->nodes.end());
   return 0;
 }
 
-KR_FUNCTION(22, InsertLayerBack) {
+KR_FUNCTION(InsertLayerBack) {
   KRLayer* layer = expect_layer_and_node(L, 2);
   layer->insert(L, 1, 2, layer->nodes.begin());
   return 0;
 }
 
-KR_FUNCTION(23, InsertLayerAbove) {
+KR_FUNCTION(InsertLayerAbove) {
   KRLayer* layer = expect_layer_and_node(L, 3);
   layer->insert(L, 1, 3, std::next(expect_existing(L, layer)));
   return 0;
 }
 
-KR_FUNCTION(24, InsertLayerBelow) {
+KR_FUNCTION(InsertLayerBelow) {
   KRLayer* layer = expect_layer_and_node(L, 3);
   layer->insert(L, 1, 3, expect_existing(L, layer));
   return 0;
 }
 
-KR_FUNCTION(25, RemoveFromLayer) {
+KR_FUNCTION(RemoveFromLayer) {
   KRLayer* layer = expect_layer_and_node(L, 2);
   layer->remove(L, 1, 2);
   return 0;
 }
 
-KR_FUNCTION(26, LayerSize) {
+KR_FUNCTION(LayerSize) {
   krLuaCheckNArgs(L, 1);
   lua_pushinteger(L, static_cast<lua_Integer>(kr_expect_KRLayer(L, 1)->nodes.size()));
   return 1;

@@ -194,7 +194,7 @@ bool KRLuaEventHandler::consume(lua_State* L, KRSceneNode* node, KREvent* event)
 // get call each other without end.
 static const int kMaxEventRelays = 1;
 
-KR_FUNCTION(49, PropagateEvent) {
+KR_FUNCTION(PropagateEvent) {
   KRSceneNode* node = kr_expect_KRSceneNode(L, 1);
   KREvent* event = kr_expect_KREvent(L, 2);
   if (event->relay_depth > kMaxEventRelays) {

@@ -10,7 +10,9 @@
 #include "scene/krevent.h"
 
 KRSceneNode* kr_exclusive_receiver = nullptr;
-lua_CFunction kr_draw_scene_node_into_target = nullptr;
+static lua_CFunction draw_scene_node_into_target = nullptr;
+
+void krSetDrawIntoTarget(lua_CFunction draw) { draw_scene_node_into_target = draw; }
 
 static struct {
   char roots_key = 0;  // its address keys the roots table in the registry
@@ -280,17 +282,17 @@ KR_CLASS(KRHiddenNode, "kr.Hidden", "kr.Wrap");
 
 // --- kr functions ---
 
-KR_FUNCTION(20, DrawSceneNode) {
+KR_FUNCTION(DrawSceneNode) {
   KRSceneNode* node = kr_expect_KRSceneNode(L, 1);
   if (lua_gettop(L) >= 2 && !lua_isnil(L, 2)) {
-    if (kr_draw_scene_node_into_target) return kr_draw_scene_node_into_target(L);
+    if (draw_scene_node_into_target) return draw_scene_node_into_target(L);
     return luaL_error(L, "Expecting a value of type %s at position %d", "kr.RenderTarget", 2);
   }
   node->draw();
   return 0;
 }
 
-KR_FUNCTION(50, MakeSceneNodeExclusive) {
+KR_FUNCTION(MakeSceneNodeExclusive) {
   krLuaCheckNArgs(L, 1);
   KRSceneNode* node = kr_expect_KRSceneNode(L, 1);
   if (lua_isnoneornil(L, 2) || lua_toboolean(L, 2)) {

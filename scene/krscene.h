@@ -99,9 +99,9 @@ class KRSceneDepthGuard {
   KRSceneDepthGuard& operator=(const KRSceneDepthGuard&) = delete;
 };
 
-// Render targets supply the form of kr.DrawSceneNode that draws into one
-// (node, target, ...); null until they do.
-extern lua_CFunction kr_draw_scene_node_into_target;
+// Render targets, a library above, supply the form of kr.DrawSceneNode that
+// draws into one (node, target, ...) when they open; null until they do.
+void krSetDrawIntoTarget(lua_CFunction draw);
 
 // Before the script state is reset or closed: every explicitly activated root
 // is exited once.

@@ -312,7 +312,7 @@ static TweenField find_tween_field(lua_State* L) {
   return field;
 }
 
-KR_FUNCTION(56, AddTween) {
+KR_FUNCTION(AddTween) {
   if (kr_is_KRTweenSet(L, 1)) return add_tween_to_set(L);
   krLuaCheckNArgs(L, 7);
   TweenField field = find_tween_field(L);
@@ -360,7 +360,7 @@ static int cancel_tweens(lua_State* L, KRSceneNode* node, uintptr_t key) {
   return stopped;
 }
 
-KR_FUNCTION(130, CancelTween) {
+KR_FUNCTION(CancelTween) {
   krLuaCheckNArgs(L, 2);
   uintptr_t key = find_tween_field(L).key();
   lua_pushboolean(L, cancel_tweens(L, kr_expect_KRSceneNode(L, -1), key) > 0);
@@ -369,7 +369,7 @@ KR_FUNCTION(130, CancelTween) {
 
 // The node's tweens and those of the nodes along its child chain, where
 // kr.AddTween puts the tweens of fields the node itself lacks.
-KR_FUNCTION(131, RemoveTweens) {
+KR_FUNCTION(RemoveTweens) {
   KRSceneNode* node = kr_expect_KRSceneNode(L, 1);
   std::unordered_set<KRSceneNode*> seen;
   int stopped = 0;

@@ -312,7 +312,7 @@ static int parse_error(Parser& ps, int base) {
   return 2;
 }
 
-KR_FUNCTION(84, FromJSON) {
+KR_FUNCTION(FromJSON) {
   krLuaCheckNArgs(L, 1);
   if (!lua_isstring(L, 1)) return luaL_error(L, "Argument 1 must be a string");
   size_t length;
@@ -464,7 +464,7 @@ static const char* write_value(Writer& w, int index) {
   }
 }
 
-KR_FUNCTION(85, ToJSON) {
+KR_FUNCTION(ToJSON) {
   krLuaCheckNArgs(L, 1);
   // The writer is the collector's, so a Lua error while the text is handed
   // over (or an exception while it grows) cannot leak it.

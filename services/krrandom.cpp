@@ -128,7 +128,7 @@ KR_CLASS(KRRandomGenerator, "kr.Random", "kr.Object",
          KR_FIELD(seed));
 
 // kr.NextRandomInt(rng, n): an integer from 0 to n - 1.
-KR_FUNCTION(100, NextRandomInt) {
+KR_FUNCTION(NextRandomInt) {
   krLuaCheckNArgs(L, 2);
   KRRandomGenerator* generator = kr_expect_KRRandomGenerator(L, 1);
   lua_Number n = luaL_checknumber(L, 2);
@@ -140,13 +140,13 @@ KR_FUNCTION(100, NextRandomInt) {
 }
 
 // kr.NextRandomNumber(rng): a number in [0, 1).
-KR_FUNCTION(101, NextRandomNumber) {
+KR_FUNCTION(NextRandomNumber) {
   krLuaCheckNArgs(L, 1);
   lua_pushnumber(L, kr_expect_KRRandomGenerator(L, 1)->nextDouble());
   return 1;
 }
 
-KR_FUNCTION(102, NextRandomBool) {
+KR_FUNCTION(NextRandomBool) {
   krLuaCheckNArgs(L, 1);
   lua_pushboolean(L, kr_expect_KRRandomGenerator(L, 1)->nextBool());
   return 1;

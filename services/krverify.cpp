@@ -67,7 +67,7 @@ char* krSecret(std::string_view text) {
   return digest.tostr();
 }
 
-KR_FUNCTION(2, Secret) {
+KR_FUNCTION(Secret) {
   krLuaCheckNArgs(L, 1);
   if (!lua_isstring(L, 1)) return luaL_error(L, "Expecting a string");
   size_t length = 0;

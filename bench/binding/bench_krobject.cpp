@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "../../tests/unit/support/test_classes.h"
 #include "binding/krobject.h"
 #include "support/bench_lua.h"
 
@@ -35,14 +36,17 @@ KR_DECLARE_CLASS(BenchWrap);
 
 KR_CLASS(BenchNode, "bench.Node", "kr.Object",
          KR_METHOD(Touch, bench_touch));
+KR_TEST_CLASS(BenchNode);
 
 KR_CLASS(BenchPoint, "bench.Point", "bench.Node",
          KR_FIELD(x),
          KR_FIELD(y),
          KR_FIELD(z));
+KR_TEST_CLASS(BenchPoint);
 
 KR_CLASS(BenchWrap, "bench.Wrap", "bench.Node",
          KR_FIELD(child));
+KR_TEST_CLASS(BenchWrap);
 
 namespace {
 

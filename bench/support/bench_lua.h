@@ -8,9 +8,9 @@
 #include <lua.hpp>
 
 #include "base/krutil.h"
+#include "../../tests/unit/support/test_classes.h"
 #include "binding/krffi.h"
-#include "binding/krfunctions.h"
-#include "runtime/krlualibs.h"
+#include "runtime/krlibraries.h"
 
 // Aborts with the error on top of the stack unless status is 0.
 inline void bench_check(lua_State* L, int status) {
@@ -25,11 +25,7 @@ inline void bench_run(lua_State* L, const std::string& chunk) { bench_check(L, l
 class BenchLuaState {
  public:
   BenchLuaState() : L(luaL_newstate()) {
-    krLuaInitFFI(L);
-    krLuaOpenLibraries(L);
-    lua_getglobal(L, "kr");
-    krLuaRegisterFunctions(L);
-    lua_pop(L, 1);
+    krLuaOpenEngine(L, krTestRegistry());
   }
   ~BenchLuaState() { krLuaCloseState(L); }
   BenchLuaState(const BenchLuaState&) = delete;

@@ -1,4 +1,5 @@
 #include "binding_test_classes.h"
+#include "support/test_classes.h"
 
 int test_nodes_destroyed = 0;
 
@@ -38,15 +39,18 @@ void TestSample::set_note(const char* text) {
 KR_CLASS(TestNode, "test.Node", "kr.Object",
          KR_FIELD(speed).no_ctor_arg(),
          KR_METHOD(Self, test_self));
+KR_TEST_CLASS(TestNode);
 
 KR_CLASS(TestWrap, "test.Wrap", "test.Node",
          KR_FIELD(child));
+KR_TEST_CLASS(TestWrap);
 
 KR_CLASS(TestOffset, "test.Offset", "test.Wrap",
          KR_FIELD(x),
          KR_FIELD(y),
          KR_FIELD(z),
          KR_PROPERTY_RO(speed, twice_speed));
+KR_TEST_CLASS(TestOffset);
 
 KR_CLASS(TestSample, "test.Sample", "test.Node",
          KR_FIELD(gain),
@@ -61,9 +65,12 @@ KR_CLASS(TestSample, "test.Sample", "test.Node",
          KR_ENUM_PROPERTY(fallback, test_modes, fallback, set_fallback),
          KR_FIELD_RO(init_count),
          KR_METHOD(Bump, test_bump));
+KR_TEST_CLASS(TestSample);
 
 KR_CLASS(TestOther, "test.Other", "kr.Object",
          KR_METHOD(type, test_self));
+KR_TEST_CLASS(TestOther);
 
 KR_CLASS(TestFactory, "test.Factory", "kr.Object",
          KR_METHOD(new, test_factory_new));
+KR_TEST_CLASS(TestFactory);

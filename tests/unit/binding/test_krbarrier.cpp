@@ -19,6 +19,7 @@
 #include "support/memory_limit.h"
 #include "support/png_fixture.h"
 #include "support/temp_dir.h"
+#include "support/test_classes.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ KR_CLASS(TestThrower, "test.Thrower", "kr.Object",
          KR_FIELD(fail_init),
          KR_PROPERTY(text, text, set_text),
          KR_METHOD(Fail, thrower_fail));
+KR_TEST_CLASS(TestThrower);
 
 // A class that cannot be built: its constructor always throws.
 int unbuildable_destroyed = 0;
@@ -78,6 +80,7 @@ class TestUnbuildable : public KRObject {
 };
 KR_DECLARE_CLASS(TestUnbuildable);
 KR_CLASS(TestUnbuildable, "test.Unbuildable", "kr.Object");
+KR_TEST_CLASS(TestUnbuildable);
 
 class BarrierTest : public LuaStateTest {
  protected:

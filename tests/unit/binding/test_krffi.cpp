@@ -127,9 +127,12 @@ TEST_F(RegistryTest, LiveObjectCountStaysZero) {
 
 // --- registry errors, each in a child process ---
 
-static void set_up_state() {
+// The test classes and one more class record.
+static void set_up_state(const KRClassDef& extra) {
+  KRRegistry registry = krTestRegistry();
+  registry.add({&extra}, {});
   lua_State* L = luaL_newstate();
-  krLuaInitFFI(L);
+  krLuaInitFFI(L, registry.classes());
 }
 
 static KRObject* no_object(KRObject*) { return nullptr; }
@@ -137,22 +140,19 @@ static KRObject* no_object(KRObject*) { return nullptr; }
 static void register_field_of_unknown_type() {
   static const KRFieldDef field = {"TestOther", "friend", KR_FIELD_OBJECT, "KRNoSuchClass", no_object,
                                    nullptr, nullptr, 0, true};
-  KRRegisterField{&field};
-  set_up_state();
+  set_up_state({nullptr, &field, 1});
 }
 
 static void register_duplicate_script_name() {
   static const KRTypeDef twin = {"TestTwin", "test.Node", "kr.Object", sizeof(KRObject),
                                  krConstructInPlace<KRObject>};
-  KRRegisterType{&twin};
-  set_up_state();
+  set_up_state({&twin, nullptr, 0});
 }
 
 static void register_orphan() {
   static const KRTypeDef orphan = {"TestOrphan", "test.Orphan", "test.Missing", sizeof(KRObject),
                                    krConstructInPlace<KRObject>};
-  KRRegisterType{&orphan};
-  set_up_state();
+  set_up_state({&orphan, nullptr, 0});
 }
 
 TEST(RegistryDeathTest, FieldOfUnknownValueTypeAborts) {

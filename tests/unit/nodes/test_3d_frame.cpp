@@ -2,6 +2,7 @@
 
 #include "gfx/kropengl.h"
 #include "support/gl_trace.h"
+#include "support/test_classes.h"
 
 std::vector<GLSnapshot>& probe_snapshots() {
   static std::vector<GLSnapshot> snapshots;
@@ -33,6 +34,7 @@ void TestGLProbe::draw() {
 }
 
 KR_CLASS(TestGLProbe, "test.GLProbe", "kr.SceneNode");
+KR_TEST_CLASS(TestGLProbe);
 
 namespace {
 struct CachedSwitch {

@@ -1,4 +1,5 @@
 #include "scene_test.h"
+#include "support/test_classes.h"
 
 #include <GL/glew.h>
 
@@ -16,6 +17,7 @@ int probe_actions_destroyed = 0;
 
 KR_CLASS(TestProbe, "test.Probe", "kr.SceneNode",
          KR_FIELD(id));
+KR_TEST_CLASS(TestProbe);
 
 void TestStateProbe::draw() {
   glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &texture_mode);
@@ -24,6 +26,7 @@ void TestStateProbe::draw() {
 }
 
 KR_CLASS(TestStateProbe, "test.StateProbe", "kr.SceneNode");
+KR_TEST_CLASS(TestStateProbe);
 
 void SceneTest::make_weak_refs() {
   ASSERT_EQ(lua.run("kr.wrefs = setmetatable({}, {__mode = 'kv'})"), "");

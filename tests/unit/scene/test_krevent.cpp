@@ -207,11 +207,10 @@ class HandlerBoxTest : public SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     make_weak_refs();
-    saved_bounds_ = kr_node_event_bounds;
-    kr_node_event_bounds = probe_bounds;
+    saved_bounds_ = krSetNodeEventBounds(probe_bounds);
   }
-  // Meshes install the real hook at start-up; later tests need it back.
-  void TearDown() override { kr_node_event_bounds = saved_bounds_; }
+  // Meshes install the real hook when their library opens; later tests need it back.
+  void TearDown() override { krSetNodeEventBounds(saved_bounds_); }
   // The box of the handler that the call adds to the node named target:
   // n has bounds, m has none.
   std::optional<KREventBox> box_of(const char* target, const std::string& call) {

@@ -8,6 +8,7 @@
 #include "scene/krscene.h"
 #include "scene/krtween.h"
 #include "scene_test.h"
+#include "support/test_classes.h"
 
 class TestGauge : public KRSceneNode {
  public:
@@ -23,6 +24,7 @@ KR_CLASS(TestGauge, "test.Gauge", "kr.SceneNode",
          KR_PROPERTY_RO(limit, get_limit),
          KR_FIELD(count),
          KR_FIELD(on));
+KR_TEST_CLASS(TestGauge);
 
 namespace {
 class TweenTest : public SceneTest {

@@ -18,8 +18,8 @@
 
 #include "binding/krclass.h"
 #include "binding/krffi.h"
-#include "binding/krfunctions.h"
-#include "runtime/krlualibs.h"
+#include "runtime/krlibraries.h"
+#include "support/test_classes.h"
 
 // What Lua's argument errors call a field write: PUC Lua 5.1 cannot name
 // the metamethod, LuaJIT names it.
@@ -32,11 +32,7 @@
 class LuaState {
  public:
   LuaState() : L(luaL_newstate()) {
-    krLuaInitFFI(L);
-    krLuaOpenLibraries(L);
-    lua_getglobal(L, "kr");
-    krLuaRegisterFunctions(L);
-    lua_pop(L, 1);
+    krLuaOpenEngine(L, krTestRegistry());
   }
   ~LuaState() { krLuaCloseState(L); }
   LuaState(const LuaState&) = delete;

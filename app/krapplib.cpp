@@ -1,0 +1,12 @@
+// The script classes and kr functions of the desktop program, one line each, in the
+// order set-up adds them (binding/krlibrary.h).
+#include "app/krapplib.h"
+
+#define KR_APP_CLASSES(X)
+
+#define KR_APP_FUNCTIONS(X) \
+  X(IsKeyDown)              \
+  X(SetWindowTitle)         \
+  X(GetFPS)
+
+void krOpenApp(KRRegistry* registry) { KR_REGISTER(registry, KR_APP_CLASSES, KR_APP_FUNCTIONS); }

@@ -1,0 +1,26 @@
+// The script classes and kr functions of audio, one line each, in the
+// order set-up adds them (binding/krlibrary.h).
+#include "audio/kraudiolib.h"
+
+#define KR_AUDIO_CLASSES(X) \
+  X(KRAudioSample)          \
+  X(KRTrack)
+
+#define KR_AUDIO_FUNCTIONS(X) \
+  X(LoadSamples)              \
+  X(PlaySampleOnce)           \
+  X(SampleNumDataPoints)      \
+  X(SampleFrequency)          \
+  X(SampleLength)             \
+  X(PlayTrack)                \
+  X(PauseTrack)               \
+  X(StopTrack)                \
+  X(RewindTrack)              \
+  X(QueueSampleInTrack)       \
+  X(SetTrackLoop)             \
+  X(TrackQueueSize)           \
+  X(TrackNumPlayed)           \
+  X(TrackNumPending)          \
+  X(TrackDequeuePlayed)
+
+void krOpenAudio(KRRegistry* registry) { KR_REGISTER(registry, KR_AUDIO_CLASSES, KR_AUDIO_FUNCTIONS); }

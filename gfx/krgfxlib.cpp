@@ -1,0 +1,28 @@
+// The script classes and kr functions of the device layer, one line each, in the
+// order set-up adds them (binding/krlibrary.h).
+#include "gfx/krgfxlib.h"
+
+#define KR_GFX_CLASSES(X)
+
+#define KR_GFX_FUNCTIONS(X) \
+  X(PushTint)               \
+  X(PopTint)                \
+  X(PushMatrix)             \
+  X(PopMatrix)              \
+  X(DrawUnitSquare)         \
+  X(DrawUnitCircle)         \
+  X(DrawRect)               \
+  X(DrawEllipse)            \
+  X(DrawLine)               \
+  X(DrawPolyline)           \
+  X(DrawPolygonOutline)     \
+  X(DrawPolygon)            \
+  X(DrawRectOutline)        \
+  X(DrawEllipseOutline)     \
+  X(DrawCircle)             \
+  X(DrawCircleOutline)      \
+  X(DrawArc)                \
+  X(DrawPie)                \
+  X(DrawPoints)
+
+void krOpenGfx(KRRegistry* registry) { KR_REGISTER(registry, KR_GFX_CLASSES, KR_GFX_FUNCTIONS); }

@@ -1,0 +1,42 @@
+// The script classes and kr functions of the node library, one line each, in the
+// order set-up adds them (binding/krlibrary.h).
+#include "nodes/krnodeslib.h"
+
+#include "nodes/krmesh.h"
+#include "nodes/krrendertarget.h"
+#include "scene/krevent.h"
+#include "scene/krscene.h"
+
+#define KR_NODES_CLASSES(X) \
+  X(KRPerspective)          \
+  X(KRPitch)                \
+  X(KRCullFace)             \
+  X(KRDepthTest)            \
+  X(KRDepthMask)            \
+  X(KRFog)                  \
+  X(KRTexturedNode)         \
+  X(KRImage)                \
+  X(KRLightingNode)         \
+  X(KRLight)                \
+  X(KRMaterial)             \
+  X(KRMesh)                 \
+  X(KRTexturedNodeMesh)     \
+  X(KRParticleSystem)       \
+  X(KRRenderTarget)         \
+  X(KRVector)               \
+  X(KRDrawVector)
+
+#define KR_NODES_FUNCTIONS(X)        \
+  X(DefaultFont)                     \
+  X(LoadImages)                      \
+  X(LoadModels)                      \
+  X(Vector)                          \
+  X(GenerateVectorColumn)            \
+  X(FillVectorColumnsWithImageQuads)
+
+// The scene, below, reaches render targets and mesh bounds through these.
+void krOpenNodes(KRRegistry* registry) {
+  KR_REGISTER(registry, KR_NODES_CLASSES, KR_NODES_FUNCTIONS);
+  krSetDrawIntoTarget(krDrawSceneNodeIntoTarget);
+  krSetNodeEventBounds(krMeshEventBounds);
+}

@@ -1,0 +1,12 @@
+// The script classes and kr functions of physics, one line each, in the
+// order set-up adds them (binding/krlibrary.h).
+#include "physics/krphysicslib.h"
+
+#define KR_PHYSICS_CLASSES(X) \
+  X(KRBody)                   \
+  X(KRFixture)                \
+  X(KRWorld)
+
+#define KR_PHYSICS_FUNCTIONS(X)
+
+void krOpenPhysics(KRRegistry* registry) { KR_REGISTER(registry, KR_PHYSICS_CLASSES, KR_PHYSICS_FUNCTIONS); }

@@ -1,0 +1,62 @@
+// The script classes and kr functions of the scene graph, one line each, in the
+// order set-up adds them (binding/krlibrary.h).
+#include "scene/krscenelib.h"
+
+#define KR_SCENE_CLASSES(X) \
+  X(KREvent)                \
+  X(KRLayer)                \
+  X(KRSceneNode)            \
+  X(KRWrapNode)             \
+  X(KRHiddenNode)           \
+  X(KRTintNode)             \
+  X(KRTextureModeNode)      \
+  X(KRBlendModeNode)        \
+  X(KRRectNode)             \
+  X(KRTranslateNode)        \
+  X(KRRotateNode)           \
+  X(KRScaleNode)            \
+  X(KRShearNode)            \
+  X(KRTransformNode)        \
+  X(KRTweenSet)
+
+#define KR_SCENE_FUNCTIONS(X) \
+  X(ExecuteActions)           \
+  X(AddAction)                \
+  X(AddEventHandler)          \
+  X(AddMouseHandler)          \
+  X(AddMouseDownHandler)      \
+  X(AddMouseUpHandler)        \
+  X(AddMouseMoveHandler)      \
+  X(AddMouseEnterHandler)     \
+  X(AddMouseExitHandler)      \
+  X(AddTouchHandler)          \
+  X(AddTouchDownHandler)      \
+  X(AddTouchUpHandler)        \
+  X(AddTouchMoveHandler)      \
+  X(AddTouchEnterHandler)     \
+  X(AddTouchExitHandler)      \
+  X(AddPointerHandler)        \
+  X(AddPointerDownHandler)    \
+  X(AddPointerUpHandler)      \
+  X(AddPointerMoveHandler)    \
+  X(AddPointerEnterHandler)   \
+  X(AddPointerExitHandler)    \
+  X(AddKeyHandler)            \
+  X(AddKeyUpHandler)          \
+  X(AddKeyDownHandler)        \
+  X(AddMouseWheelHandler)     \
+  X(HitFilter)                \
+  X(InsertLayerFront)         \
+  X(InsertLayerBack)          \
+  X(InsertLayerAbove)         \
+  X(InsertLayerBelow)         \
+  X(RemoveFromLayer)          \
+  X(LayerSize)                \
+  X(PropagateEvent)           \
+  X(DrawSceneNode)            \
+  X(MakeSceneNodeExclusive)   \
+  X(AddTween)                 \
+  X(CancelTween)              \
+  X(RemoveTweens)
+
+void krOpenScene(KRRegistry* registry) { KR_REGISTER(registry, KR_SCENE_CLASSES, KR_SCENE_FUNCTIONS); }
