@@ -1,5 +1,6 @@
-"""tools/check-layers.py on small trees made for each case, and on a copy of
-the real tree with an upward include planted in it."""
+"""tools/check-layers.py on small trees made for each case and on a copy of
+the real tree with an upward include planted in it; tools/check-registration.py
+on copies of the real tree with a class or function left out of its lists."""
 import os
 import shutil
 import subprocess
@@ -10,6 +11,7 @@ import unittest
 SOURCE_DIR = os.environ.get("KARVEL_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 RECORDS = os.environ.get("KARVEL_LAYER_RECORDS", "build/karvel-layers.txt")
 CHECKER = os.path.join(SOURCE_DIR, "tools", "check-layers.py")
+REGISTRATION_CHECKER = os.path.join(SOURCE_DIR, "tools", "check-registration.py")
 
 # Three layers, lowest first.
 RECORDS_TEXT = "low|kr_low|karvel_lua\nmid|kr_mid|kr_low\nhigh|kr_high|kr_low,kr_mid,PkgConfig::GLEW,OpenGL::GL\n"
@@ -21,9 +23,22 @@ CLEAN_FILES = {
 }
 
 
-def run_checker(root, records_path):
-    result = subprocess.run([sys.executable, CHECKER, root, records_path], capture_output=True, text=True)
+def run_checker(root, records_path, checker=CHECKER):
+    result = subprocess.run([sys.executable, checker, root, records_path], capture_output=True, text=True)
     return result.returncode, result.stdout
+
+
+def copy_real_tree(root):
+    """The engine's folders, as the layer records list them."""
+    with open(RECORDS) as records:
+        folders = [line.split("|")[0] for line in records if line.strip()]
+    for folder in folders:
+        shutil.copytree(os.path.join(SOURCE_DIR, folder), os.path.join(root, folder))
+
+
+def append(root, path, text):
+    with open(os.path.join(root, path), "a") as out:
+        out.write(text)
 
 
 class CheckerCases(unittest.TestCase):
@@ -69,19 +84,47 @@ class CheckerCases(unittest.TestCase):
 
 class RealTree(unittest.TestCase):
     def test_an_upward_include_planted_in_the_scene_fails(self):
-        with open(RECORDS) as records:
-            folders = [line.split("|")[0] for line in records if line.strip()]
         with tempfile.TemporaryDirectory() as root:
-            for folder in folders:
-                shutil.copytree(os.path.join(SOURCE_DIR, folder), os.path.join(root, folder))
+            copy_real_tree(root)
             status, output = run_checker(root, RECORDS)
             self.assertEqual(status, 0, output)
-            with open(os.path.join(root, "scene", "krscene.cpp"), "a") as planted:
-                planted.write('#include "app/krclient.h"\n')
+            append(root, "scene/krscene.cpp", '#include "app/krclient.h"\n')
             status, output = run_checker(root, RECORDS)
             self.assertEqual(status, 1, output)
             self.assertRegex(output, r"scene/krscene\.cpp:\d+: includes app/krclient\.h of app/, "
                                      r"a higher layer than scene/")
+
+
+class Registration(unittest.TestCase):
+    def test_the_real_tree_passes(self):
+        with tempfile.TemporaryDirectory() as root:
+            copy_real_tree(root)
+            status, output = run_checker(root, RECORDS, REGISTRATION_CHECKER)
+            self.assertEqual(status, 0, output)
+
+    def test_each_omission_fails_with_its_file(self):
+        cases = [
+            ("function not listed", "scene/krscene.cpp", "KR_FUNCTION(Unlisted) { return 0; }\n",
+             "scene/krscene.cpp: kr function Unlisted is not in the list of scene/krscenelib.cpp"),
+            ("function not placed", "scene/krscene.cpp", "KR_FUNCTION(Unlisted) { return 0; }\n",
+             "scene/krscene.cpp: kr function Unlisted has no place in the kr table of runtime/krlibraries.cpp"),
+            ("position in the definition", "audio/krtrack.cpp", "KR_FUNCTION(140, Old) { return 0; }\n",
+             "audio/krtrack.cpp: KR_FUNCTION takes the name alone: write KR_FUNCTION(Old) and give its place "
+             "in the kr table in runtime/krlibraries.cpp"),
+            ("class not listed", "nodes/kr3d.cpp", 'KR_CLASS(KRUnlisted, "kr.Unlisted", "kr.SceneNode");\n',
+             "nodes/kr3d.cpp: class KRUnlisted is not in the list of nodes/krnodeslib.cpp"),
+            ("listed but not defined", "physics/krphysicslib.cpp", "#define KR_PHYSICS_EXTRA_CLASSES(X) X(KRGone)\n",
+             "physics/krphysicslib.cpp: lists class KRGone, which no file of physics/ defines"),
+            ("place of nothing", "runtime/krlibraries.cpp", 'const Place kStray[] = {{199, "Gone"}};\n',
+             "runtime/krlibraries.cpp: place 199 names Gone, which no library defines"),
+        ]
+        for name, path, text, breach in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                copy_real_tree(root)
+                append(root, path, text)
+                status, output = run_checker(root, RECORDS, REGISTRATION_CHECKER)
+                self.assertEqual(status, 1, output)
+                self.assertIn(breach, output.splitlines())
 
 
 if __name__ == "__main__":
