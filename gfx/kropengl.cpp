@@ -1,19 +1,15 @@
 // The graphics device layer over fixed-function OpenGL 1.5 plus the EXT
-// framebuffer objects (entry points above 1.1 come from GLEW). Depends only
-// on the log. Every GL call is written as KR_GL(...), the one place where
-// calls are counted and traced.
+// framebuffer objects (entry points above 1.1 come from GLEW): the state
+// cache, textures, client arrays and draws. The rest of the layer is in
+// krglmatrices.cpp, krglbatch.cpp, krglscreen.cpp and krgllights.cpp, around
+// the shared state of gfx/krdevice.h. Depends only on the log. Every GL call
+// is written as KR_GL(...), the one place where calls are counted and traced.
 #include "gfx/kropengl.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <vector>
-
-#include <GL/glew.h>
 
 #include "base/krutil.h"
-#include "gfx/krbatch.h"
-#include "gfx/krmatrix.h"
+#include "gfx/krdevice.h"
 
 // The engine's names for GL values, written out in gfx/krtypes.h.
 static_assert(KR_TEXTURE_MODULATE == GL_MODULATE);
@@ -39,103 +35,11 @@ static_assert(KR_MATRIX_TEXTURE == GL_TEXTURE);
 static_assert(KR_DEPTH_LEQUAL == GL_LEQUAL);
 static_assert(KR_FOG_LINEAR == GL_LINEAR);
 
-namespace {
-// An array pointer as OpenGL holds it: it captures the buffer bound when set.
-struct ArrayPointer {
-  bool known = false;
-  unsigned buffer = 0;
-  int components = 0;
-  int type = 0;
-  int stride = 0;
-  const void* pointer = nullptr;
+using namespace krdevice;
 
-  bool same(unsigned b, int c, int t, int s, const void* p) const {
-    return known && buffer == b && components == c && type == t && stride == s && pointer == p;
-  }
-};
+State krdevice::DL;
 
-// What OpenGL is known to be set to; meaningless before krInitGLState.
-struct Cache {
-  bool texturing = false;
-  bool texture_coord_arrays = false;
-  KRBlendMode blend_mode = KR_BLEND_NORMAL;
-  KRTextureMode texture_mode = KRTextureMode(0);
-  bool depth_test = false;
-  bool depth_mask = false;
-  bool dither = false;
-  bool alpha_test = false;
-  bool stencil_test = false;
-  bool vertex_arrays = false;
-  bool index_arrays = false;
-  bool color_arrays = false;
-  bool normal_arrays = false;
-  bool fog = false;
-  bool lighting = false;
-  bool cull_face = false;
-  GLenum cull_side = 0;  // unknown until the first culled draw
-  unsigned bound_texture = 0;
-  unsigned bound_framebuffer = 0;
-  unsigned bound_vertbuffer = 0;
-  ArrayPointer vertex_pointer, color_pointer, texcoord_pointer, normal_pointer;
-};
-
-// Framebuffer 0, the screen: the window itself, or, once depth is tested on
-// a window that has no depth buffer, an offscreen framebuffer that has one,
-// copied to the window at the end of each frame. The window is opened
-// without depth because software rasterizers fill upright rectangles on a
-// fast path only into a framebuffer without depth; 2D frames never need it.
-struct Screen {
-  bool offscreen_on_depth_test = false;  // the window has no depth buffer
-  unsigned framebuffer = 0;       // 0 while the screen is the window
-  unsigned color = 0, depth = 0;  // the offscreen framebuffer's renderbuffers
-  int width = 0, height = 0;      // the window's size in pixels
-  int allocated_width = 0, allocated_height = 0;
-};
-
-// What the projection matrix is known to be: the identity, an orthographic
-// projection made from it, or something else.
-struct Projection {
-  enum Kind { kIdentity, kOrtho, kOther } kind = kIdentity;
-  float left = 0, right = 0, bottom = 0, top = 0, near = 0, far = 0;
-};
-
-struct CallSite {
-  int line;
-  const char* operation;
-};
-
-// The modelview stack lives here, not in OpenGL; the matrix OpenGL holds is
-// brought up to date only before something draws with it.
-struct Modelview {
-  // As deep as OpenGL's own modelview stack is guaranteed to be.
-  static constexpr size_t kMaxDepth = 32;
-  std::vector<KRMatrix> stack{KRMatrix::identity()};  // top at the back
-  KRMatrix loaded = KRMatrix::identity();             // what OpenGL holds
-  bool loaded_known = false;
-};
-}  // namespace
-
-static struct {
-  Cache cache;
-  KRMatrixMode matrix_mode = KR_MATRIX_MODELVIEW;
-  Modelview modelview;
-  std::vector<Projection> projection{Projection{}};  // OpenGL's stack, top at the back
-  size_t max_projection_depth = 2;
-  int viewport_width = 1, viewport_height = 1;
-  KRColor color = {1, 1, 1, 1};  // the last krColor, which batched vertices carry
-  bool batching = krBatchingFromEnvironment();
-  KRBatch batch;
-  bool ready = false;  // krInitGLState has run
-  // The framebuffer whose depth buffer krClearDepthBeforeTest left to clear.
-  bool depth_clear_pending = false;
-  unsigned depth_clear_framebuffer = 0;
-  Screen screen;
-  int max_lights = 0;
-  unsigned long calls = 0;
-  KRGLTrace trace = nullptr;
-} DL;
-
-static void record(const char* call) {
+void krdevice::record(const char* call) {
   ++DL.calls;
   if (DL.trace) DL.trace(call);
 }
@@ -144,45 +48,14 @@ void krSetGLTrace(KRGLTrace trace) { DL.trace = trace; }
 bool krGLReady() { return DL.ready; }
 unsigned long krGLCallCount() { return DL.calls; }
 
-#define KR_GL_TEXT(text, call) (record(text), call)
-#define KR_GL(call) KR_GL_TEXT(#call, call)
-#define HERE (CallSite{__LINE__, __func__})
-
-static const char* file_name() {
-  const char* slash = strrchr(__FILE__, '/');
-  return slash ? slash + 1 : __FILE__;
+void krdevice::report(CallSite site) {
+  const char* slash = strrchr(site.file, '/');
+  krLog("OpenGL error at %s:%d %s", slash ? slash + 1 : site.file, site.line, site.operation);
 }
 
-static void report(CallSite site) { krLog("OpenGL error at %s:%d %s", file_name(), site.line, site.operation); }
-
-static void check(CallSite site) {
+void krdevice::check(CallSite site) {
   if (KR_GL(glGetError()) != GL_NO_ERROR) report(site);
 }
-
-static void flush_batch();
-
-// Every call that reaches OpenGL, the colour and the batch's own calls
-// aside, first draws what the batch holds, in the state it was collected in.
-
-// Issues the call and checks it.
-#define KR_GL_CHECKED(call)  \
-  do {                       \
-    flush_batch();           \
-    KR_GL_TEXT(#call, call); \
-    check(HERE);             \
-  } while (0)
-
-// Skips the call when the cache entry already holds the value; otherwise
-// calls, stores (even if the call failed) and checks.
-#define KR_CACHED(entry, value, call) \
-  do {                                \
-    if (DL.cache.entry != (value)) {  \
-      flush_batch();                  \
-      KR_GL_TEXT(#call, call);        \
-      DL.cache.entry = (value);       \
-      check(HERE);                    \
-    }                                 \
-  } while (0)
 
 // --- start state ---
 
@@ -250,8 +123,6 @@ void krEnableTextureCoordArrays() {
 void krDisableTextureCoordArrays() {
   KR_CACHED(texture_coord_arrays, false, glDisableClientState(GL_TEXTURE_COORD_ARRAY));
 }
-static void move_screen_offscreen();
-
 void krEnableDepthTest() {
   if (DL.cache.bound_framebuffer == 0 && DL.screen.offscreen_on_depth_test) move_screen_offscreen();
   if (DL.depth_clear_pending && DL.depth_clear_framebuffer == DL.cache.bound_framebuffer) {
@@ -294,7 +165,7 @@ void krTextureMode(KRTextureMode mode) {
 void krBindTexture(unsigned texture) { KR_CACHED(bound_texture, texture, glBindTexture(GL_TEXTURE_2D, texture)); }
 void krBindVertBuffer(unsigned buffer) { KR_CACHED(bound_vertbuffer, buffer, glBindBuffer(GL_ARRAY_BUFFER, buffer)); }
 // What OpenGL binds for the framebuffer the cache names.
-static unsigned gl_framebuffer(unsigned framebuffer) { return framebuffer == 0 ? DL.screen.framebuffer : framebuffer; }
+unsigned krdevice::gl_framebuffer(unsigned framebuffer) { return framebuffer == 0 ? DL.screen.framebuffer : framebuffer; }
 
 void krBindFramebuffer(unsigned framebuffer) {
   KR_CACHED(bound_framebuffer, framebuffer, glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, gl_framebuffer(framebuffer)));
@@ -409,62 +280,9 @@ void krClearDepthBeforeTest() {
 // The colour changes nothing the batch holds: each vertex carries its own.
 void krColor(float r, float g, float b, float a) {
   DL.color = {r, g, b, a};
-  KR_GL(glColor4f(r, g, b, a));
+  KR_GL_KEEPS_BATCH(glColor4f(r, g, b, a));
   check(HERE);
 }
-
-// --- lights and materials ---
-
-static void load_current_modelview();
-
-static bool valid_light(int index) { return index >= 0 && index < DL.max_lights; }
-
-void krEnableLight(int index) {
-  if (index >= DL.max_lights) krLog("Warning: too many lights (max %d)", DL.max_lights);
-  if (!valid_light(index)) return;
-  KR_GL(glEnable(GL_LIGHT0 + index));
-}
-
-void krDisableLight(int index) {
-  if (valid_light(index)) KR_GL(glDisable(GL_LIGHT0 + index));
-}
-
-static void light_color(int index, GLenum which, float r, float g, float b) {
-  const GLfloat color[] = {r, g, b, 1};
-  if (valid_light(index)) KR_GL(glLightfv(GL_LIGHT0 + index, which, color));
-}
-
-void krLightAmbient(int index, float r, float g, float b) { light_color(index, GL_AMBIENT, r, g, b); }
-void krLightDiffuse(int index, float r, float g, float b) { light_color(index, GL_DIFFUSE, r, g, b); }
-void krLightSpecular(int index, float r, float g, float b) { light_color(index, GL_SPECULAR, r, g, b); }
-
-// OpenGL takes the position through the modelview matrix in effect.
-void krLightPosition(int index, float x, float y, float z, float w) {
-  const GLfloat position[] = {x, y, z, w};
-  if (!valid_light(index)) return;
-  load_current_modelview();
-  KR_GL(glLightfv(GL_LIGHT0 + index, GL_POSITION, position));
-}
-
-void krLightAttenuation(int index, float quadratic, float linear, float constant) {
-  if (!valid_light(index)) return;
-  GLenum light = GL_LIGHT0 + index;
-  KR_GL(glLightf(light, GL_CONSTANT_ATTENUATION, constant));
-  KR_GL(glLightf(light, GL_LINEAR_ATTENUATION, linear));
-  KR_GL(glLightf(light, GL_QUADRATIC_ATTENUATION, quadratic));
-}
-
-void krMaterialShininess(float shininess) { KR_GL(glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shininess)); }
-
-static void material_color(GLenum which, float r, float g, float b, float a) {
-  const GLfloat color[] = {r, g, b, a};
-  KR_GL(glMaterialfv(GL_FRONT_AND_BACK, which, color));
-}
-
-void krMaterialAmbient(float r, float g, float b) { material_color(GL_AMBIENT, r, g, b, 1); }
-void krMaterialSpecular(float r, float g, float b) { material_color(GL_SPECULAR, r, g, b, 1); }
-void krMaterialEmission(float r, float g, float b) { material_color(GL_EMISSION, r, g, b, 1); }
-void krMaterialDiffuse(float r, float g, float b, float a) { material_color(GL_DIFFUSE, r, g, b, a); }
 
 void krCullFace(KRCullMode mode) {
   switch (mode) {
@@ -479,138 +297,6 @@ void krCullFace(KRCullMode mode) {
       KR_CACHED(cull_face, false, glDisable(GL_CULL_FACE));
       break;
   }
-}
-
-// --- matrices and viewport ---
-
-static bool on_modelview() { return DL.matrix_mode == KR_MATRIX_MODELVIEW; }
-static KRMatrix& modelview_top() { return DL.modelview.stack.back(); }
-
-// Loads the CPU modelview into OpenGL for a draw that uses it.
-static void load_modelview(const KRMatrix& matrix) {
-  Modelview& modelview = DL.modelview;
-  if (modelview.loaded_known && modelview.loaded == matrix) return;
-  if (!on_modelview()) KR_GL(glMatrixMode(GL_MODELVIEW));
-  KR_GL(glLoadMatrixf(matrix.m));
-  if (!on_modelview()) KR_GL(glMatrixMode(DL.matrix_mode));
-  modelview.loaded = matrix;
-  modelview.loaded_known = true;
-  check(HERE);
-}
-
-static void load_current_modelview() { load_modelview(modelview_top()); }
-
-void krMatrixMode(KRMatrixMode mode) {
-  DL.matrix_mode = mode;
-  KR_GL_CHECKED(glMatrixMode(mode));
-}
-
-// The projection is followed only as far as batched quads need it: whether
-// it is an orthographic projection and of what.
-static bool on_projection() { return DL.matrix_mode == KR_MATRIX_PROJECTION; }
-static Projection& projection_top() { return DL.projection.back(); }
-static void projection_becomes_other() {
-  if (on_projection()) projection_top().kind = Projection::kOther;
-}
-
-// A push beyond the depth, or a pop of the last matrix, is refused and
-// reported as OpenGL reports it for its own stacks.
-void krPushMatrix() {
-  // As OpenGL, which refuses a push beyond its depth.
-  if (on_projection() && DL.projection.size() < DL.max_projection_depth) DL.projection.push_back(projection_top());
-  if (!on_modelview()) {
-    KR_GL_CHECKED(glPushMatrix());
-  } else if (DL.modelview.stack.size() < Modelview::kMaxDepth) {
-    DL.modelview.stack.push_back(modelview_top());
-  } else {
-    report(HERE);
-  }
-}
-
-void krPopMatrix() {
-  if (on_projection() && DL.projection.size() > 1) DL.projection.pop_back();
-  if (!on_modelview()) {
-    KR_GL_CHECKED(glPopMatrix());
-  } else if (DL.modelview.stack.size() > 1) {
-    DL.modelview.stack.pop_back();
-  } else {
-    report(HERE);
-  }
-}
-
-void krLoadIdentity() {
-  if (on_modelview()) {
-    modelview_top() = KRMatrix::identity();
-  } else {
-    if (on_projection()) projection_top() = Projection{};
-    KR_GL_CHECKED(glLoadIdentity());
-  }
-}
-
-void krMultMatrix(const float* matrix) {
-  if (on_modelview()) {
-    modelview_top().multiply(matrix);
-  } else {
-    projection_becomes_other();
-    KR_GL_CHECKED(glMultMatrixf(matrix));
-  }
-}
-
-void krOrtho(float left, float right, float bottom, float top, float near, float far) {
-  if (on_modelview()) {
-    modelview_top().ortho(left, right, bottom, top, near, far);
-  } else if (on_projection() && projection_top().kind == Projection::kIdentity) {
-    projection_top() = Projection{Projection::kOrtho, left, right, bottom, top, near, far};
-    KR_GL_CHECKED(glOrtho(left, right, bottom, top, near, far));
-  } else {
-    projection_becomes_other();
-    KR_GL_CHECKED(glOrtho(left, right, bottom, top, near, far));
-  }
-}
-
-void krFrustum(float left, float right, float bottom, float top, float near, float far) {
-  if (on_modelview()) {
-    modelview_top().frustum(left, right, bottom, top, near, far);
-  } else {
-    projection_becomes_other();
-    KR_GL_CHECKED(glFrustum(left, right, bottom, top, near, far));
-  }
-}
-
-void krTranslate(float x, float y, float z) {
-  if (on_modelview()) {
-    modelview_top().translate(x, y, z);
-  } else {
-    projection_becomes_other();
-    KR_GL_CHECKED(glTranslatef(x, y, z));
-  }
-}
-
-void krScale(float x, float y, float z) {
-  if (on_modelview()) {
-    modelview_top().scale(x, y, z);
-  } else {
-    projection_becomes_other();
-    KR_GL_CHECKED(glScalef(x, y, z));
-  }
-}
-
-void krRotate(float degrees, float x, float y, float z) {
-  if (on_modelview()) {
-    modelview_top().rotate(degrees, x, y, z);
-  } else {
-    projection_becomes_other();
-    KR_GL_CHECKED(glRotatef(degrees, x, y, z));
-  }
-}
-
-void krGetModelview(float* matrix) { memcpy(matrix, modelview_top().m, sizeof modelview_top().m); }
-int krModelviewDepth() { return static_cast<int>(DL.modelview.stack.size()); }
-
-void krViewport(int x, int y, int width, int height) {
-  DL.viewport_width = width;
-  DL.viewport_height = height;
-  KR_GL_CHECKED(glViewport(x, y, width, height));
 }
 
 // --- vertex buffers and arrays ---
@@ -678,179 +364,6 @@ void krDrawElements(KRDrawMode mode, int count, const uint16_t* indices) {
   KR_GL_CHECKED(glDrawElements(mode, count, GL_UNSIGNED_SHORT, indices));
 }
 
-// --- the batch ---
-
-void krSetBatching(bool on) {
-  flush_batch();
-  DL.batching = on;
-}
-
-bool krBatching() { return DL.batching; }
-
-// Lighting and fog would need the eye-space vertices and normals of each
-// draw, a projective modelview a w per vertex, and the other client arrays
-// would be read past the batch's own.
-static bool batch_accepts() {
-  const Cache& cache = DL.cache;
-  return DL.batching && !DL.batch.flushing && cache.vertex_arrays && !cache.color_arrays && !cache.normal_arrays &&
-         !cache.index_arrays && !cache.lighting && !cache.fog && modelview_top().affine();
-}
-
-// A quarter pixel in from the view's sides: every pixel centre inside the
-// view stays inside, and no cut vertex lands on the view's very edge, where
-// rounding could put it outside.
-static bool batch_clip(KRBatchClip* clip) {
-  const Projection& view = projection_top();
-  if (view.kind != Projection::kOrtho || DL.viewport_width <= 0 || DL.viewport_height <= 0) return false;
-  const float in_x = 0.25f * (view.right - view.left) / DL.viewport_width;
-  const float in_y = 0.25f * (view.top - view.bottom) / DL.viewport_height;
-  *clip = {std::min(view.left, view.right) + std::abs(in_x), std::max(view.left, view.right) - std::abs(in_x),
-           std::min(view.bottom, view.top) + std::abs(in_y), std::max(view.bottom, view.top) - std::abs(in_y),
-           std::min(-view.far, -view.near), std::max(-view.far, -view.near)};
-  return true;
-}
-
-bool krBatchFan(const float* points, int n, const int16_t* tex_coords) {
-  if (n < 3 || !batch_accepts()) return false;
-  KRBatchClip clip;
-  DL.batch.append_fan(modelview_top(), DL.color, points, n, tex_coords, batch_clip(&clip) ? &clip : nullptr);
-  return true;
-}
-
-static void issue_color(const KRColor& color) {
-  KR_GL(glColor4f(color.r, color.g, color.b, color.a));
-  check(HERE);
-}
-
-// Draws the contents through client arrays with an identity modelview, the
-// colours as a colour array unless they are all one, then gives back the
-// buffer binding and the colour: a flush can come between a caller's bind
-// and its pointers, and it may come after the tint changed.
-static void flush_batch() {
-  KRBatch& batch = DL.batch;
-  if (batch.empty() || batch.flushing) return;
-  batch.flushing = true;
-  const unsigned buffer = DL.cache.bound_vertbuffer;
-  const KRBatchVertex* first = batch.vertices.data();
-  const int stride = sizeof(KRBatchVertex);
-  const bool own_color = batch.one_color && !krSameColor(batch.color, DL.color);
-  krBindVertBuffer(0);
-  krVertexPointer(3, KR_VERT_FLOAT, stride, &first->x);
-  if (DL.cache.texture_coord_arrays) krTexCoordPointer(2, KR_VERT_FLOAT, stride, &first->s);
-  if (!batch.one_color) {
-    krEnableColorArrays();
-    krColorPointer(4, KR_VERT_FLOAT, stride, &first->r);
-  } else if (own_color) {
-    issue_color(batch.color);
-  }
-  load_modelview(KRMatrix::identity());
-  KR_GL(glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(batch.vertex_count)));
-  check(HERE);
-  if (!batch.one_color) {
-    krDisableColorArrays();
-    // As every other colour-array draw leaves it, so a frame's calls do not
-    // depend on what drew before it.
-    krColorPointer(4, KR_VERT_FLOAT, 0, nullptr);
-  }
-  if (!batch.one_color || own_color) issue_color(DL.color);
-  krBindVertBuffer(buffer);
-  batch.clear();
-  batch.flushing = false;
-}
-
 void krReadPixels(int x, int y, int width, int height, unsigned char* rgba) {
   KR_GL_CHECKED(glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba));
-}
-
-// --- framebuffers ---
-
-// Copies the whole screen's colour between the window (0) and the offscreen
-// framebuffer, and leaves both bound to the destination.
-static void copy_screen_colour(unsigned from, unsigned to) {
-  const Screen& screen = DL.screen;
-  KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, to));
-  KR_GL(glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, from));
-  KR_GL(glBlitFramebufferEXT(0, 0, screen.width, screen.height, 0, 0, screen.width, screen.height,
-                             GL_COLOR_BUFFER_BIT, GL_NEAREST));
-  KR_GL(glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, to));
-  check(HERE);
-}
-
-// The window's colour drawn so far this frame is carried over; its depth
-// need not be: depth is written only while it is tested, and this is the
-// first test.
-static void move_screen_offscreen() {
-  flush_batch();
-  Screen& screen = DL.screen;
-  screen.offscreen_on_depth_test = false;  // one try
-  KR_GL(glGenFramebuffersEXT(1, &screen.framebuffer));
-  KR_GL(glGenRenderbuffersEXT(1, &screen.color));
-  KR_GL(glGenRenderbuffersEXT(1, &screen.depth));
-  KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, screen.framebuffer));
-  KR_GL(glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, screen.color));
-  KR_GL(glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, screen.color));
-  KR_GL(glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, screen.depth));
-  KR_GL(glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, screen.depth));
-  check(HERE);
-  krSetScreenFramebufferSize(screen.width, screen.height);
-  if (!krFramebufferComplete()) {
-    krLog("Error: no framebuffer with a depth buffer could be made; depth is not tested on the screen");
-    KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0));
-    KR_GL(glDeleteFramebuffersEXT(1, &screen.framebuffer));
-    KR_GL(glDeleteRenderbuffersEXT(1, &screen.color));
-    KR_GL(glDeleteRenderbuffersEXT(1, &screen.depth));
-    check(HERE);
-    screen.framebuffer = screen.color = screen.depth = 0;
-    screen.allocated_width = screen.allocated_height = 0;
-    return;
-  }
-  copy_screen_colour(0, screen.framebuffer);
-  krClearDepthBeforeTest();
-}
-
-// New storage has undefined contents; the frame's clear comes next.
-void krSetScreenFramebufferSize(int width, int height) {
-  Screen& screen = DL.screen;
-  screen.width = width;
-  screen.height = height;
-  if (screen.framebuffer == 0 || (screen.allocated_width == width && screen.allocated_height == height)) return;
-  flush_batch();
-  KR_GL(glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, screen.color));
-  KR_GL(glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGB8, width, height));
-  KR_GL(glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, screen.depth));
-  KR_GL(glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, width, height));
-  KR_GL(glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0));
-  check(HERE);
-  screen.allocated_width = width;
-  screen.allocated_height = height;
-}
-
-void krPresentScreen() {
-  flush_batch();
-  const Screen& screen = DL.screen;
-  if (screen.framebuffer == 0) return;
-  copy_screen_colour(screen.framebuffer, 0);
-  KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, gl_framebuffer(DL.cache.bound_framebuffer)));
-  check(HERE);
-}
-
-bool krFramebuffersAvailable() { return GLEW_EXT_framebuffer_object != GL_FALSE; }
-
-unsigned krGenFramebuffer() {
-  GLuint framebuffer = 0;
-  KR_GL_CHECKED(glGenFramebuffersEXT(1, &framebuffer));
-  return framebuffer;
-}
-
-void krDeleteFramebuffer(unsigned framebuffer) {
-  if (framebuffer != 0 && framebuffer == DL.cache.bound_framebuffer) krBindFramebuffer(0);
-  KR_GL_CHECKED(glDeleteFramebuffersEXT(1, &framebuffer));
-}
-
-void krFramebufferTexture(unsigned texture) {
-  KR_GL_CHECKED(glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0));
-}
-
-bool krFramebufferComplete() {
-  return KR_GL(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT)) == GL_FRAMEBUFFER_COMPLETE_EXT;
 }

@@ -104,8 +104,8 @@ TEST(ModelviewStack, RefusesToOverflowOrUnderflowAsOpenGLDoes) {
   for (int i = 0; i < 40; ++i) krPushMatrix();
   EXPECT_EQ(krModelviewDepth(), 32);
   ASSERT_EQ(log.captured().size(), 10u) << "the pop and the nine pushes beyond the depth";
-  EXPECT_TRUE(std::regex_match(log.captured()[0], std::regex("OpenGL error at kropengl\\.cpp:[0-9]+ krPopMatrix")));
-  EXPECT_TRUE(std::regex_match(log.captured()[1], std::regex("OpenGL error at kropengl\\.cpp:[0-9]+ krPushMatrix")));
+  EXPECT_TRUE(std::regex_match(log.captured()[0], std::regex("OpenGL error at krglmatrices\\.cpp:[0-9]+ krPopMatrix")));
+  EXPECT_TRUE(std::regex_match(log.captured()[1], std::regex("OpenGL error at krglmatrices\\.cpp:[0-9]+ krPushMatrix")));
   krInitGLState();
   EXPECT_EQ(krModelviewDepth(), 1) << "a new start state has an empty stack";
 }

@@ -1,0 +1,99 @@
+// The device layer's screen and framebuffers: framebuffer 0 is the window,
+// or, once depth is tested on a window without a depth buffer, an offscreen
+// framebuffer with one, copied to the window at the end of each frame.
+#include "base/krutil.h"
+#include "gfx/krdevice.h"
+#include "gfx/kropengl.h"
+
+using namespace krdevice;
+
+// Copies the whole screen's colour between the window (0) and the offscreen
+// framebuffer, and leaves both bound to the destination.
+static void copy_screen_colour(unsigned from, unsigned to) {
+  const Screen& screen = DL.screen;
+  KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, to));
+  KR_GL(glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, from));
+  KR_GL(glBlitFramebufferEXT(0, 0, screen.width, screen.height, 0, 0, screen.width, screen.height,
+                             GL_COLOR_BUFFER_BIT, GL_NEAREST));
+  KR_GL(glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, to));
+  check(HERE);
+}
+
+// The window's colour drawn so far this frame is carried over; its depth
+// need not be: depth is written only while it is tested, and this is the
+// first test.
+void krdevice::move_screen_offscreen() {
+  flush_batch();
+  Screen& screen = DL.screen;
+  screen.offscreen_on_depth_test = false;  // one try
+  KR_GL(glGenFramebuffersEXT(1, &screen.framebuffer));
+  KR_GL(glGenRenderbuffersEXT(1, &screen.color));
+  KR_GL(glGenRenderbuffersEXT(1, &screen.depth));
+  KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, screen.framebuffer));
+  KR_GL(glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, screen.color));
+  KR_GL(glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, screen.color));
+  KR_GL(glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, screen.depth));
+  KR_GL(glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, screen.depth));
+  check(HERE);
+  krSetScreenFramebufferSize(screen.width, screen.height);
+  if (!krFramebufferComplete()) {
+    krLog("Error: no framebuffer with a depth buffer could be made; depth is not tested on the screen");
+    KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0));
+    KR_GL(glDeleteFramebuffersEXT(1, &screen.framebuffer));
+    KR_GL(glDeleteRenderbuffersEXT(1, &screen.color));
+    KR_GL(glDeleteRenderbuffersEXT(1, &screen.depth));
+    check(HERE);
+    screen.framebuffer = screen.color = screen.depth = 0;
+    screen.allocated_width = screen.allocated_height = 0;
+    return;
+  }
+  copy_screen_colour(0, screen.framebuffer);
+  krClearDepthBeforeTest();
+}
+
+// New storage has undefined contents; the frame's clear comes next.
+void krSetScreenFramebufferSize(int width, int height) {
+  Screen& screen = DL.screen;
+  screen.width = width;
+  screen.height = height;
+  if (screen.framebuffer == 0 || (screen.allocated_width == width && screen.allocated_height == height)) return;
+  flush_batch();
+  KR_GL(glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, screen.color));
+  KR_GL(glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGB8, width, height));
+  KR_GL(glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, screen.depth));
+  KR_GL(glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, width, height));
+  KR_GL(glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0));
+  check(HERE);
+  screen.allocated_width = width;
+  screen.allocated_height = height;
+}
+
+void krPresentScreen() {
+  flush_batch();
+  const Screen& screen = DL.screen;
+  if (screen.framebuffer == 0) return;
+  copy_screen_colour(screen.framebuffer, 0);
+  KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, gl_framebuffer(DL.cache.bound_framebuffer)));
+  check(HERE);
+}
+
+bool krFramebuffersAvailable() { return GLEW_EXT_framebuffer_object != GL_FALSE; }
+
+unsigned krGenFramebuffer() {
+  GLuint framebuffer = 0;
+  KR_GL_CHECKED(glGenFramebuffersEXT(1, &framebuffer));
+  return framebuffer;
+}
+
+void krDeleteFramebuffer(unsigned framebuffer) {
+  if (framebuffer != 0 && framebuffer == DL.cache.bound_framebuffer) krBindFramebuffer(0);
+  KR_GL_CHECKED(glDeleteFramebuffersEXT(1, &framebuffer));
+}
+
+void krFramebufferTexture(unsigned texture) {
+  KR_GL_CHECKED(glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0));
+}
+
+bool krFramebufferComplete() {
+  return KR_GL(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT)) == GL_FRAMEBUFFER_COMPLETE_EXT;
+}
