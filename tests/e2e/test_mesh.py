@@ -67,11 +67,11 @@ class MeshTest(GameTestCase):
     def test_a_model_that_cannot_be_read_stops_the_game(self):
         main = 'kr.LoadModels({"tri", "broken"})\nlog("not reached")\n'
         game_dir = self.game("broken", {"config.lua": CONFIG, "main.lua": main, "tri.obj": TRI,
-                                        "broken.obj": TRI + "f 1 2 3 4\n"})
+                                        "broken.obj": TRI + "f 1//1 2//1 3//1 4//1\n"})
         with Game(game_dir) as game:
             self.assertEqual(game.wait_exit(), 1)
             lines = game.lines()
-            self.assertTrue(any(l.endswith("broken.obj: Sorry, only triangle faces are currently supported")
+            self.assertTrue(any(l.endswith("broken.obj:7: Error: missing vertex in face 1, vertex 3")
                                 for l in lines), lines)
             self.assertTrue(any("Unable to read model at path %s/broken.obj" % game_dir in l for l in lines), lines)
             self.assertFalse(any("not reached" in l for l in lines), lines)
