@@ -210,7 +210,8 @@ end
 kr.Quit()
 """ % ", ".join('"%s"' % n for n in names)
         with mock.patch.dict(os.environ, {"ALSOFT_DRIVERS": "nosuchoutput"}):
-            with Game(self.game("fixtures", dict(files, **{"config.lua": CONFIG, "main.lua": main}))) as game:
+            game_dir = self.game("fixtures", dict(files, **{"config.lua": CONFIG, "main.lua": main}))
+            with Game(game_dir) as game:
                 self.assertEqual(game.wait_exit(), 0, "\n".join(game.lines()))
                 lines = game.lines()
         found = dict(l.split(": sound ", 1)[1].split(" ", 1) for l in lines if ": sound " in l)
@@ -219,8 +220,11 @@ kr.Quit()
             "ffmpeg-pipe": "80 8000", "ffmpeg-s16": "80 8000", "metadata-after-data": "80 8000",
             "oggenc": "220 22050", "oggenc-id3v1": "220 22050", "sox-float": "110 11025",
             "sox-odd-u8": "101 8000", "sox-s24-stereo": "220 22050", "sox-stream": "80 8000",
+            "chained-bad-link": "missing",
         })
-        self.assertEqual([l for l in lines if ": sound " not in l], ["Unable to open audio device"])
+        self.assertEqual([l for l in lines if ": sound " not in l],
+                         ["Unable to open audio device",
+                          "Unable to decode vorbis file %s" % os.path.join(game_dir, "chained-bad-link.ogg")])
 
 
 if __name__ == "__main__":
