@@ -25,9 +25,14 @@ static const char kBoxFormat[] = "w%dh%dl%db%dr%dt%d";
 
 // --- decoding ---
 
+// The whole file, read once, and what the decoder said about it: warnings
+// are kept to be folded into the one line a damaged file gets.
 struct PngInput {
   const char* path;
-  KRResource* resource;
+  const unsigned char* bytes;
+  size_t size;
+  size_t at;
+  char warnings[256];
 };
 
 // Everything the decoder hands back. Plain data only: a libpng error jumps
@@ -41,32 +46,56 @@ struct DecodedPng {
   int bit_depth = 0, color_type = 0;
 };
 
+static PngInput* input_of(png_structp png) { return static_cast<PngInput*>(png_get_error_ptr(png)); }
+
 static void on_read_error(png_structp png, png_const_charp message) {
-  krLog("libpng error while reading %s: %s", static_cast<const char*>(png_get_error_ptr(png)),
-        message);
+  PngInput* input = input_of(png);
+  if (input->warnings[0]) {
+    krLog("libpng error while reading %s: %s (after: %s)", input->path, message, input->warnings);
+  } else {
+    krLog("libpng error while reading %s: %s", input->path, message);
+  }
   png_longjmp(png, 1);
 }
 
 static void on_read_warning(png_structp png, png_const_charp message) {
-  krLog("libpng warning while reading %s: %s", static_cast<const char*>(png_get_error_ptr(png)),
-        message);
+  PngInput* input = input_of(png);
+  size_t used = strlen(input->warnings);
+  snprintf(input->warnings + used, sizeof input->warnings - used, "%s%s", used ? "; " : "", message);
 }
 
 static void on_read_data(png_structp png, png_bytep data, png_size_t length) {
   PngInput* input = static_cast<PngInput*>(png_get_io_ptr(png));
-  int count = krReadResource(input->resource, data, static_cast<int>(length));
-  if (count < static_cast<int>(length)) {
-    krLog("Error reading png data");
-    // Missing bytes end the decode: filling them in would let a chunk that
-    // announces gigabytes be checksummed to the end.
-    png_error(png, "the file ends early");
+  // Missing bytes end the decode: filling them in would let a chunk that
+  // announces gigabytes be checksummed to the end.
+  if (length > input->size - input->at) png_error(png, "the file ends early");
+  memcpy(data, input->bytes + input->at, length);
+  input->at += length;
+}
+
+// Walks the chunk headers after the signature up to IEND: the decoder
+// allocates what a chunk announces before it reads it, so a chunk that
+// runs past the end of the file is refused here, unallocated.
+static bool chunks_fit(const PngInput& input) {
+  size_t at = 8;
+  while (input.size - at >= 8) {
+    const unsigned char* header = input.bytes + at;
+    uint32_t length = static_cast<uint32_t>(header[0]) << 24 | header[1] << 16 | header[2] << 8 | header[3];
+    if (length > input.size - at - 8 || input.size - at - 8 - length < 4) {
+      krLog("Error: %s is cut short: a chunk of %u bytes runs past its end", input.path, length);
+      return false;
+    }
+    if (memcmp(header + 4, "IEND", 4) == 0) return true;
+    at += 12 + static_cast<size_t>(length);
   }
+  return true;
 }
 
 static bool decode_png(PngInput* input, DecodedPng* out) {
   if (setjmp(png_jmpbuf(out->png))) return false;
   png_set_read_fn(out->png, input, on_read_data);
   png_set_sig_bytes(out->png, 8);
+  input->at = 8;
   png_set_user_limits(out->png, kMaxImageSide, kMaxImageSide);
   png_read_info(out->png, out->info);
 
@@ -227,25 +256,30 @@ KRImageBuffer* krReadImage(const char* path, const char* name) {
     krLog("Error: Unable to open %s for reading: %s", path, strerror(errno));
     return nullptr;
   }
-  png_byte signature[8];
-  if (krReadResource(resource, signature, 8) < 8) {
-    krCloseResource(resource);
+  int size = 0;
+  auto* bytes = static_cast<unsigned char*>(krReadResourceAll(resource, &size));
+  krCloseResource(resource);
+  if (!bytes || size < 8) {
+    free(bytes);
     krLog("Unable to read first 8 bytes of %s", path);
     return nullptr;
   }
-  if (png_sig_cmp(signature, 0, 8) != 0) {
-    krCloseResource(resource);
+  PngInput input = {path, bytes, static_cast<size_t>(size), 0, {}};
+  if (png_sig_cmp(bytes, 0, 8) != 0) {
+    free(bytes);
     krLog("%s has an invalid PNG signature", path);
     return nullptr;
   }
+  if (!chunks_fit(input)) {
+    free(bytes);
+    return nullptr;
+  }
 
-  PngInput input = {path, resource};
   DecodedPng png;
-  png.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, const_cast<char*>(path), on_read_error,
-                                   on_read_warning);
+  png.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &input, on_read_error, on_read_warning);
   if (png.png) png.info = png_create_info_struct(png.png);
   bool decoded = png.info && decode_png(&input, &png);
-  krCloseResource(resource);
+  free(bytes);
   if (!png.info) krLog("Error: not enough memory to decode %s.", path);
 
   KRImageBuffer* buffer = nullptr;
@@ -253,6 +287,9 @@ KRImageBuffer* krReadImage(const char* path, const char* name) {
     krLog("Error: %s does not have bit depth 8 (in fact %d).", path, png.bit_depth);
   } else if (decoded) {
     buffer = make_buffer(&png, path, name);
+    // A picture that reads despite damage (a bad checksum in a text chunk,
+    // say) says so in one line.
+    if (buffer && input.warnings[0]) krLog("libpng warning while reading %s: %s", path, input.warnings);
   }
   delete[] png.pixels;
   delete[] png.rows;

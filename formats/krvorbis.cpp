@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
 #include <vorbis/vorbisfile.h>
 
 #include "base/krutil.h"
@@ -92,9 +96,79 @@ int64_t decode_into(OggVorbis_File* file, char* samples, int64_t size) {
   return at;
 }
 
+// --- the headers of every stream, read before libvorbisfile opens the file ---
+
+// The three header packets of one logical stream, read as they arrive.
+class StreamHeaders {
+ public:
+  explicit StreamHeaders(int serial) {
+    ogg_stream_init(&stream_, serial);
+    vorbis_info_init(&info_);
+    vorbis_comment_init(&comment_);
+  }
+  ~StreamHeaders() {
+    ogg_stream_clear(&stream_);
+    vorbis_comment_clear(&comment_);
+    vorbis_info_clear(&info_);
+  }
+  StreamHeaders(const StreamHeaders&) = delete;
+  StreamHeaders& operator=(const StreamHeaders&) = delete;
+
+  // False once a packet of the stream's first three is not a Vorbis header.
+  bool take(ogg_page* page) {
+    if (complete()) return true;
+    if (ogg_stream_pagein(&stream_, page) != 0) return false;
+    ogg_packet packet;
+    while (!complete()) {
+      int got = ogg_stream_packetout(&stream_, &packet);
+      if (got == 0) return true;
+      if (got < 0 || vorbis_synthesis_headerin(&info_, &comment_, &packet) != 0) return false;
+      ++headers_;
+    }
+    return true;
+  }
+  bool complete() const { return headers_ == 3; }
+
+ private:
+  ogg_stream_state stream_;
+  vorbis_info info_;
+  vorbis_comment comment_;
+  int headers_ = 0;
+};
+
+// Whether every logical stream (each link of a chained file) begins with
+// its three Vorbis headers. libvorbisfile loses memory when a later link's
+// headers fail (its _bisect_forward_serialno returns without freeing), so
+// such a file is refused before libvorbisfile sees it.
+bool every_stream_has_vorbis_headers(const unsigned char* data, size_t size) {
+  std::map<int, std::unique_ptr<StreamHeaders>> streams;
+  for (size_t at = 0; at + 27 <= size;) {
+    unsigned char* header = const_cast<unsigned char*>(data + at);
+    size_t header_size = 27 + header[26];
+    if (header_size > size - at) return false;
+    size_t body_size = 0;
+    for (int i = 0; i < header[26]; ++i) body_size += header[27 + i];
+    if (body_size > size - at - header_size) return false;
+    ogg_page page = {header, static_cast<long>(header_size), header + header_size, static_cast<long>(body_size)};
+    int serial = ogg_page_serialno(&page);
+    auto found = streams.find(serial);
+    if (ogg_page_bos(&page) && found == streams.end()) {
+      found = streams.emplace(serial, std::make_unique<StreamHeaders>(serial)).first;
+    }
+    if (found != streams.end() && !found->second->take(&page)) return false;
+    at += header_size + body_size;
+  }
+  return !streams.empty() && std::all_of(streams.begin(), streams.end(),
+                                         [](const auto& stream) { return stream.second->complete(); });
+}
+
 }  // namespace
 
 bool krDecodeVorbis(const unsigned char* data, size_t size, const char* path, KRSoundData* out) {
+  if (!every_stream_has_vorbis_headers(data, size)) {
+    krLog("Unable to decode vorbis file %s", path);
+    return false;
+  }
   OpenVorbis vorbis(data, size);
   int channels = 0;
   long rate = 0;

@@ -1,14 +1,18 @@
-// The OBJ reader. The text comes from outside: every read
-// stays inside the current line, numbers that do not fit are refused, and
-// every face corner is checked against its list before it is used.
+// The OBJ reader, for files as exporters write them: faces of any number of
+// corners (triangulated as fans), relative (negative) indices, any spaces
+// and tabs, comments after a statement. The text comes from outside: every
+// read stays inside the current line, numbers that do not fit are refused,
+// and every face corner is checked against its list before it is used.
 #include "formats/krwavefront.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/krutil.h"
@@ -20,32 +24,45 @@ struct t_face_component {
 
 namespace {
 
-// Each face becomes three vertices.
-const int64_t kMaxFaces = kKRMaxMeshVertices / 3;
+const int64_t kMaxTriangles = kKRMaxMeshVertices / 3;
 // Larger numbers name nothing in any list a file can hold.
 const int64_t kIndexCeiling = int64_t(1) << 40;
 
 using Vec3 = std::array<float, 3>;
 using Vec2 = std::array<float, 2>;
 
+// Statements that say nothing about the triangles the engine draws: object
+// and group names, smoothing groups, materials.
+const char* const kSilentlyIgnored[] = {"o", "g", "s", "usemtl", "mtllib"};
+
 struct Line {
   const char* p;
-  const char* end;  // the newline, or the end of the text
+  const char* end;  // before the newline, a carriage return or a comment
 };
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 void skip_blanks(Line* line) {
   while (line->p < line->end && is_blank(*line->p)) ++line->p;
 }
 
-// n decimal numbers separated by blanks; what follows the last is ignored.
+std::string_view next_word(Line* line) {
+  skip_blanks(line);
+  const char* start = line->p;
+  while (line->p < line->end && !is_blank(*line->p)) ++line->p;
+  return {start, static_cast<size_t>(line->p - start)};
+}
+
+// At least `needed` and at most N blank-separated numbers; those not given
+// stay as they are, and what follows the last is ignored (a vertex colour
+// after a position, a w).
 template <size_t N>
-bool read_numbers(Line line, std::array<float, N>* out) {
+bool read_numbers(Line line, size_t needed, std::array<float, N>* out) {
   for (size_t i = 0; i < N; ++i) {
     const char* before = line.p;
     skip_blanks(&line);
+    if (line.p == line.end && i >= needed) return true;
     if (i > 0 && line.p == before) return false;
     if (line.p < line.end && *line.p == '+' && line.end - line.p > 1 && line.p[1] != '-') ++line.p;
     float value = 0;
@@ -86,8 +103,23 @@ bool read_corner(Line* line, t_face_component* corner) {
       if (starts_index(*line) && !read_index(line, &corner->vn)) return false;
     }
   }
-  return line->p == line->end || is_blank(*line->p) || *line->p == '\r';
+  return line->p == line->end || is_blank(*line->p);
 }
+
+// A relative number counts back from the end of the list as read so far
+// (-1 is the last); it becomes the absolute number, or 0 when it names
+// nothing there.
+int64_t absolute(int64_t number, size_t list_size) {
+  if (number >= 0) return number;
+  int64_t resolved = static_cast<int64_t>(list_size) + number + 1;
+  return resolved >= 1 ? resolved : 0;
+}
+
+struct Polygon {
+  size_t first;  // into the corners
+  size_t count;
+  int line;
+};
 
 class Reader {
  public:
@@ -97,10 +129,12 @@ class Reader {
     const char* end = text + size;
     for (const char* p = text; p < end; ++line_number_) {
       const char* newline = static_cast<const char*>(memchr(p, '\n', end - p));
-      Line line{p, newline ? newline : end};
-      if (!statement(line)) return false;
+      const char* line_end = newline ? newline : end;
+      const char* comment = static_cast<const char*>(memchr(p, '#', line_end - p));
+      if (!statement({p, comment ? comment : line_end})) return false;
       p = newline ? newline + 1 : end;
     }
+    warn_ignored();
     return true;
   }
 
@@ -109,8 +143,9 @@ class Reader {
  private:
   bool statement(Line line);
   bool face(Line line);
-  bool fail_line(const char* what) const {
-    krLog("%s:%d: %s", path_, line_number_, what);
+  void warn_ignored() const;
+  bool fail_line(int line, const char* what) const {
+    krLog("%s:%d: %s", path_, line, what);
     return false;
   }
   template <class T>
@@ -123,94 +158,102 @@ class Reader {
   std::vector<Vec3> positions_;
   std::vector<Vec3> normals_;
   std::vector<Vec2> tex_coords_;
-  std::vector<t_face_component> corners_;  // three per face
-  int64_t faces_ = 0;
-  bool all_triangles_ = true;
+  std::vector<t_face_component> corners_;
+  std::vector<Polygon> polygons_;
+  int64_t triangles_ = 0;
+  // Statements the engine does not draw, by keyword, for one warning.
+  std::map<std::string, int> ignored_;
 };
 
 bool Reader::statement(Line line) {
-  const char first = line.p < line.end ? line.p[0] : '\0';
-  const char second = line.end - line.p >= 2 ? line.p[1] : '\0';
-  Line rest{second ? line.p + 2 : line.end, line.end};
-  if (first == 'v') {
-    if (second == ' ') {
-      Vec3 position;
-      if (!read_numbers(rest, &position)) return fail_line("Error: a position needs three numbers");
-      positions_.push_back(position);
-    } else if (second == 'n') {
-      Vec3 normal;
-      if (!read_numbers(rest, &normal)) return fail_line("Error: a normal needs three numbers");
-      normals_.push_back(normal);
-    } else if (second == 't') {
-      Vec2 coords;
-      if (!read_numbers(rest, &coords)) return fail_line("Error: a texture coordinate needs two numbers");
-      tex_coords_.push_back(coords);
-    } else if (second == 'p') {
-      krLog("%s:%d: Warning: parameter space vertices not supported", path_, line_number_);
-    } else {
-      return fail_line("Unrecognised definition");
+  std::string_view keyword = next_word(&line);
+  if (keyword.empty()) return true;
+  if (keyword == "v" || keyword == "vn") {
+    Vec3 values;
+    if (!read_numbers(line, 3, &values)) {
+      return fail_line(line_number_, keyword == "v" ? "Error: a position needs three numbers"
+                                                    : "Error: a normal needs three numbers");
     }
+    (keyword == "v" ? positions_ : normals_).push_back(values);
     return true;
   }
-  if (first == 'f') return face({line.p + 1, line.end});
-  if (first == 's' || first == '#') return true;
-  krLog("%s:%d: Warning: unrecognised definition", path_, line_number_);
+  if (keyword == "vt") {
+    Vec2 coords = {0, 0};  // v is optional
+    if (!read_numbers(line, 1, &coords)) return fail_line(line_number_, "Error: a texture coordinate needs a number");
+    tex_coords_.push_back(coords);
+    return true;
+  }
+  if (keyword == "f") return face(line);
+  for (const char* silent : kSilentlyIgnored) {
+    if (keyword == silent) return true;
+  }
+  // Lines, points, parameter-space vertices, curves and surfaces: the file
+  // is still a model, without them.
+  if (ignored_.size() < 16 || ignored_.count(std::string(keyword))) ++ignored_[std::string(keyword)];
   return true;
 }
 
+void Reader::warn_ignored() const {
+  if (ignored_.empty()) return;
+  std::string list;
+  for (const auto& [keyword, count] : ignored_) {
+    list += (list.empty() ? "" : ", ") + std::to_string(count) + " '" + keyword + "'";
+  }
+  krLog("%s: Warning: ignored what models cannot hold: %s", path_, list.c_str());
+}
+
 bool Reader::face(Line line) {
-  if (++faces_ > kMaxFaces) return fail_line("Error: too many faces");
-  t_face_component first[3];
-  int count = 0;
+  size_t first = corners_.size();
   for (;;) {
     skip_blanks(&line);
-    // A carriage return before the newline ends the line too.
-    if (line.p == line.end || *line.p == '\r') break;
+    if (line.p == line.end) break;
     t_face_component corner;
     if (!(starts_index(line) || *line.p == '/') || !read_corner(&line, &corner)) {
-      return fail_line("Error: malformed face corner");
+      corners_.resize(first);
+      return fail_line(line_number_, "Error: malformed face corner");
     }
-    if (count < 3) first[count] = corner;
-    ++count;
+    corner.v = absolute(corner.v, positions_.size());
+    corner.vt = absolute(corner.vt, tex_coords_.size());
+    corner.vn = absolute(corner.vn, normals_.size());
+    corners_.push_back(corner);
   }
-  if (count != 3) {
-    all_triangles_ = false;
-  } else {
-    corners_.insert(corners_.end(), first, first + 3);
-  }
+  size_t count = corners_.size() - first;
+  if (count < 3) return fail_line(line_number_, "Error: a face needs three corners or more");
+  triangles_ += static_cast<int64_t>(count) - 2;
+  if (triangles_ > kMaxTriangles) return fail_line(line_number_, "Error: too many faces");
+  polygons_.push_back({first, count, line_number_});
   return true;
 }
 
 bool Reader::build(KRWavefrontModel* model) const {
-  if (faces_ == 0) {
+  if (polygons_.empty()) {
     krLog("%s: Error: no faces", path_);
-    return false;
-  }
-  if (!all_triangles_) {
-    krLog("%s: Sorry, only triangle faces are currently supported", path_);
     return false;
   }
   const bool has_normals = corners_[0].vn > 0;
   const bool has_tex_coords = corners_[0].vt > 0;
-  std::vector<KRVertData> vertices(corners_.size());
-  for (size_t i = 0; i < corners_.size(); ++i) {
-    const t_face_component& c = corners_[i];
-    const int f = static_cast<int>(i / 3), k = static_cast<int>(i % 3);
-    // A number past the end of its list names nothing, whether or not the
-    // mesh uses that list.
-    if (!names(c.v, positions_)) {
-      krLog("%s: Error: missing vertex in face %d, vertex %d", path_, f, k);
-      return false;
+  // Every corner once, checked against its lists, before any is used.
+  for (size_t f = 0; f < polygons_.size(); ++f) {
+    const Polygon& polygon = polygons_[f];
+    for (size_t k = 0; k < polygon.count; ++k) {
+      const t_face_component& c = corners_[polygon.first + k];
+      const char* missing = nullptr;
+      if (!names(c.v, positions_)) {
+        missing = "Error: missing vertex in face %zu, vertex %zu";
+      } else if ((has_normals || c.vn > 0) && !names(c.vn, normals_)) {
+        missing = "Error: missing normal in face %zu, t_vertex %zu";
+      } else if ((has_tex_coords || c.vt > 0) && !names(c.vt, tex_coords_)) {
+        missing = "Error: missing texture coords in face %zu, vertex %zu";
+      }
+      if (missing) {
+        char what[96];
+        snprintf(what, sizeof what, missing, f, k);
+        return fail_line(polygon.line, what);
+      }
     }
-    if ((has_normals || c.vn > 0) && !names(c.vn, normals_)) {
-      krLog("%s: Error: missing normal in face %d, t_vertex %d", path_, f, k);
-      return false;
-    }
-    if ((has_tex_coords || c.vt > 0) && !names(c.vt, tex_coords_)) {
-      krLog("%s: Error: missing texture coords in face %d, vertex %d", path_, f, k);
-      return false;
-    }
-    KRVertData& v = vertices[i];
+  }
+  auto vertex = [&](const t_face_component& c) {
+    KRVertData v;
     const Vec3& p = positions_[c.v - 1];
     v.x = p[0];
     v.y = p[1];
@@ -224,6 +267,18 @@ bool Reader::build(KRWavefrontModel* model) const {
     if (c.vt >= 1) {
       v.u = tex_coords_[c.vt - 1][0];
       v.v = tex_coords_[c.vt - 1][1];
+    }
+    return v;
+  };
+  std::vector<KRVertData> vertices;
+  vertices.reserve(static_cast<size_t>(triangles_) * 3);
+  for (const Polygon& polygon : polygons_) {
+    const t_face_component* c = &corners_[polygon.first];
+    // A fan around the first corner, in the polygon's own order.
+    for (size_t k = 1; k + 1 < polygon.count; ++k) {
+      vertices.push_back(vertex(c[0]));
+      vertices.push_back(vertex(c[k]));
+      vertices.push_back(vertex(c[k + 1]));
     }
   }
   model->has_normals = has_normals;

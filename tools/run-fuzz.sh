@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Runs each libFuzzer target of a fuzz build for the given seconds, starting
 # from a copy of its seed corpus, and prints one summary line per target.
-# Exits non-zero when any target found an input that crashes or stalls it.
+# Exits non-zero when any target found an input that crashes or stalls it,
+# or that makes it allocate more than 300 MB at once: more than the largest
+# picture or sample the engine decodes (256 MiB), which is the only thing a
+# small file may rightly grow into; every chunk, string or count a reader
+# takes from a file is bounded by the bytes the file has.
 #   tools/run-fuzz.sh BUILD_DIR SECONDS TARGET...
 set -uo pipefail
 build=$1 seconds=$2
@@ -17,7 +21,7 @@ for target in "$@"; do
   # Loopback only; the scratch files and the saved state go to a private HOME.
   scratch=$(mktemp -d)
   TMPDIR=$scratch ASAN_OPTIONS=detect_leaks=1 \
-    "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 \
+    "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 -malloc_limit_mb=300 \
       -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1
   result=$?
   rm -rf "$scratch"

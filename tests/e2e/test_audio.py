@@ -11,6 +11,7 @@ from karvel_e2e import Game, GameTestCase
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "..", "script", "audio")
+SOUND_FIXTURES = os.path.join(HERE, "..", "fixtures", "sound")
 CONFIG = 'kr.config.short_name = "e2eaudio"\n'
 RATE = 22050
 WINDOW = RATE // 100  # 10 ms
@@ -282,6 +283,40 @@ at = {
             "track 3 0 3 0.5 2 true",
         ])
         self.assertIn("Unable to read all bytes in %s: end of file reached" % os.path.join(game_dir, "cut.wav"), lines)
+
+    def test_sound_files_from_sox_ffmpeg_and_oggenc_load_in_a_game(self):
+        names = sorted(os.path.splitext(n)[0] for n in os.listdir(SOUND_FIXTURES)
+                       if n.endswith((".wav", ".ogg")))
+        files = {}
+        for name in os.listdir(SOUND_FIXTURES):
+            if name.endswith((".wav", ".ogg")):
+                with open(os.path.join(SOUND_FIXTURES, name), "rb") as f:
+                    files[name] = f.read()
+        main = """
+local names = {%s}
+local s = kr.LoadSamples(names)
+for _, name in ipairs(names) do
+  local sample = s[name]
+  log("sound " .. name .. " " .. (sample and (kr.SampleNumDataPoints(sample) .. " " .. kr.SampleFrequency(sample)) or "missing"))
+end
+kr.Quit()
+""" % ", ".join('"%s"' % n for n in names)
+        with mock.patch.dict(os.environ, {"ALSOFT_DRIVERS": "nosuchoutput"}):
+            game_dir = self.game("fixtures", dict(files, **{"config.lua": CONFIG, "main.lua": main}))
+            with Game(game_dir) as game:
+                self.assertEqual(game.wait_exit(), 0, "\n".join(game.lines()))
+                lines = game.lines()
+        found = dict(l.split(": sound ", 1)[1].split(" ", 1) for l in lines if ": sound " in l)
+        self.assertEqual(found, {
+            "ffmpeg-bext": "80 8000", "ffmpeg-f32": "441 44100", "ffmpeg-odd-u8": "101 8000",
+            "ffmpeg-pipe": "80 8000", "ffmpeg-s16": "80 8000", "metadata-after-data": "80 8000",
+            "oggenc": "220 22050", "oggenc-id3v1": "220 22050", "sox-float": "110 11025",
+            "sox-odd-u8": "101 8000", "sox-s24-stereo": "220 22050", "sox-stream": "80 8000",
+            "chained-bad-link": "missing",
+        })
+        self.assertEqual([l for l in lines if ": sound " not in l],
+                         ["Unable to open audio device",
+                          "Unable to decode vorbis file %s" % os.path.join(game_dir, "chained-bad-link.ogg")])
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """Meshes in the real binary: a model file and a mesh built from numbers
 drawn in the window, real clicks landing on their boxes, and a model that
 cannot be read stopping the game with its path."""
+import os
 import unittest
 
 from karvel_e2e import Game, GameTestCase
@@ -67,14 +68,40 @@ class MeshTest(GameTestCase):
     def test_a_model_that_cannot_be_read_stops_the_game(self):
         main = 'kr.LoadModels({"tri", "broken"})\nlog("not reached")\n'
         game_dir = self.game("broken", {"config.lua": CONFIG, "main.lua": main, "tri.obj": TRI,
-                                        "broken.obj": TRI + "f 1 2 3 4\n"})
+                                        "broken.obj": TRI + "f 1//1 2//1 3//1 4//1\n"})
         with Game(game_dir) as game:
             self.assertEqual(game.wait_exit(), 1)
             lines = game.lines()
-            self.assertTrue(any(l.endswith("broken.obj: Sorry, only triangle faces are currently supported")
+            self.assertTrue(any(l.endswith("broken.obj:7: Error: missing vertex in face 1, vertex 3")
                                 for l in lines), lines)
             self.assertTrue(any("Unable to read model at path %s/broken.obj" % game_dir in l for l in lines), lines)
             self.assertFalse(any("not reached" in l for l in lines), lines)
+
+    def test_models_in_exporters_conventions_load_in_a_game(self):
+        models = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "models")
+        files = {"config.lua": CONFIG}
+        for name in os.listdir(models):
+            if name.endswith(".obj"):
+                with open(os.path.join(models, name)) as f:
+                    files[name] = f.read()
+        main = """
+local m = kr.LoadModels({"blender-cube", "maya-plane", "cornell-box", "relative-pyramid"})
+for _, name in ipairs({"blender-cube", "maya-plane", "cornell-box", "relative-pyramid"}) do
+  log("model " .. name .. " " .. m[name].type)
+end
+kr.Quit()
+"""
+        files["main.lua"] = main
+        with Game(self.game("models", files)) as game:
+            self.assertEqual(game.wait_exit(), 0, "\n".join(game.lines()))
+            lines = game.lines()
+        found = dict(l.split(": model ", 1)[1].split(" ", 1) for l in lines if ": model " in l)
+        self.assertEqual(found, dict.fromkeys(["blender-cube", "maya-plane", "cornell-box", "relative-pyramid"],
+                                              "kr.Mesh"))
+        others = [l for l in lines if ": model " not in l]
+        self.assertEqual(len(others), 1, others)
+        self.assertTrue(others[0].endswith("relative-pyramid.obj: Warning: ignored what models cannot hold: 1 'l'"),
+                        others)
 
 
 if __name__ == "__main__":

@@ -104,10 +104,15 @@ test("entering and leaving a mesh box, widened by a margin", function()
   check_eq(seen, {"enter", "exit"})
 end)
 
+test("a quad from the game directory loads as two triangles", function()
+  local m = kr.LoadModels({"quad"}).quad
+  check_eq(m.type, "kr.Mesh")
+end)
+
 test("a model that cannot be read stops the call with its path", function()
   runner.capture_log()
-  check_error(function() kr.LoadModels({"quad"}) end, "Unable to read model at path ")
-  check_error(function() kr.LoadModels({"quad"}) end, "/quad.obj")
-  check_logged("quad.obj: Sorry, only triangle faces are currently supported")
+  check_error(function() kr.LoadModels({"holey"}) end, "Unable to read model at path ")
+  check_error(function() kr.LoadModels({"holey"}) end, "/holey.obj")
+  check_logged("holey.obj:5: Error: missing vertex in face 1, vertex 2")
   check_error(function() kr.LoadModels({"square", "absent"}) end, "/absent.obj")
 end)

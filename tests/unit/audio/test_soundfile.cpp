@@ -486,6 +486,8 @@ TEST_F(SoundFileTest, OggFilesThatCannotBeDecodedAreRefused) {
        "Unable to decode vorbis file " + path},
       {"chained streams of two rates", ogg_tone::encode(0.5, 22050, 1, 1) + ogg_tone::encode(0.5, 44100, 1, 2),
        "Unable to decode vorbis file " + path},
+      {"a chained stream whose headers fail", read_file(sound_fixture("chained-bad-link.ogg")),
+       "Unable to decode vorbis file " + path},
   };
   for (const Case& c : cases) {
     Decoded d = read("bad.ogg", c.bytes);

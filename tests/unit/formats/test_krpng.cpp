@@ -243,8 +243,13 @@ namespace {
 struct BadFile {
   const char* label;
   std::string bytes;
-  std::vector<std::string> messages;  // each must appear in some logged line, in order
+  std::string message;  // the one line logged starts with it
 };
+
+std::string bad_input(const std::string& name) {
+  std::string here = __FILE__;
+  return here.substr(0, here.rfind('/')) + "/../../fixtures/bad-inputs/" + name;
+}
 
 std::string good_png_bytes(const TempDir& dir) {
   PngFixture f = ten_by_eight();
@@ -275,50 +280,54 @@ TEST(ReadImage, BadFilesAreRefusedWithTheirMessage) {
   TempDir dir;
   std::string good = good_png_bytes(dir);
   std::string path = dir.file("bad.png");
+  const std::string ancillary_2g = slurp(bad_input("ancillary-chunk-2g.png"));
   const BadFile cases[] = {
-      {"five bytes", good.substr(0, 5), {"Unable to read first 8 bytes of " + path}},
-      {"wrong signature", "GIF89a" + good.substr(6), {path + " has an invalid PNG signature"}},
+      {"five bytes", good.substr(0, 5), "Unable to read first 8 bytes of " + path},
+      {"wrong signature", "GIF89a" + good.substr(6), path + " has an invalid PNG signature"},
       {"truncated inside the image data", good.substr(0, good.size() - 30),
-       {"Error reading png data", "libpng error while reading " + path + ": "}},
+       "Error: " + path + " is cut short: a chunk of "},
       {"a chunk announcing 2^31-1 bytes, then the end",
        good.substr(0, 33) + std::string("\x7f\xff\xff\xffzzZz", 8),
-       {"Error reading png data", "libpng error while reading " + path + ": the file ends early"}},
+       "Error: " + path + " is cut short: a chunk of 2147483647 bytes runs past its end"},
+      {"a text chunk announcing 2^31-1 bytes, then the end", ancillary_2g,
+       "Error: " + path + " is cut short: a chunk of 2147483647 bytes runs past its end"},
+      {"a chunk without its checksum", good.substr(0, good.size() - 2),
+       "Error: " + path + " is cut short: a chunk of 0 bytes runs past its end"},
+      {"cut where a chunk starts", good.substr(0, good.size() - 12),
+       "libpng error while reading " + path + ": the file ends early"},
       {"corrupt image data", with_chunk(good, "IDAT", [](std::string* d) {
          for (size_t i = 2; i < d->size(); ++i) (*d)[i] = char((*d)[i] ^ 0x5A);
        }),
-       {"libpng error while reading " + path + ": "}},
+       "libpng error while reading " + path + ": "},
       {"bad CRC", good.substr(0, 30) + "\x7f" + good.substr(31),
-       {"libpng error while reading " + path + ": IHDR: CRC error"}},
+       "libpng error while reading " + path + ": IHDR: CRC error"},
       {"KRBB box wider than the pixels", with_krbb(dir, "w10h8l3b3r9t4"),
-       {"Error: " + path + " has a KRBB chunk \"w10h8l3b3r9t4\" that does not match its 3x2 pixels."}},
+       "Error: " + path + " has a KRBB chunk \"w10h8l3b3r9t4\" that does not match its 3x2 pixels."},
       {"KRBB box outside the picture", with_krbb(dir, "w4h8l3b3r5t4"),
-       {"Error: " + path + " has a KRBB chunk \"w4h8l3b3r5t4\" that does not match its 3x2 pixels."}},
+       "Error: " + path + " has a KRBB chunk \"w4h8l3b3r5t4\" that does not match its 3x2 pixels."},
       {"KRBB incomplete", with_krbb(dir, "w10h8l3b3"),
-       {"Error: " + path + " has an unreadable KRBB chunk \"w10h8l3b3\"."}},
+       "Error: " + path + " has an unreadable KRBB chunk \"w10h8l3b3\"."},
       {"KRBB number too large", with_krbb(dir, "w10h8l3b3r5t99999999999"),
-       {"Error: " + path + " has an unreadable KRBB chunk \"w10h8l3b3r5t99999999999\"."}},
-      {"sides beyond the decoder's limit", with_chunk(good, "IHDR", [](std::string* d) {
+       "Error: " + path + " has an unreadable KRBB chunk \"w10h8l3b3r5t99999999999\"."},
+      {"sides beyond the decoder's limit, after a warning", with_chunk(good, "IHDR", [](std::string* d) {
          put_size(d, 100000, 100000);
        }),
-       {"libpng warning while reading " + path + ": Image width exceeds user limit in IHDR",
-        "libpng error while reading " + path + ": "}},
+       "libpng error while reading " + path + ": Invalid IHDR data (after: Image width exceeds user limit in IHDR; "
+       "Image height exceeds user limit in IHDR)"},
       {"more pixels than can be decoded", with_chunk(good, "IHDR", [](std::string* d) {
          put_size(d, 16000, 16000);
        }),
-       {"Error: " + path + " is too large to decode (16000x16000)."}},
+       "Error: " + path + " is too large to decode (16000x16000)."},
       {"no image data at all", with_chunk(good, "IDAT", [](std::string* d) { d->clear(); }),
-       {"libpng error while reading " + path + ": "}},
+       "libpng error while reading " + path + ": "},
   };
   for (const BadFile& c : cases) {
     SCOPED_TRACE(c.label);
     dir.write("bad.png", c.bytes);
     LogCapture log;
     EXPECT_EQ(read(path), nullptr);
-    size_t at = 0;
-    for (const std::string& message : c.messages) {
-      while (at < log.captured().size() && log.captured()[at].find(message) != 0) ++at;
-      EXPECT_LT(at, log.captured().size()) << "missing: " << message;
-    }
+    ASSERT_EQ(log.captured().size(), 1u) << testing::PrintToString(log.captured());
+    EXPECT_EQ(log.captured()[0].find(c.message), 0u) << log.captured()[0];
   }
 }
 

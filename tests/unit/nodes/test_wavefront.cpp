@@ -99,22 +99,80 @@ TEST(Wavefront, TheFirstCornerDecidesOnNormalsAndTextureCoordinates) {
   EXPECT_TRUE(b.u == 0.25f && b.v == 0.75f);
 }
 
-TEST(Wavefront, OtherLinesWarnWithTheirNumberAndAreSkipped) {
+// Names, groups, smoothing and materials are skipped without a word; lines,
+// points and other statements a model cannot hold get one warning per file.
+TEST(Wavefront, OtherStatementsAreSkippedWithOneWarningAtMost) {
   KRMesh mesh;
-  Parsed p = parse(std::string("o thing\n") + kTriangle + "\nvp 0.5\nusemtl stone\nf 1 2 3", &mesh);
+  Parsed p = parse(std::string("mtllib scene.mtl\no thing\ng body\n") + kTriangle +
+                       "\nvp 0.5\nusemtl stone\ns off\nl 1 2\nl 2 3\np 1\ncstype bezier\nf 1 2 3",
+                   &mesh);
   ASSERT_TRUE(p.ok);
-  EXPECT_EQ(p.log, (Lines{"m.obj:1: Warning: unrecognised definition", "m.obj:5: Warning: unrecognised definition",
-                          "m.obj:6: Warning: parameter space vertices not supported",
-                          "m.obj:7: Warning: unrecognised definition"}));
+  EXPECT_EQ(p.log, Lines{"m.obj: Warning: ignored what models cannot hold: 1 'cstype', 2 'l', 1 'p', 1 'vp'"});
   EXPECT_EQ(mesh.num_vertices(), 3) << "the last line needs no newline";
+  Parsed quiet = parse(std::string("o a\ng b\ns 1\nusemtl m\nmtllib m.mtl\n\n   \n\t\n") + kTriangle + "f 1 2 3\n",
+                       &mesh);
+  ASSERT_TRUE(quiet.ok);
+  EXPECT_EQ(quiet.log, Lines{});
 }
 
 TEST(Wavefront, CarriageReturnsEndLines) {
   KRMesh mesh;
   Parsed p = parse("v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\n\r\nf 1 2 3\r\nf 3 2 1 \r\n", &mesh);
   ASSERT_TRUE(p.ok) << testing::PrintToString(p.log);
-  EXPECT_EQ(p.log, Lines{"m.obj:4: Warning: unrecognised definition"});
+  EXPECT_EQ(p.log, Lines{});
   EXPECT_EQ(positions(mesh), "0,0,0 1,0,0 0,1,0 0,1,0 1,0,0 0,0,0");
+}
+
+// Faces of four and more corners become fans of triangles around their
+// first corner, in order, each triangle turning as the face does.
+TEST(Wavefront, PolygonsAreTriangulatedAsFans) {
+  const std::string square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0.5 1.5 0\n";
+  struct Case {
+    const char* faces;
+    const char* positions;
+  } cases[] = {
+      {"f 1 2 3 4\n", "0,0,0 1,0,0 1,1,0 0,0,0 1,1,0 0,1,0"},
+      {"f 1 2 3 5 4\n", "0,0,0 1,0,0 1,1,0 0,0,0 1,1,0 0.5,1.5,0 0,0,0 0.5,1.5,0 0,1,0"},
+      {"f 1 2 3\nf 1 3 4\n", "0,0,0 1,0,0 1,1,0 0,0,0 1,1,0 0,1,0"},
+  };
+  for (const Case& c : cases) {
+    KRMesh mesh;
+    Parsed p = parse(square + c.faces, &mesh);
+    ASSERT_TRUE(p.ok) << c.faces << testing::PrintToString(p.log);
+    EXPECT_EQ(positions(mesh), c.positions) << c.faces;
+  }
+  KRMesh mesh;
+  ASSERT_TRUE(parse(square + "vn 0 0 1\nvt 0 0\nvt 1 1\nf 1/1/1 2/2/1 3/1/1 4/2/1\n", &mesh).ok);
+  ASSERT_EQ(mesh.num_vertices(), 6);
+  EXPECT_TRUE(mesh.has_normals && mesh.has_tex_coords);
+  EXPECT_EQ(mesh.vertices[4].u, 0);
+  EXPECT_EQ(mesh.vertices[5].u, 1);
+}
+
+// A negative number counts back from the last element read so far.
+TEST(Wavefront, NegativeIndicesCountBackFromTheLastRead) {
+  KRMesh mesh;
+  Parsed p = parse(std::string(kTriangle) + "vt 0.5 0.25\nvn 0 0 1\nf -3/-1/-1 -2/-1/-1 -1/-1/-1\n"
+                                            "v 7 7 7\nf -4/1/1 -1/1/1 -2/-1/-1\nf 1/1/1 -1/1/1 2/1/1\n",
+                   &mesh);
+  ASSERT_TRUE(p.ok) << testing::PrintToString(p.log);
+  EXPECT_EQ(positions(mesh), "0,0,0 1,0,0 0,1,0 0,0,0 7,7,7 0,1,0 0,0,0 7,7,7 1,0,0");
+  EXPECT_EQ(mesh.vertices[0].u, 0.5f);
+  EXPECT_EQ(mesh.vertices[0].nz, 1);
+}
+
+// Any run of spaces and tabs separates, before the keyword too; a comment
+// may follow a statement; vt takes one number or three.
+TEST(Wavefront, SpacingAndCommentsAsExportersWriteThem) {
+  KRMesh mesh;
+  Parsed p = parse("  v\t0 0 0\n\tv  1\t0   0 \nv 0 1 0 0.5 0.5 0.5\nvt 0.5\nvt 0.25 0.75 0\n"
+                   "f\t1/1  2/2\t\t3/1   # a triangle\n   f 3/2 2/2 1/2#\n",
+                   &mesh);
+  ASSERT_TRUE(p.ok) << testing::PrintToString(p.log);
+  EXPECT_EQ(p.log, Lines{});
+  EXPECT_EQ(positions(mesh), "0,0,0 1,0,0 0,1,0 0,1,0 1,0,0 0,0,0");
+  EXPECT_TRUE(mesh.vertices[0].u == 0.5f && mesh.vertices[0].v == 0);
+  EXPECT_TRUE(mesh.vertices[1].u == 0.25f && mesh.vertices[1].v == 0.75f);
 }
 
 TEST(Wavefront, BadFilesFailWithOneMessageAndLeaveAnEmptyMesh) {
@@ -126,26 +184,27 @@ TEST(Wavefront, BadFilesFailWithOneMessageAndLeaveAnEmptyMesh) {
   const Case cases[] = {
       {"", {"m.obj: Error: no faces"}},
       {"# nothing but comments\n# and more\n", {"m.obj: Error: no faces"}},
-      {tri + "v 1 1 0\nf 1 2 3 4\n", {"m.obj: Sorry, only triangle faces are currently supported"}},
-      {tri + "f 1 2 3\nf 1 2\n", {"m.obj: Sorry, only triangle faces are currently supported"}},
-      {tri + "f\n", {"m.obj: Sorry, only triangle faces are currently supported"}},
-      {"f 1 2 3", {"m.obj: Error: missing vertex in face 0, vertex 0"}},
-      {"v 0 0 0\nf 1 2 3\n", {"m.obj: Error: missing vertex in face 0, vertex 1"}},
-      {tri + "f 1 2 3\nf 0 1 2\n", {"m.obj: Error: missing vertex in face 1, vertex 0"}},
-      {tri + "f 1 -1 2\n", {"m.obj: Error: missing vertex in face 0, vertex 1"}},
-      {tri + "f 1 2 4\n", {"m.obj: Error: missing vertex in face 0, vertex 2"}},
-      {tri + "f 1 2 99999999999999999999999999\n", {"m.obj: Error: missing vertex in face 0, vertex 2"}},
-      {tri + "f 1 2 4294967297\n", {"m.obj: Error: missing vertex in face 0, vertex 2"}},
-      {tri + "f /1/1 2 3\n", {"m.obj: Error: missing vertex in face 0, vertex 0"}},
-      {tri + "vn 0 0 1\nf 1//2 2//1 3//1\n", {"m.obj: Error: missing normal in face 0, t_vertex 0"}},
-      {tri + "vn 0 0 1\nf 1//1 2//1 3\n", {"m.obj: Error: missing normal in face 0, t_vertex 2"}},
-      {tri + "vn 0 0 1\nf 1 2//1 3//7\n", {"m.obj: Error: missing normal in face 0, t_vertex 2"}},
-      {tri + "vt 0 0\nf 1/1 2/1 3/1\nf 3 2 1\n", {"m.obj: Error: missing texture coords in face 1, vertex 0"}},
-      {tri + "vt 0 0\nf 1/1 2/-3 3/1\n", {"m.obj: Error: missing texture coords in face 0, vertex 1"}},
-      {tri + "vt 0 0\nf 1 2/2 3\n", {"m.obj: Error: missing texture coords in face 0, vertex 1"}},
-      {tri + "vx 1 2 3\nf 1 2 3\n", {"m.obj:4: Unrecognised definition"}},
-      {"v\n", {"m.obj:1: Unrecognised definition"}},
-      {"v\tx\n", {"m.obj:1: Unrecognised definition"}},
+      {tri + "f 1 2 3\nf 1 2\n", {"m.obj:5: Error: a face needs three corners or more"}},
+      {tri + "f\n", {"m.obj:4: Error: a face needs three corners or more"}},
+      {"f 1 2 3", {"m.obj:1: Error: missing vertex in face 0, vertex 0"}},
+      {"v 0 0 0\nf 1 2 3\n", {"m.obj:2: Error: missing vertex in face 0, vertex 1"}},
+      {tri + "f 1 2 3\nf 0 1 2\n", {"m.obj:5: Error: missing vertex in face 1, vertex 0"}},
+      {tri + "f 1 -4 2\n", {"m.obj:4: Error: missing vertex in face 0, vertex 1"}},
+      {"f -1 -1 -1\n" + tri, {"m.obj:1: Error: missing vertex in face 0, vertex 0"}},
+      {tri + "f 1 2 4\n", {"m.obj:4: Error: missing vertex in face 0, vertex 2"}},
+      {tri + "f 1 2 3 9\n", {"m.obj:4: Error: missing vertex in face 0, vertex 3"}},
+      {tri + "f 1 2 99999999999999999999999999\n", {"m.obj:4: Error: missing vertex in face 0, vertex 2"}},
+      {tri + "f 1 2 -99999999999999999999999999\n", {"m.obj:4: Error: missing vertex in face 0, vertex 2"}},
+      {tri + "f 1 2 4294967297\n", {"m.obj:4: Error: missing vertex in face 0, vertex 2"}},
+      {tri + "f /1/1 2 3\n", {"m.obj:4: Error: missing vertex in face 0, vertex 0"}},
+      {tri + "vn 0 0 1\nf 1//2 2//1 3//1\n", {"m.obj:5: Error: missing normal in face 0, t_vertex 0"}},
+      {tri + "vn 0 0 1\nf 1//1 2//1 3\n", {"m.obj:5: Error: missing normal in face 0, t_vertex 2"}},
+      {tri + "vn 0 0 1\nf 1 2//1 3//7\n", {"m.obj:5: Error: missing normal in face 0, t_vertex 2"}},
+      {tri + "vt 0 0\nf 1/1 2/1 3/1\nf 3 2 1\n", {"m.obj:6: Error: missing texture coords in face 1, vertex 0"}},
+      {tri + "vt 0 0\nf 1/1 2/-3 3/1\n", {"m.obj:5: Error: missing texture coords in face 0, vertex 1"}},
+      {tri + "vt 0 0\nf 1 2/2 3\n", {"m.obj:5: Error: missing texture coords in face 0, vertex 1"}},
+      {"v\n", {"m.obj:1: Error: a position needs three numbers"}},
+      {"v\tx\n", {"m.obj:1: Error: a position needs three numbers"}},
       {"v 1 2\n", {"m.obj:1: Error: a position needs three numbers"}},
       {"v 1 2 x\n", {"m.obj:1: Error: a position needs three numbers"}},
       {"v 1,2,3\n", {"m.obj:1: Error: a position needs three numbers"}},
@@ -153,16 +212,15 @@ TEST(Wavefront, BadFilesFailWithOneMessageAndLeaveAnEmptyMesh) {
       {"v 1e999 2 3\n", {"m.obj:1: Error: a position needs three numbers"}},
       {"v 0x10 2 3\n", {"m.obj:1: Error: a position needs three numbers"}},
       {"v 1 2 3\nvn 0 1\n", {"m.obj:2: Error: a normal needs three numbers"}},
-      {"vt 0.5\n", {"m.obj:1: Error: a texture coordinate needs two numbers"}},
+      {"vt\n", {"m.obj:1: Error: a texture coordinate needs a number"}},
+      {"vt u\n", {"m.obj:1: Error: a texture coordinate needs a number"}},
       {tri + "f 1 2 x\n", {"m.obj:4: Error: malformed face corner"}},
       {tri + "f 1.5 2 3\n", {"m.obj:4: Error: malformed face corner"}},
       {tri + "f 1/2/3/4 2 3\n", {"m.obj:4: Error: malformed face corner"}},
-      {tri + "f 1 2 3 # trailing comment\n", {"m.obj:4: Error: malformed face corner"}},
       {tri + "f 1 - 3\n", {"m.obj:4: Error: malformed face corner"}},
       {tri + "f 1 2 3\x01\n", {"m.obj:4: Error: malformed face corner"}},
-      {tri + "fo 1 2 3\n", {"m.obj:4: Error: malformed face corner"}},
       // A line error ends the read before the faces are looked at.
-      {tri + "f 1 2 3 4\nvq\n", {"m.obj:5: Unrecognised definition"}},
+      {tri + "f 1 2 9\nv 1\n", {"m.obj:5: Error: a position needs three numbers"}},
   };
   for (const Case& c : cases) {
     KRMesh mesh;
@@ -182,13 +240,14 @@ TEST(Wavefront, DamagedTextNeverBreaksTheReader) {
       std::string(kTriangle) + "vn 0 0 1\nvt 0.5 0.5\nf 1/1/1 2/1/1 3/1/1\nf 3//1 2//1 1//1\n",
       std::string(kTriangle) + "vt 0 0\nvt 1 1\nf 1/1 2/2 3/1\r\nf -1/2 2/1 3/2\r\n",
       "# model\no x\nv 1.5 -2e3 +7\nv .5 5. 1E-3\nv 2 2 2\ns off\nf 3 2 1\nvp 1 2\n",
+      "v 0 0 0\nv 1 0 0\n\tv 1 1 0\nv 0 1 0\nf 1 2 3 4 # quad\nf -4 -3 -2\nl 1 2\n",
   };
   const char alphabet[] = "0123456789 /-+.eE\n\r\tvftnps#x\x00\xff";
   std::mt19937 random(20240601);
   auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
   int successes = 0;
   for (int round = 0; round < 20000; ++round) {
-    std::string text = seeds[pick(3)];
+    std::string text = seeds[pick(4)];
     if (round % 10 == 0) {
       text.assign(pick(64), '\0');
       for (char& ch : text) ch = static_cast<char>(random());
@@ -246,6 +305,45 @@ TEST(Wavefront, ManyFacesAreReadInOrder) {
 
 // --- files ---
 
+std::string model_fixture(const std::string& name) {
+  std::string here = __FILE__;
+  return here.substr(0, here.rfind('/')) + "/../../fixtures/models/" + name;
+}
+
+// Models in the conventions of Blender, Maya, the Cornell box and writers of
+// relative indices (tests/fixtures/models/README.md).
+TEST(WavefrontFile, ModelsAsExportersWriteThemLoad) {
+  const struct {
+    const char* file;
+    int triangles;
+    bool normals, tex_coords;
+    Lines log;
+  } cases[] = {
+      {"blender-cube.obj", 12, true, true, {}},
+      {"maya-plane.obj", 4, true, true, {}},
+      {"cornell-box.obj", 6, false, false, {}},
+      {"relative-pyramid.obj", 8, true, false,
+       {model_fixture("relative-pyramid.obj") + ": Warning: ignored what models cannot hold: 1 'l'"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    KRMesh mesh;
+    LogCapture log;
+    ASSERT_TRUE(krReadWavefrontMesh(model_fixture(c.file).c_str(), &mesh));
+    EXPECT_EQ(log.captured(), c.log);
+    EXPECT_EQ(mesh.num_vertices(), 3 * c.triangles);
+    EXPECT_EQ(mesh.has_normals, c.normals);
+    EXPECT_EQ(mesh.has_tex_coords, c.tex_coords);
+  }
+  // The cube's faces keep their normals and lie on the unit cube's sides.
+  KRMesh cube;
+  ASSERT_TRUE(krReadWavefrontMesh(model_fixture("blender-cube.obj").c_str(), &cube));
+  for (const KRVertData& v : cube.vertices) {
+    EXPECT_FLOAT_EQ(std::fabs(v.nx) + std::fabs(v.ny) + std::fabs(v.nz), 1);
+    EXPECT_FLOAT_EQ(v.x * v.nx + v.y * v.ny + v.z * v.nz, 1) << "on the side its normal faces";
+  }
+}
+
 TEST(WavefrontFile, UnreadableFilesFailWithoutAMessage) {
   TempDir dir;
   for (const std::string& path : {dir.file("absent.obj"), dir.path()}) {
@@ -272,6 +370,7 @@ class LoadModelsTest : public LuaStateTest {
     dir.write("pair.obj", std::string(kTriangle) + "v 1 1 0\nf 1 2 3\nf 2 4 3\n");
     dir.write("7.obj", std::string(kTriangle) + "f 3 2 1\n");
     dir.write("quad.obj", std::string(kTriangle) + "v 1 1 0\nf 1 2 4 3\n");
+    dir.write("holey.obj", "v 0 0 0\nf 1 1 2\n");
   }
   void TearDown() override { krSetResourcePrefix(""); }
   int vertices(const std::string& expression) {
@@ -294,6 +393,8 @@ TEST_F(LoadModelsTest, MeshesByName) {
   EXPECT_EQ(lua.eval("r.tri.type"), "kr.Mesh");
   EXPECT_EQ(vertices("r.tri"), 3);
   EXPECT_EQ(vertices("r.pair"), 6);
+  ASSERT_EQ(lua.run("q = kr.LoadModels({'quad'})"), "");
+  EXPECT_EQ(vertices("q.quad"), 6);
   EXPECT_EQ(vertices("r['7']"), 3) << "a number names its file";
   EXPECT_EQ(lua.eval("r.tri ~= r.pair"), "true");
   // The list ends at its first nil.
@@ -308,8 +409,8 @@ TEST_F(LoadModelsTest, UnreadableModelsRaiseAnErrorNamingThePath) {
   EXPECT_THAT(lua.run("kr.LoadModels({'tri', 'absent'})"),
               EndsWith("Unable to read model at path " + dir.file("absent.obj")));
   EXPECT_EQ(log.captured(), Lines{});
-  EXPECT_THAT(lua.run("kr.LoadModels({'quad'})"), EndsWith("Unable to read model at path " + dir.file("quad.obj")));
-  EXPECT_EQ(log.captured(), Lines{dir.file("quad.obj") + ": Sorry, only triangle faces are currently supported"});
+  EXPECT_THAT(lua.run("kr.LoadModels({'holey'})"), EndsWith("Unable to read model at path " + dir.file("holey.obj")));
+  EXPECT_EQ(log.captured(), Lines{dir.file("holey.obj") + ":2: Error: missing vertex in face 0, vertex 2"});
 }
 
 TEST_F(LoadModelsTest, TheNamesMustBeAnArrayOfStrings) {

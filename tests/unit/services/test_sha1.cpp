@@ -109,6 +109,8 @@ TEST_F(Verification, MismatchClearsTheSecretAndMatchesCountUp) {
   mismatch();
   EXPECT_EQ(secret_of(script, "'hello'"), sha1_hex("hello{0,0,0,0,0,0,0,0}"));
   EXPECT_EQ(secret_of(script, "5"), sha1_hex("5{0,0,0,0,0,0,0,0}"));
+  EXPECT_EQ(secret_of(script, "'a\\0b'"), sha1_hex(std::string("a\0b{0,0,0,0,0,0,0,0}", 20)))
+      << "every byte of the text counts";
 
   const char* names[] = {"a", "b", nullptr};
   KRSHA1Digest expected = digest_of("return 1\nreturn 'b'\n");
