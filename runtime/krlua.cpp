@@ -16,6 +16,7 @@
 #include "gfx/kropengl.h"
 #include "persist/krstate.h"
 #include "runtime/krlibraries.h"
+#include "runtime/krlibrarycalls.h"
 #include "runtime/krlualibs.h"
 #include "runtime/krluaload.h"
 #include "runtime/krluamodules.h"
@@ -78,6 +79,8 @@ static void run_library_modules(lua_State* L, const KRLuaModuleHook& before_modu
   lua_pushcfunction(L, krLuaBarrier<krLuaRaiseThreadError>);
   lua_setfield(L, -2, "raise_thread_error");
   const int helpers = lua_gettop(L);
+  lua_newtable(L);
+  const int wrapped = lua_gettop(L);
   for (int i = 0; i < kr_num_setup_scripts; ++i) {
     if (before_module) before_module(L, &kr_setup_scripts[i]);
     const char* text = kr_setup_scripts[i].text;
@@ -85,11 +88,18 @@ static void run_library_modules(lua_State* L, const KRLuaModuleHook& before_modu
       krLog("%s", lua_tostring(L, -1));
       krAbort();
     }
+    krLuaNoteLibraryChunk(L);
+    krLuaPushKrCopy(L);
+    const int before = lua_gettop(L);
+    lua_pushvalue(L, before - 1);
     lua_pushvalue(L, helpers);
     krLuaCallProtected(L, 1, 0);
+    krLuaWrapNewLibraryFunctions(L, before, wrapped);
+    lua_pop(L, 2);
   }
+  krLuaWrapLibraryMethods(L, wrapped);
   if (before_module) before_module(L, nullptr);
-  lua_pop(L, 1);
+  lua_pop(L, 2);
 }
 
 static void publish_platform(lua_State* L) {

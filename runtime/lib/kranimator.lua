@@ -55,9 +55,9 @@ end
 
 -- Tries the object and then each wrapped child until one has the field.
 local function add(tweens, obj, field, value, time, easing)
-  while not engine.call_for_caller(3, AddTween, tweens, obj, field, value, time, easing) and obj ~= nil do
+  while not AddTween(tweens, obj, field, value, time, easing) and obj ~= nil do
     obj = obj.child
-    if obj == nil then error("Cannot tween field: " .. field, 3) end
+    if obj == nil then error("Cannot tween field: " .. field, 2) end
   end
 end
 

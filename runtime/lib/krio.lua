@@ -37,6 +37,6 @@ end
 
 function kr.Load(filename)
   local chunk = loadfile(filename)
-  if not chunk then error("Unable to load " .. filename, 2) end
+  if not chunk then error("Unable to load " .. filename) end
   return chunk()
 end

@@ -16,7 +16,7 @@ end
 
 function kr.Sprite(frames, fps, spriteset)
   if type(fps) ~= "number" or not (fps > 0 and fps < math.huge) then
-    error("Sprite fps must be a positive number, got " .. tostring(fps), 2)
+    error("Sprite fps must be a positive number, got " .. tostring(fps))
   end
   local sprite = kr.Wrap(frames[1])
   sprite.frames = frames
@@ -66,7 +66,7 @@ local MAX_STEP = 1e9
 
 local function check_step(step, what)
   if type(step) ~= "number" or not (step >= 0 and step <= MAX_STEP) then
-    error(string.format("%s must be a number from %g to %g, got %s", what, 0, MAX_STEP, tostring(step)), 3)
+    error(string.format("%s must be a number from %g to %g, got %s", what, 0, MAX_STEP, tostring(step)), 2)
   end
 end
 

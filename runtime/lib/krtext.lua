@@ -16,7 +16,7 @@ local function check_font(font)
     got = "a table with no one-character glyph keys"
   end
   error("kr.Text: argument 2 must be a font (the glyph table of a {font = ..., glyphs = ...} entry of "
-        .. "kr.LoadImages), got " .. got, 3)
+        .. "kr.LoadImages), got " .. got, 2)
 end
 
 function kr.Text(str, font, halign, valign)

@@ -1,8 +1,6 @@
 -- Tweening several fields of a node at once, and easing curves in Lua.
 -- kr.AddTween picks its own curves by name; these are for scripts.
 
-local engine = ...
-
 local tween_options = {time = true, easing = true, action = true, delay = true}
 
 function kr.Tween(node, info)
@@ -12,7 +10,7 @@ function kr.Tween(node, info)
   local delay = info.delay or 0
   for field, value in pairs(info) do
     if not tween_options[field] then
-      engine.call_for_caller(2, kr.AddTween, node, field, value, time, delay, easing, action)
+      kr.AddTween(node, field, value, time, delay, easing, action)
       action = nil  -- only the first tween reports completion
     end
   end
@@ -108,6 +106,7 @@ function kr.CubicBezierEase(p1x, p1y, p2x, p2y)
   end
 
   return function(t)
+    if type(t) ~= "number" then error("kr.CubicBezierEase curve: t must be a number, got " .. tostring(t), 2) end
     local u = solve_x(t)
     return ((ay * u + by) * u + cy) * u
   end
@@ -125,6 +124,18 @@ function kr.ZoomOutEase(t) return 1 + zoom_s - zoom_s / (zoom_s + t) end
 
 function kr.RevolveEase(t) return (math_sin(pi * (t - 0.5)) + 1) * 0.5 end
 
+-- A game may call a curve itself: a t that is not a number is its mistake,
+-- named at its line.
+local CURVES = {"LinearEase", "EaseIn", "EaseOut", "EaseInOut", "BackInEase", "BackOutEase", "ElasticEase",
+                "BounceEase", "AccelEase", "DeccelEase", "ZoomInEase", "ZoomOutEase", "RevolveEase"}
+for _, name in ipairs(CURVES) do
+  local curve = kr[name]
+  kr[name] = function(t)
+    if type(t) ~= "number" then error("kr." .. name .. ": t must be a number, got " .. tostring(t), 2) end
+    return curve(t)
+  end
+end
+
 ease_func_table = {
   bounce = kr.BounceEase,
   elastic = kr.ElasticEase,
@@ -139,3 +150,4 @@ ease_func_table = {
   zoomout = kr.ZoomOutEase,
   revolve = kr.RevolveEase,
 }
+

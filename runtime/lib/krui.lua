@@ -1,7 +1,5 @@
 -- Push buttons on pointer events, and nodes that filter pointer hits.
 
-local engine = ...
-
 -- The input id of the pointer holding a button down; one at a time.
 local button_input = nil
 
@@ -38,7 +36,7 @@ function kr.DownFilter(child, left, bottom, right, top)
 end
 
 function kr.HitBarrier(child)
-  local barrier = engine.call_for_caller(2, kr.HitFilter, child, 1, 1, -1, -1)
+  local barrier = kr.HitFilter(child, 1, 1, -1, -1)
   return barrier
 end
 
@@ -58,7 +56,7 @@ function kr.Button(node, ...)
     bbox = node
     on_up = ...
   else
-    error("wrong number of argument", 2)
+    error("wrong number of argument")
   end
   local button = kr.DownFilter(node, bbox.left, bbox.bottom, bbox.right, bbox.top)
   button:OnPointerDown(function(id, x, y)

@@ -1,18 +1,6 @@
 -- Table helpers, small game utilities, and the game configuration with the
 -- set-up that applies it after the game's config file has run.
 
-local engine = ...
-
--- Calls f(...) and returns its first result. An error it raises, typically
--- an engine function refusing an argument the game passed through a library
--- function, is raised again at the given level counted from the library
--- function that calls this (2: its caller), so it names the game's line.
-function engine.call_for_caller(level, f, ...)
-  local ok, result = pcall(f, ...)
-  if not ok then error(result, level + 1) end
-  return result
-end
-
 -- --- table helpers ---
 
 function table.clone(t)
@@ -72,7 +60,7 @@ local MAX_SPRITE_FILES = 100000
 function kr.AddSpriteFiles(tab, name, num_frames)
   if type(num_frames) ~= "number" or not (num_frames >= 0 and num_frames <= MAX_SPRITE_FILES) then
     error(string.format("%s must be a number from %g to %g, got %s", "kr.AddSpriteFiles: num_frames", 0,
-                        MAX_SPRITE_FILES, tostring(num_frames)), 2)
+                        MAX_SPRITE_FILES, tostring(num_frames)))
   end
   for i = 1, num_frames do
     tab[#tab + 1] = string.format("%s_%04d", name, i)
