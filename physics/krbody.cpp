@@ -147,7 +147,7 @@ static int body_destroy(lua_State* L) {
   krRefuseWhileStepping(L, world, "destroy a body");
   b2Body* physics_body = body->physics_body;
   krLuaGetNamedRef(L, 1, "world");
-  krDestroyJointsOf(L, lua_gettop(L), physics_body);
+  krDestroyJointsOf(L, lua_gettop(L), world, physics_body);
   lua_pop(L, 1);
   body->detach();
   world->physics_world->DestroyBody(physics_body);

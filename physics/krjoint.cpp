@@ -3,7 +3,6 @@
 #include "physics/krjoint.h"
 
 #include <cmath>
-#include <vector>
 
 #include "base/krutil.h"
 
@@ -69,38 +68,33 @@ float KRJoint::get_reaction_torque() const {
 
 // --- destruction ---
 
-// The gear joints that couple the Box2D joint.
-static std::vector<KRJoint*> gears_of(KRWorld* world, b2Joint* coupled) {
-  std::vector<KRJoint*> gears;
-  for (auto& entry : world->joints) {
-    b2Joint* joint = entry.first->physics_joint;
-    if (!joint || joint->GetType() != e_gearJoint) continue;
-    auto* gear = static_cast<b2GearJoint*>(joint);
-    if (gear->GetJoint1() == coupled || gear->GetJoint2() == coupled) gears.push_back(entry.first);
+// Destroys the Box2D joint, every gear joint coupling it first, and lets go
+// of the script object, if it still has one (a finalizer may have run).
+static void destroy(lua_State* L, int world_index, KRWorld* world, b2Joint* joint) {
+  for (b2Joint* other = world->physics_world->GetJointList(); other;) {
+    b2Joint* next = other->GetNext();  // a gear is never coupled itself
+    if (other->GetType() == e_gearJoint) {
+      auto* gear = static_cast<b2GearJoint*>(other);
+      if (gear->GetJoint1() == joint || gear->GetJoint2() == joint) destroy(L, world_index, world, other);
+    }
+    other = next;
   }
-  return gears;
+  if (KRJoint* object = krJointOf(joint)) {
+    int ref = object->world_ref;
+    object->detach();
+    object->world_ref = LUA_NOREF;
+    world->joints.erase(object);
+    krLuaDelRef(L, world_index, ref);
+  }
+  world->physics_world->DestroyJoint(joint);
 }
 
 void krDestroyJoint(lua_State* L, int world_index, KRJoint* joint) {
-  if (!joint->physics_joint) return;
-  KRWorld* world = joint->world;
-  for (KRJoint* gear : gears_of(world, joint->physics_joint)) krDestroyJoint(L, world_index, gear);
-  b2Joint* physics_joint = joint->physics_joint;
-  int ref = joint->world_ref;
-  joint->detach();
-  joint->world_ref = LUA_NOREF;
-  world->joints.erase(joint);
-  world->physics_world->DestroyJoint(physics_joint);
-  krLuaDelRef(L, world_index, ref);
+  if (joint->physics_joint) destroy(L, world_index, joint->world, joint->physics_joint);
 }
 
-void krDestroyJointsOf(lua_State* L, int world_index, b2Body* body) {
-  // Destroying one may destroy others (its gears), so each pass starts over.
-  while (b2JointEdge* edge = body->GetJointList()) {
-    KRJoint* joint = krJointOf(edge->joint);
-    if (!joint) krAbort();  // every Box2D joint belongs to a script object
-    krDestroyJoint(L, world_index, joint);
-  }
+void krDestroyJointsOf(lua_State* L, int world_index, KRWorld* world, b2Body* body) {
+  while (b2JointEdge* edge = body->GetJointList()) destroy(L, world_index, world, edge->joint);
 }
 
 // joint:Destroy(): the Box2D joint goes (gear joints coupling it first).

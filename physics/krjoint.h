@@ -135,7 +135,7 @@ inline KRJoint* krJointOf(b2Joint* joint) { return reinterpret_cast<KRJoint*>(jo
 // world's references; world_index is the world's stack slot.
 void krDestroyJoint(lua_State* L, int world_index, KRJoint* joint);
 // Destroys every joint of the body, as krDestroyJoint does.
-void krDestroyJointsOf(lua_State* L, int world_index, b2Body* body);
+void krDestroyJointsOf(lua_State* L, int world_index, KRWorld* world, b2Body* body);
 // Draws the joints whose second body is this one, in physics units.
 void krDrawJointsOf(b2Body* body, float scale);
 
