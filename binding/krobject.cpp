@@ -11,6 +11,7 @@
 #include "base/krutil.h"
 #include "binding/krargs.h"
 #include "binding/krbarrier.h"
+#include "binding/kroptiontables.h"
 
 KR_CLASS(KRObject, "kr.Object", nullptr);
 
@@ -457,6 +458,8 @@ int gc_func(lua_State* L) {
   return 0;
 }
 
+static bool is_data_field(lua_State* L, int value) { return field_record_at(L, value) != nullptr; }
+
 int constructor_func_default(lua_State* L) {
   const int nargs = lua_gettop(L);
   const KRTypeDef* def = static_cast<const KRTypeDef*>(lua_touserdata(L, lua_upvalueindex(1)));
@@ -482,7 +485,11 @@ int constructor_func_default(lua_State* L) {
       if (lua_type(L, obj + 1) == LUA_TSTRING) {
         lua_pushvalue(L, obj + 1);
         lua_rawget(L, mt);
-        if (const KRFieldInfo* info = field_record_at(L, obj + 3)) write_field(L, obj, mt, obj + 1, obj + 2, info);
+        if (const KRFieldInfo* info = field_record_at(L, obj + 3)) {
+          write_field(L, obj, mt, obj + 1, obj + 2, info);
+        } else {
+          krLuaWarnUnknownOption(L, obj + 1, def->script_name, mt, is_data_field);
+        }
       }
       lua_settop(L, obj + 1);
     }

@@ -12,6 +12,7 @@
 #include "binding/krfunctions.h"
 #include "binding/krguard.h"
 #include "binding/krobject.h"
+#include "binding/kroptiontables.h"
 #include "formats/krtext.h"
 #include "formats/krutf8.h"
 #include "gfx/krgraphics.h"
@@ -130,6 +131,7 @@ void pack_glyphs(lua_State* L, ImageLoad* load) {
 }
 
 void load_font(lua_State* L, ImageLoad* load, int entry) {
+  krLuaCheckOptions(L, entry, "kr.LoadImages", {"font", "glyphs"});
   lua_getfield(L, entry, "font");
   if (!lua_isstring(L, -1)) luaL_error(L, "Expecting a font field in table entry.");
   lua_getfield(L, entry, "glyphs");

@@ -2,9 +2,11 @@
 // destruction, and the scene-node side that carries a child along.
 #include <cmath>
 
+#include "base/krutil.h"
 #include "gfx/kropengl.h"
 #include "physics/krbox2d.h"
 #include "physics/krfixture.h"
+#include "physics/krjoint.h"
 
 static const char kBodyClass[] = "box2d.Body";
 
@@ -38,6 +40,10 @@ float KRBody::get_angular_velocity() const {
 
 // Moves or turns the body through its transform, keeping the other parts.
 static void place(b2Body* body, const char* field, b2Vec2 position, float angle) {
+  if (body->GetWorld()->IsLocked()) {
+    krLog("WARNING: box2d.Body field '%s' cannot be set while the world is stepping; ignored", field);
+    return;
+  }
   if (!krFiniteOrWarn(kBodyClass, field, position.x) || !krFiniteOrWarn(kBodyClass, field, position.y) ||
       !krFiniteOrWarn(kBodyClass, field, angle)) {
     return;
@@ -138,7 +144,11 @@ static int body_destroy(lua_State* L) {
   KRBody* body = kr_expect_KRBody(L, 1);
   if (!body->physics_body) return 0;
   KRWorld* world = body->world;
+  krRefuseWhileStepping(L, world, "destroy a body");
   b2Body* physics_body = body->physics_body;
+  krLuaGetNamedRef(L, 1, "world");
+  krDestroyJointsOf(L, lua_gettop(L), world, physics_body);
+  lua_pop(L, 1);
   body->detach();
   world->physics_world->DestroyBody(physics_body);
   world->bodies.erase(body);
@@ -189,6 +199,7 @@ void KRBody::draw() {
   if (!debug) return;
   krPopMatrix();
   krScale(s, s, 0);
+  krDrawJointsOf(physics_body, s);
   krTranslate(p.x, p.y, 0);
   krRotate(degrees, 0, 0, 1);
   for (b2Fixture* f = physics_body->GetFixtureList(); f; f = f->GetNext()) {

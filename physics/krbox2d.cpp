@@ -55,3 +55,9 @@ bool krFiniteOrWarn(const char* class_name, const char* field, float value) {
   krLog("WARNING: %s field '%s' needs a finite number; %g ignored", class_name, field, value);
   return false;
 }
+
+void krRefuseWhileStepping(lua_State* L, const KRWorld* world, const char* action) {
+  if (world->physics_world->IsLocked()) {
+    luaL_error(L, "Cannot %s while the world is stepping (inside a contact callback)", action);
+  }
+}

@@ -18,10 +18,11 @@
 #include <lua.hpp>
 
 #include "binding/krobject.h"
-#include "physics/krcontacts.h"
+#include "physics/krcallbacks.h"
 #include "scene/krscene.h"
 
 class KRBody;
+class KRJoint;
 
 constexpr float kRadiansToDegrees = 57.295776f;
 constexpr float kDegreesToRadians = 0.017453292f;
@@ -40,11 +41,20 @@ class KRWorld : public KRObject {
   float get_scale() const { return scale; }
   void set_scale(float value);
 
+  // The static body that mouse joints hold on to, made on first use; no
+  // script sees it.
+  b2Body* ground();
+
   b2World* physics_world;
   float scale = 1;  // world units per physics unit
   bool debug = false;
+  float inverse_dt = 0;  // of the last step, for the forces joints report
   std::map<KRBody*, int> bodies;  // each live body and the world's reference to it
-  KRContactRecorder contacts;
+  std::map<KRJoint*, int> joints;  // each live joint and the world's reference to it
+  KRContactCallbacks contacts;
+
+ private:
+  b2Body* ground_ = nullptr;
 };
 KR_DECLARE_CLASS(KRWorld);
 
@@ -105,6 +115,9 @@ void krRawField(lua_State* L, int table, const char* key);
 bool krOptFinite(lua_State* L, int table, const char* key, float* value);
 // The truth of the value under key, or fallback when absent or nil.
 bool krOptBool(lua_State* L, int table, const char* key, bool fallback);
+// Box2D's world is locked while it steps, which is when contact callbacks
+// run: raises "Cannot <action> while the world is stepping (...)" then.
+void krRefuseWhileStepping(lua_State* L, const KRWorld* world, const char* action);
 // A setter's check: logs a warning naming the class and field and returns
 // false when the value is not finite.
 bool krFiniteOrWarn(const char* class_name, const char* field, float value);

@@ -40,6 +40,7 @@ static int fixture_destroy(lua_State* L) {
   krLuaCheckNArgs(L, 1);
   KRFixture* fixture = kr_expect_KRFixture(L, 1);
   if (!fixture->live()) return 0;
+  krRefuseWhileStepping(L, fixture->body->world, "destroy a fixture");
   b2Fixture* physics_fixture = fixture->physics_fixture;
   b2Body* physics_body = fixture->body->physics_body;
   if (!krInertiaStaysPositive(physics_body, nullptr, 0, physics_fixture)) {
@@ -155,10 +156,8 @@ float krFixtureWorldScale(const KRFixture* fixture) { return fixture->live() ? f
 
 bool krPushFixtureObject(lua_State* L, int world_index, KRFixture* fixture) {
   if (!fixture || !fixture->live()) return false;
-  KRWorld* world = fixture->body->world;
-  auto entry = world->bodies.find(fixture->body);
-  if (entry == world->bodies.end()) return false;
-  krLuaGetRef(L, world_index, entry->second);
+  // A live fixture's body is live, and referenced by its world.
+  krLuaGetRef(L, world_index, fixture->body->world_ref);
   if (lua_type(L, -1) != LUA_TUSERDATA) {
     lua_pop(L, 1);
     return false;

@@ -4,7 +4,19 @@
 
 #define KR_PHYSICS_CLASSES(X) \
   X(KRBody)                   \
+  X(KRContact)                \
   X(KRFixture)                \
+  X(KRJoint)                  \
+  X(KRDistanceJoint)          \
+  X(KRFrictionJoint)          \
+  X(KRGearJoint)              \
+  X(KRMotorJoint)             \
+  X(KRMouseJoint)             \
+  X(KRPrismaticJoint)         \
+  X(KRPulleyJoint)            \
+  X(KRRevoluteJoint)          \
+  X(KRWeldJoint)              \
+  X(KRWheelJoint)             \
   X(KRWorld)
 
 #define KR_PHYSICS_FUNCTIONS(X)

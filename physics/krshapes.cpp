@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "binding/kroptiontables.h"
 #include "physics/krfixture.h"
 #include "physics/krmass.h"
 
@@ -61,6 +62,7 @@ static KRBody* body_taking_fixtures(lua_State* L, int min_args) {
   krLuaCheckNArgs(L, min_args);
   KRBody* body = kr_expect_KRBody(L, 1);
   if (!body->physics_body) luaL_error(L, "Cannot add fixtures to destroyed body");
+  krRefuseWhileStepping(L, body->world, "add a fixture");
   return body;
 }
 
@@ -96,7 +98,7 @@ static void non_negative_attribute(lua_State* L, int table, const char* key, flo
 
 // The fixture definition: defaults, then the attribute table at index when
 // one was passed.
-static b2FixtureDef fixture_def(lua_State* L, int index) {
+static b2FixtureDef fixture_def(lua_State* L, int index, const char* function) {
   b2FixtureDef def;
   def.friction = 0.2f;
   def.restitution = 0;
@@ -107,6 +109,7 @@ static b2FixtureDef fixture_def(lua_State* L, int index) {
   def.isSensor = false;
   if (lua_gettop(L) < index) return def;
   if (!lua_istable(L, index)) luaL_error(L, "Expecting a table in position %d", index);
+  krLuaCheckOptions(L, index, function, {"friction", "restitution", "density", "category", "mask", "group", "sensor"});
   non_negative_attribute(L, index, "friction", &def.friction);
   krOptFinite(L, index, "restitution", &def.restitution);
   non_negative_attribute(L, index, "density", &def.density);
@@ -159,7 +162,7 @@ int krBodyPolygon(lua_State* L) {
   b2PolygonShape shape;
   shape.Set(vertices, n);
   shape.m_radius = b2_polygonRadius;
-  return add_fixture(L, body, fixture_def(L, 3), shape);
+  return add_fixture(L, body, fixture_def(L, 3, "body:Polygon"), shape);
 }
 
 // body:Circle(radius, x, y, attributes)
@@ -170,7 +173,7 @@ int krBodyCircle(lua_State* L) {
   shape.m_radius = krCheckLength(L, 2, scale);
   if (!(shape.m_radius > 0)) luaL_argerror(L, 2, "positive radius expected");
   shape.m_p.Set(krCheckLength(L, 3, scale), krCheckLength(L, 4, scale));
-  return add_fixture(L, body, fixture_def(L, 5), shape);
+  return add_fixture(L, body, fixture_def(L, 5, "body:Circle"), shape);
 }
 
 // body:Chain({x1, y1, ...}, attributes): an open chain that collides on
@@ -189,7 +192,7 @@ int krBodyChain(lua_State* L) {
     }
   }
   for (int i = 1; i < n; ++i) vertices[n - 1 + i] = vertices[n - 1 - i];
-  b2FixtureDef def = fixture_def(L, 3);
+  b2FixtureDef def = fixture_def(L, 3, "body:Chain");
   b2ChainShape shape;
   // Each end turns back on itself, so the edge before the first and the one
   // after the last both start at the second vertex.

@@ -5,7 +5,9 @@
 #include <new>
 
 #include "base/krutil.h"
+#include "binding/kroptiontables.h"
 #include "physics/krbox2d.h"
+#include "physics/krjoint.h"
 #include "physics/krmass.h"
 
 KRWorld::KRWorld() : physics_world(new b2World(b2Vec2(0, 0))) { physics_world->SetContactListener(&contacts); }
@@ -13,7 +15,18 @@ KRWorld::KRWorld() : physics_world(new b2World(b2Vec2(0, 0))) { physics_world->S
 KRWorld::~KRWorld() {
   for (auto& entry : bodies) entry.first->detach();
   bodies.clear();
+  for (auto& entry : joints) entry.first->detach();
+  joints.clear();
   delete physics_world;
+}
+
+b2Body* KRWorld::ground() {
+  if (!ground_) {
+    b2BodyDef def;
+    def.type = b2_staticBody;
+    ground_ = physics_world->CreateBody(&def);
+  }
+  return ground_;
 }
 
 void KRWorld::set_gx(float gx) {
@@ -43,7 +56,12 @@ static int world_step(lua_State* L) {
   float dt = krCheckFinite(L, 2);
   int velocity_iterations = static_cast<int>(luaL_optinteger(L, 3, 8));
   int position_iterations = static_cast<int>(luaL_optinteger(L, 4, 3));
+  krRefuseWhileStepping(L, world, "step the world");
+  world->inverse_dt = dt > 0 ? 1 / dt : 0;
+  lua_settop(L, 1);
+  world->contacts.begin_step(L, 1, world);
   world->physics_world->Step(dt, velocity_iterations, position_iterations);
+  if (world->contacts.end_step()) return lua_error(L);
   return 0;
 }
 
@@ -79,6 +97,9 @@ static void damping_option(lua_State* L, int options, const char* key, float fac
 }
 
 static b2BodyDef read_body_options(lua_State* L, int options, float scale) {
+  krLuaCheckOptions(L, options, "world:Body",
+                    {"type", "x", "y", "angle", "vx", "vy", "angular_velocity", "damping", "angular_damping",
+                     "can_sleep", "awake", "fixed_rotation", "bullet", "active"});
   b2BodyDef def;
   def.type = body_type(L, options);
   float inverse_scale = 1 / scale;
@@ -105,6 +126,7 @@ static int world_body(lua_State* L) {
   KRWorld* world = kr_expect_KRWorld(L, 1);
   luaL_checktype(L, 2, LUA_TTABLE);
   lua_settop(L, 2);
+  krRefuseWhileStepping(L, world, "create a body");
   b2BodyDef def = read_body_options(L, 2, world->scale);
 
   KRBody* body = new (kr_alloc_KRBody(L)) KRBody();
@@ -129,4 +151,16 @@ KR_CLASS(KRWorld, "box2d.World", "kr.Object",
          KR_METHOD(Body, world_body),
          KR_METHOD(RayCast, krWorldRayCast),
          KR_METHOD(FixturesIn, krWorldFixturesIn),
-         KR_METHOD(Contacts, krWorldContacts));
+         KR_METHOD(Contacts, krWorldContacts),
+         KR_METHOD(PreSolve, krWorldPreSolve),
+         KR_METHOD(PostSolve, krWorldPostSolve),
+         KR_METHOD(RevoluteJoint, krWorldRevoluteJoint),
+         KR_METHOD(PrismaticJoint, krWorldPrismaticJoint),
+         KR_METHOD(DistanceJoint, krWorldDistanceJoint),
+         KR_METHOD(WeldJoint, krWorldWeldJoint),
+         KR_METHOD(WheelJoint, krWorldWheelJoint),
+         KR_METHOD(MotorJoint, krWorldMotorJoint),
+         KR_METHOD(MouseJoint, krWorldMouseJoint),
+         KR_METHOD(PulleyJoint, krWorldPulleyJoint),
+         KR_METHOD(GearJoint, krWorldGearJoint),
+         KR_METHOD(FrictionJoint, krWorldFrictionJoint));

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Side-by-side frame times of karvel and LOVE 11.4 on the same workloads.
 
-Each workload draws the same 32 x 32 sprite at random places (1,000, 10,000
-and 50,000 times a frame), three copies of it as three textures taking
-turns (10,000), or 10,000 filled rects of random colours, in a
-960 x 640 window with vertical sync off. The engines run alternately, one
+Each drawing workload draws the same 32 x 32 sprite at random places (1,000,
+10,000 and 50,000 times a frame), three copies of it as three textures
+taking turns (10,000), or 10,000 filled rects of random colours, in a
+960 x 640 window with vertical sync off. Each physics workload builds the
+same Box2D world in both engines, draws nothing, and steps it 60 times a
+frame for 10 frames (600 steps of 1/60 s, 8 velocity and 3 position
+iterations): 100 chains of 20 links on revolute joints swinging from their
+anchors, or 1,000 boxes falling into a pit with a pre-solve callback set. The engines run alternately, one
 process per workload and engine, PAIRS times; every run reports the mean
 wall time of its measured frames (from the arrival times of its begin and
 end lines) and the main thread's CPU time (from /proc/thread-self/stat).
@@ -34,7 +38,10 @@ WORKLOADS = [  # name, kind, count, measured frames
     ("sprites 50000", "sprites", 50000, 10),
     ("rects 10000", "rects", 10000, 30),
     ("3 images 10000", "images", 10000, 10),  # three textures interleaved
+    ("chains 100x20", "chains", 100, 10),  # 60 steps a frame
+    ("presolve 1000", "presolve", 1000, 10),
 ]
+PHYSICS_KINDS = ("chains", "presolve")
 WARM_UP_FRAMES = 10
 
 # The main thread's CPU clock ticks, the same reader karvel's own benchmark games import.
@@ -81,6 +88,93 @@ collectgarbage()
 function kr.Render()
   kr.DrawSceneNode(scene)
   count_frame(kr.Quit)
+end
+"""
+
+# The physics workloads, in physics units (karvel's scale 1, LOVE's meter
+# 1). Links of one chain never collide (group -1), so the chains measure
+# the joints; the pile's boxes never sleep, so the callback runs on every
+# contact of every step.
+KARVEL_PHYSICS_MAIN = """
+local KIND, COUNT, FRAMES, WARM_UP = "@kind@", @count@, @frames@, @warm_up@
+local function say(text) log(text) end
+""" + CPU_TICKS_LUA + FRAMES_LUA + """
+local world = box2d.World(0, -10, true, 1)
+local calls = 0
+local function box(type, x, y, hw, hh, attributes)
+  local b = world:Body({type = type, x = x, y = y, can_sleep = KIND ~= "presolve"})
+  b:Polygon({-hw, -hh, hw, -hh, hw, hh, -hw, hh}, attributes)
+  return b
+end
+if KIND == "chains" then
+  for c = 0, COUNT - 1 do
+    local x0 = (c - COUNT / 2) * 0.6
+    local above = world:Body({type = "static", x = x0, y = 10})
+    for i = 1, 20 do
+      local link = box("dynamic", x0 + (i - 0.5) * 0.25, 10, 0.125, 0.025, {group = -1})
+      world:RevoluteJoint({a = above, b = link, x = x0 + (i - 1) * 0.25, y = 10})
+      above = link
+    end
+  end
+else
+  box("static", 0, -0.5, 16, 0.5, {})
+  box("static", -16.5, 20, 0.5, 20, {})
+  box("static", 16.5, 20, 0.5, 20, {})
+  for i = 0, COUNT - 1 do box("dynamic", (i % 40) * 0.7 - 13.65, 1 + math.floor(i / 40) * 0.7, 0.25, 0.25, {}) end
+  world:PreSolve(function(contact) calls = calls + 1 end)
+end
+collectgarbage()
+function kr.Render()
+  if frame >= WARM_UP then
+    for _ = 1, 60 do world:Step(1 / 60) end
+  end
+  if frame == WARM_UP + FRAMES - 1 then say("callbacks " .. calls) end
+  count_frame(kr.Quit)
+end
+"""
+
+LOVE_PHYSICS_MAIN = """
+local KIND, COUNT, FRAMES, WARM_UP = "@kind@", @count@, @frames@, @warm_up@
+local function say(text) io.stdout:write(text, "\\n") io.stdout:flush() end
+""" + CPU_TICKS_LUA + FRAMES_LUA + """
+local world
+local calls = 0
+local function box(type, x, y, hw, hh, group)
+  local b = love.physics.newBody(world, x, y, type)
+  b:setSleepingAllowed(KIND ~= "presolve")
+  local f = love.physics.newFixture(b, love.physics.newRectangleShape(2 * hw, 2 * hh), 1)
+  f:setFriction(0.2)
+  if group then f:setGroupIndex(group) end
+  return b
+end
+function love.load()
+  love.physics.setMeter(1)
+  world = love.physics.newWorld(0, -10, true)
+  if KIND == "chains" then
+    for c = 0, COUNT - 1 do
+      local x0 = (c - COUNT / 2) * 0.6
+      local above = love.physics.newBody(world, x0, 10, "static")
+      for i = 1, 20 do
+        local link = box("dynamic", x0 + (i - 0.5) * 0.25, 10, 0.125, 0.025, -1)
+        love.physics.newRevoluteJoint(above, link, x0 + (i - 1) * 0.25, 10, false)
+        above = link
+      end
+    end
+  else
+    box("static", 0, -0.5, 16, 0.5)
+    box("static", -16.5, 20, 0.5, 20)
+    box("static", 16.5, 20, 0.5, 20)
+    for i = 0, COUNT - 1 do box("dynamic", (i % 40) * 0.7 - 13.65, 1 + math.floor(i / 40) * 0.7, 0.25, 0.25) end
+    world:setCallbacks(nil, nil, function(a, b, contact) calls = calls + 1 end, nil)
+  end
+  collectgarbage()
+end
+function love.draw()
+  if frame >= WARM_UP then
+    for _ = 1, 60 do world:update(1 / 60) end
+  end
+  if frame == WARM_UP + FRAMES - 1 then say("callbacks " .. calls) end
+  count_frame(love.event.quit)
 end
 """
 
@@ -201,8 +295,11 @@ def main():
             fill = lambda text: functools.reduce(lambda t, kv: t.replace("@%s@" % kv[0], str(kv[1])), values.items(), text)
             karvel_dir, love_dir = os.path.join(work, "k" + kind + str(count)), os.path.join(work, "l" + kind + str(count))
             images = {name + ".png": sprite_png() for name in ("sprite", "sprite2", "sprite3")}
-            write_game(karvel_dir, dict(images, **{"config.lua": KARVEL_CONFIG, "main.lua": fill(KARVEL_MAIN)}))
-            write_game(love_dir, dict(images, **{"conf.lua": LOVE_CONF, "main.lua": fill(LOVE_MAIN)}))
+            physics = kind in PHYSICS_KINDS
+            karvel_main = fill(KARVEL_PHYSICS_MAIN if physics else KARVEL_MAIN)
+            love_main = fill(LOVE_PHYSICS_MAIN if physics else LOVE_MAIN)
+            write_game(karvel_dir, dict(images, **{"config.lua": KARVEL_CONFIG, "main.lua": karvel_main}))
+            write_game(love_dir, dict(images, **{"conf.lua": LOVE_CONF, "main.lua": love_main}))
             for _ in range(args.pairs):
                 for engine, binary in engines:
                     command = ["love", love_dir] if engine == "love" else [binary, karvel_dir]

@@ -1,6 +1,7 @@
-// Physics costs on a game's per-frame paths: stepping a pile of bodies,
-// reading their state back into scripts, drawing them (with and without
-// debug outlines) and the three queries. Everything runs through the
+// Physics costs on a game's per-frame paths: stepping a pile of bodies (with
+// and without contact callbacks) and chains of joints, reading their state
+// back into scripts, drawing them (with and without debug outlines) and the
+// three queries. Everything runs through the
 // script interface, as a game would call it.
 #include <benchmark/benchmark.h>
 
@@ -63,6 +64,45 @@ void BM_StepFallingPile(benchmark::State& state) {
   state.counters["bodies"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_StepFallingPile)->ArgsProduct({{100, 1000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The pile of 1,000 stepped with contact callbacks that count their calls:
+// range(0) 1 sets a pre-solve callback, 2 a post-solve one as well.
+void BM_StepPileWithCallbacks(benchmark::State& state) {
+  BenchLuaState lua;
+  lua.run(pile(1000));
+  lua.run("calls = 0\nworld:PreSolve(function(c) calls = calls + 1 end)\n");
+  if (state.range(0) == 2) lua.run("world:PostSolve(function(c) calls = calls + 1 end)\n");
+  int steps = 0;
+  for (auto _ : state) {
+    lua.call("step");
+    ++steps;
+  }
+  lua_getglobal(lua.L, "calls");
+  state.counters["calls_per_step"] = lua_tonumber(lua.L, -1) / steps;
+  lua_pop(lua.L, 1);
+}
+BENCHMARK(BM_StepPileWithCallbacks)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// 100 chains of 20 links on revolute joints, swinging from their anchors
+// (links of a chain never collide); one step per iteration.
+void BM_StepChains(benchmark::State& state) {
+  BenchLuaState lua;
+  lua.run("world = box2d.World(0, -10)\n"
+          "for c = 0, 99 do\n"
+          "  local x0, above = (c - 50) * 0.6, nil\n"
+          "  above = world:Body({type = 'static', x = x0, y = 10})\n"
+          "  for i = 1, 20 do\n"
+          "    local link = world:Body({x = x0 + (i - 0.5) * 0.25, y = 10})\n"
+          "    link:Polygon({-0.125, -0.025, 0.125, -0.025, 0.125, 0.025, -0.125, 0.025}, {group = -1})\n"
+          "    world:RevoluteJoint({a = above, b = link, x = x0 + (i - 1) * 0.25, y = 10})\n"
+          "    above = link\n"
+          "  end\n"
+          "end\n"
+          "function step() world:Step(1/60) end\n");
+  for (auto _ : state) lua.call("step");
+  state.counters["joints"] = 2000;
+}
+BENCHMARK(BM_StepChains)->Unit(benchmark::kMillisecond);
 
 // What a game does every frame to follow its bodies: x, y and angle of each.
 void BM_ReadBodyState(benchmark::State& state) {

@@ -1,5 +1,5 @@
 """Fatal script errors inside the engine's own calls: actions, event handlers,
-tweens' done functions, timers and animator threads. Each report keeps the
+tweens' done functions, timers, animator threads and contact callbacks. Each report keeps the
 game's frames, innermost first, between the error text and the abort line."""
 import re
 import unittest
@@ -45,6 +45,12 @@ CASES = {
     "animator thread": ("local animator = kr.Animator(function()\n  kr.Wait(0.05)\n  update_player({})\nend)\n"
                         "kr.AddAction(node, function(dt) animator:Advance(dt) end)\n",
                         "\tmain.lua:20: in function <main.lua:18>"),
+    "contact callback": ("local world = box2d.World(0, -10)\n"
+                         "world:Body({type = 'static'}):Polygon({-5, -1, 5, -1, 5, 0, -5, 0})\n"
+                         "world:Body({y = 0.3}):Circle(0.25, 0, 0)\n"
+                         "world:PreSolve(function(contact)\n  update_player(contact)\nend)\n"
+                         "kr.AddAction(node, function(dt) world:Step(dt) end)\n",
+                         "\tmain.lua:22: in function <main.lua:21>"),
 }
 
 CLICK = ("kr.AddMouseDownHandler(node, function(event)\n  update_player({})\nend)\n",

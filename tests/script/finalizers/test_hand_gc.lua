@@ -64,6 +64,26 @@ local cases = {
   end,
 }
 
+-- A pendulum whose pin's answers hold while it swings.
+local function pendulum()
+  local world = box2d.World(0, -10, true, 100)
+  local hook = world:Body({type = "static"})
+  local bob = world:Body({x = 100, angle = 30})
+  bob:Circle(10, 0, 0)
+  local pin = world:RevoluteJoint({a = hook, b = bob, x = 0, y = 0})
+  local function use()
+    world:Step(1 / 60)
+    return {pin.destroyed, pin.reference_angle, pin.anchor_ax, rawequal(pin.b, bob)}
+  end
+  return world, bob, pin, use
+end
+for name, pick in pairs({["a joint's world"] = 1, ["a joint's body"] = 2, ["a joint"] = 3}) do
+  cases[name] = function()
+    local parts = {pendulum()}
+    return parts[pick], parts[4]
+  end
+end
+
 for name, build in pairs(cases) do
   test("a hand call of __gc leaves " .. name .. " whole", function()
     local victim, use = build()
