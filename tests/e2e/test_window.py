@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from Xlib import X, XK, display as xdisplay
+from Xlib import X, display as xdisplay
 
 from karvel_e2e import Game, GameTestCase, pixel_world_config, png
 
@@ -196,16 +196,15 @@ log("main ran")
 }
 
 
-def give_keys_for(names):
+def give_keys_for(keysyms):
     """Binds each keysym to an unused key of the display's keyboard, unless a key has it."""
     d = xdisplay.Display()
     try:
         first = d.display.info.min_keycode
         mapping = d.get_keyboard_mapping(first, d.display.info.max_keycode - first + 1)
-        wanted = [XK.string_to_keysym(name) for name in names]
         present = {keysym for keysyms in mapping for keysym in keysyms}
         spare = [first + i for i, keysyms in enumerate(mapping) if not any(keysyms)]
-        for keysym, keycode in zip([k for k in wanted if k not in present], spare):
+        for keysym, keycode in zip([k for k in keysyms if k not in present], spare):
             d.change_keyboard_mapping(keycode, [(keysym, keysym)])
         d.sync()
     finally:
@@ -235,7 +234,8 @@ class InputTest(GameTestCase):
     def test_typed_text_arrives_as_utf8(self):
         # The keyboard gets keys for the characters first, as a layout that has them would: a
         # key xdotool lends for one character while the game runs is not always read in time.
-        give_keys_for(["eacute", "EuroSign", "ssharp"])
+        # é and ß are Latin-1 keysyms; € is EuroSign, or its Unicode keysym, as a tool may ask.
+        give_keys_for([0xE9, 0xDF, 0x20AC, 0x10020AC])
         with Game(self.game("input", INPUT)) as game:
             game.wait_window()
             game.wait_line("main ran")
