@@ -7,6 +7,12 @@
 #define KR_APP_FUNCTIONS(X) \
   X(IsKeyDown)              \
   X(SetWindowTitle)         \
-  X(GetFPS)
+  X(GetFPS)                 \
+  X(SetWindowResizable)     \
+  X(GetWindowSize)          \
+  X(GetDesktopSize)         \
+  X(HasFocus)               \
+  X(GetMousePosition)       \
+  X(IsMouseDown)
 
 void krOpenApp(KRRegistry* registry) { KR_REGISTER(registry, KR_APP_CLASSES, KR_APP_FUNCTIONS); }

@@ -9,8 +9,8 @@
 #include <GLFW/glfw3.h>
 
 #include "app/krapplib.h"
-#include "app/krkeys.h"
 #include "app/krwindowapi.h"
+#include "app/krwindowinput.h"
 #include "base/krhost.h"
 #include "base/krresource.h"
 #include "base/krutil.h"
@@ -19,55 +19,6 @@
 #include "persist/krstate.h"
 #include "runtime/krlibraries.h"
 #include "runtime/krlua.h"
-
-// --- input callbacks ---
-
-static bool ctrl_held(GLFWwindow* window) {
-  return glfwGetKey(window, GLFW_KEY_LEFT_CONTROL) == GLFW_PRESS ||
-         glfwGetKey(window, GLFW_KEY_RIGHT_CONTROL) == GLFW_PRESS;
-}
-
-static void key_handler(GLFWwindow* window, int glfw_key, int, int action, int) {
-  KRKey key = krKeyFromGLFW(glfw_key);
-  if (action == GLFW_PRESS) {
-    if (glfw_key == GLFW_KEY_ESCAPE && ctrl_held(window)) kr_quit = true;
-    if (glfw_key == GLFW_KEY_F && ctrl_held(window)) {
-      kr_fullscreen = !kr_fullscreen;
-      return;
-    }
-    krLuaKeyDown(key);
-  } else if (action == GLFW_RELEASE) {
-    krLuaKeyUp(key);
-  }
-}
-
-static void mouse_button_handler(GLFWwindow* window, int glfw_button, int action, int) {
-  double x, y;
-  glfwGetCursorPos(window, &x, &y);
-  int button = krButtonFromGLFW(glfw_button);
-  if (action == GLFW_PRESS) {
-    krLuaMouseDown(button, static_cast<float>(x), static_cast<float>(y));
-  } else {
-    krLuaMouseUp(button, static_cast<float>(x), static_cast<float>(y));
-  }
-}
-
-static void mouse_pos_handler(GLFWwindow*, double x, double y) {
-  krLuaMouseMove(static_cast<float>(x), static_cast<float>(y));
-}
-
-static void scroll_handler(GLFWwindow* window, double wheel_x, double wheel_y) {
-  double x, y;
-  glfwGetCursorPos(window, &x, &y);
-  // GLFW counts a sideways scroll to the left as positive; games get right.
-  // Subtracting keeps no sideways scroll at 0 rather than -0.
-  krLuaMouseWheel(static_cast<float>(0.0 - wheel_x), static_cast<float>(wheel_y), static_cast<float>(x),
-                  static_cast<float>(y));
-}
-
-static void resize_handler(GLFWwindow*, int width, int height) {
-  krLuaResizeWindow(static_cast<float>(width), static_cast<float>(height));
-}
 
 // --- window ---
 
@@ -93,6 +44,7 @@ bool KRClient::setup_window() {
   glfwWindowHint(GLFW_STENCIL_BITS, 0);
   // The fixed-function pipeline needs a compatibility context.
   glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_ANY_PROFILE);
+  glfwWindowHint(GLFW_RESIZABLE, kr_window_resizable ? GLFW_TRUE : GLFW_FALSE);
   window_ = glfwCreateWindow(width, height, krWindowTitle(), fullscreen ? monitor : nullptr, nullptr);
   if (!window_) return false;
   glfwMakeContextCurrent(window_);
@@ -110,12 +62,7 @@ bool KRClient::setup_window() {
   glfwGetWindowSize(window_, &actual_width, &actual_height);
   krLuaResizeWindow(static_cast<float>(actual_width), static_cast<float>(actual_height));
 
-  glfwSetKeyCallback(window_, key_handler);
-  glfwSetMouseButtonCallback(window_, mouse_button_handler);
-  glfwSetCursorPosCallback(window_, mouse_pos_handler);
-  glfwSetScrollCallback(window_, scroll_handler);
-  // A full-screen window never reports resizes.
-  glfwSetWindowSizeCallback(window_, fullscreen ? nullptr : resize_handler);
+  krInstallWindowInput(window_);
   return true;
 }
 
@@ -123,6 +70,13 @@ int KRClient::start(const KRCommandLine& command_line) {
   command_line_ = command_line;
   if (command_line_.fullscreen) fullscreen_ = kr_fullscreen = true;
   krSetResourcePrefix(command_line_.dir);
+  // Before the game's config, which may ask for the desktop's size.
+  if (!glfwInit()) {
+    krLog("Failed to initialize glfw. Aborting.");
+    return 1;
+  }
+  // Before the runtime, so a script error in the config reaches the tool.
+  if (command_line_.link) link_.start(KRGameLink::config(command_line_.link_address, command_line_.link_port));
   krLuaSetup();
   fullscreen_ = kr_fullscreen;
 
@@ -130,10 +84,6 @@ int KRClient::start(const KRCommandLine& command_line) {
   krGetDesignScreenSize(&design_width, &design_height);
   krWindowSizeForDesign(design_width, design_height, &window_width_, &window_height_);
 
-  if (!glfwInit()) {
-    krLog("Failed to initialize glfw. Aborting.");
-    return 1;
-  }
   if (!setup_window()) {
     glfwTerminate();
     krLog("Failed to create window");
@@ -148,12 +98,12 @@ int KRClient::start(const KRCommandLine& command_line) {
     krLog("Sorry, OpenGL 1.5 is required.");
     return 1;
   }
-  if (command_line_.link) link_.start(KRGameLink::config(command_line_.link_address, command_line_.link_port));
   return 0;
 }
 
 int KRClient::shutdown() {
-  krSaveState();
+  // The state of a game stopped at a script error is not the game's to save.
+  if (!krLuaStopped()) krSaveState();
   krLuaTeardown();
   if (krNumLiveObjects() != 0) krLog("ERROR: num live objects not zero (%d in fact)", krNumLiveObjects());
   link_.stop();
@@ -168,21 +118,27 @@ bool KRClient::window_open() { return !glfwWindowShouldClose(window_); }
 
 bool KRClient::mode_switch_pending() { return fullscreen_ != kr_fullscreen; }
 
+// The window moves to or from the monitor with its context, so the game
+// keeps running with its state, scene and textures; the new size arrives as
+// a resize.
 void KRClient::switch_mode() {
-  krSaveState();
-  krLuaReset();
-  glfwDestroyWindow(window_);
   fullscreen_ = kr_fullscreen;
-  if (!setup_window()) {
-    glfwTerminate();
-    krLog("Failed to create window");
-    exit(1);
+  GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+  const GLFWvidmode* desktop = monitor ? glfwGetVideoMode(monitor) : nullptr;
+  if (fullscreen_ && desktop) {
+    glfwGetWindowPos(window_, &windowed_x_, &windowed_y_);
+    glfwGetWindowSize(window_, &window_width_, &window_height_);
+    glfwSetWindowMonitor(window_, monitor, 0, 0, desktop->width, desktop->height, desktop->refreshRate);
+  } else if (glfwGetWindowMonitor(window_)) {
+    glfwSetWindowMonitor(window_, nullptr, windowed_x_, windowed_y_, window_width_, window_height_, GLFW_DONT_CARE);
   }
+  // Some drivers reset the swap interval with the mode.
+  glfwSwapInterval(kr_vsync ? 1 : 0);
 }
 
 void KRClient::render() {
-  // The link steps between frames, where a mode switch happens: a Reset it
-  // runs is followed by the new runtime's first frame, as after Ctrl+F.
+  // The link steps between frames: a Reset it runs is followed by the new
+  // runtime's first frame.
   link_.step(now());
   krLuaRender();
 }

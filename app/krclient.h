@@ -36,7 +36,9 @@ class KRClient : public KRFramePlatform {
 
   KRCommandLine command_line_;
   KRGameLink link_;
+  // The windowed mode's size, and its place while the window is full screen.
   int window_width_ = 960, window_height_ = 640;
+  int windowed_x_ = 0, windowed_y_ = 0;
   bool fullscreen_ = false;
   double refresh_interval_ = 1.0 / 60;  // of the primary monitor, read when a window opens
   GLFWwindow* window_ = nullptr;

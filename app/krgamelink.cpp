@@ -9,6 +9,7 @@
 void KRRuntimeControl::reset() { krLuaReset(); }
 void KRRuntimeControl::suspend() { krLuaSuspend(); }
 void KRRuntimeControl::resume() { krLuaResume(); }
+void KRRuntimeControl::file_changed() { krLuaFileChanged(); }
 
 static void log_to_tool(const char* line) {
   fprintf(stderr, "%s\n", line);
@@ -30,7 +31,10 @@ void KRGameLink::start(const KRLinkConfig& config) {
   krLinkSetConfig(config);
   krSetGameControl(&control_);
   krSetLogSink(log_to_tool);
-  // A script error ends the process: its traceback still goes to the tool.
+  // A script error stops the game, not the process: the window shows the
+  // report until a fix or a restart arrives.
+  krLuaStopAtScriptErrors([] { krLog("%s", kKRLinkStoppedLine); });
+  // Other fatal errors end the process: their lines still go to the tool.
   atexit(krClientFlush);
   running_ = true;
   retry_at_ = 0;
@@ -39,7 +43,7 @@ void KRGameLink::start(const KRLinkConfig& config) {
 void KRGameLink::stop() {
   if (!running_) return;
   krClientFlush();
-  krClientShutdown();
+  krClientStop();
   krSetLogSink(nullptr);
   krSetGameControl(nullptr);
   running_ = false;

@@ -15,6 +15,7 @@ class KRRuntimeControl : public KRGameControl {
   void reset() override;
   void suspend() override;
   void resume() override;
+  void file_changed() override;
 };
 
 class KRGameLink {

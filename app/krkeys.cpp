@@ -1,6 +1,5 @@
 #include "app/krkeys.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,6 +12,8 @@
 KRKey krKeyFromGLFW(int key) {
   if (key >= GLFW_KEY_0 && key <= GLFW_KEY_9) return KRKey(KR_KEY_0 + (key - GLFW_KEY_0));
   if (key >= GLFW_KEY_A && key <= GLFW_KEY_Z) return KRKey(KR_KEY_A + (key - GLFW_KEY_A));
+  if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F24) return KRKey(KR_KEY_F1 + (key - GLFW_KEY_F1));
+  if (key >= GLFW_KEY_KP_0 && key <= GLFW_KEY_KP_9) return KRKey(KR_KEY_KP0 + (key - GLFW_KEY_KP_0));
   switch (key) {
     case GLFW_KEY_SPACE: return KR_KEY_SPACE;
     case GLFW_KEY_APOSTROPHE: return KR_KEY_APOSTROPHE;
@@ -35,8 +36,57 @@ KRKey krKeyFromGLFW(int key) {
     case GLFW_KEY_ENTER: return KR_KEY_ENTER;
     case GLFW_KEY_BACKSPACE: return KR_KEY_DEL;
     case GLFW_KEY_DELETE: return KR_KEY_DEL;
+    case GLFW_KEY_LEFT_SHIFT: case GLFW_KEY_RIGHT_SHIFT: return KR_KEY_SHIFT;
+    case GLFW_KEY_LEFT_CONTROL: case GLFW_KEY_RIGHT_CONTROL: return KR_KEY_CTRL;
+    case GLFW_KEY_LEFT_ALT: case GLFW_KEY_RIGHT_ALT: return KR_KEY_ALT;
+    case GLFW_KEY_LEFT_SUPER: case GLFW_KEY_RIGHT_SUPER: return KR_KEY_SUPER;
+    case GLFW_KEY_CAPS_LOCK: return KR_KEY_CAPSLOCK;
+    case GLFW_KEY_HOME: return KR_KEY_HOME;
+    case GLFW_KEY_END: return KR_KEY_END;
+    case GLFW_KEY_PAGE_UP: return KR_KEY_PAGEUP;
+    case GLFW_KEY_PAGE_DOWN: return KR_KEY_PAGEDOWN;
+    case GLFW_KEY_INSERT: return KR_KEY_INSERT;
+    case GLFW_KEY_KP_DECIMAL: return KR_KEY_KP_DECIMAL;
+    case GLFW_KEY_KP_DIVIDE: return KR_KEY_KP_DIVIDE;
+    case GLFW_KEY_KP_MULTIPLY: return KR_KEY_KP_MULTIPLY;
+    case GLFW_KEY_KP_SUBTRACT: return KR_KEY_KP_SUBTRACT;
+    case GLFW_KEY_KP_ADD: return KR_KEY_KP_ADD;
+    case GLFW_KEY_KP_ENTER: return KR_KEY_KP_ENTER;
+    case GLFW_KEY_KP_EQUAL: return KR_KEY_KP_EQUAL;
     default: return KR_KEY_UNKNOWN;
   }
+}
+
+KRKeySide krKeySideFromGLFW(int key) {
+  switch (key) {
+    case GLFW_KEY_LEFT_SHIFT: case GLFW_KEY_LEFT_CONTROL: case GLFW_KEY_LEFT_ALT: case GLFW_KEY_LEFT_SUPER:
+      return KR_SIDE_LEFT;
+    case GLFW_KEY_RIGHT_SHIFT: case GLFW_KEY_RIGHT_CONTROL: case GLFW_KEY_RIGHT_ALT: case GLFW_KEY_RIGHT_SUPER:
+      return KR_SIDE_RIGHT;
+    default: return KR_SIDE_NONE;
+  }
+}
+
+std::string krUTF8FromCodepoint(unsigned int c) {
+  std::string text;
+  if (c == 0) return text;
+  if (c < 0x80) {
+    text += static_cast<char>(c);
+  } else if (c < 0x800) {
+    text += static_cast<char>(0xC0 | c >> 6);
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    if (c >= 0xD800 && c <= 0xDFFF) return "";
+    text += static_cast<char>(0xE0 | c >> 12);
+    text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c <= 0x10FFFF) {
+    text += static_cast<char>(0xF0 | c >> 18);
+    text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return text;
 }
 
 int krButtonFromGLFW(int button) {
@@ -48,51 +98,14 @@ int krButtonFromGLFW(int button) {
 namespace {
 struct PolledKey {
   const char* name;
-  int glfw_keys[2];  // a second key of 0 means none
+  int glfw_key;
 };
 
-// Keys events report as "unknown", by the names kr.IsKeyDown knows them.
+// Keys events report under a shared name ("del"), each on its own.
 const PolledKey polled_keys[] = {
-    {"shift", {GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT}},
-    {"ctrl", {GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL}},
-    {"alt", {GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT}},
-    {"super", {GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER}},
-    {"home", {GLFW_KEY_HOME, 0}},
-    {"end", {GLFW_KEY_END, 0}},
-    {"pageup", {GLFW_KEY_PAGE_UP, 0}},
-    {"pagedown", {GLFW_KEY_PAGE_DOWN, 0}},
-    {"insert", {GLFW_KEY_INSERT, 0}},
-    {"backspace", {GLFW_KEY_BACKSPACE, 0}},
-    {"delete", {GLFW_KEY_DELETE, 0}},
-    {"kpenter", {GLFW_KEY_KP_ENTER, 0}},
+    {"backspace", GLFW_KEY_BACKSPACE},
+    {"delete", GLFW_KEY_DELETE},
 };
-
-// "f1" to "f12" and "kp0" to "kp9": a prefix and a number from first to last.
-struct NumberedKeys {
-  const char* prefix;
-  int first, last;
-  int first_glfw_key;
-};
-const NumberedKeys numbered_keys[] = {
-    {"f", 1, 12, GLFW_KEY_F1},
-    {"kp", 0, 9, GLFW_KEY_KP_0},
-};
-
-int numbered_glfw_key(const char* name) {
-  for (const NumberedKeys& keys : numbered_keys) {
-    size_t length = strlen(keys.prefix);
-    if (strncmp(name, keys.prefix, length) != 0) continue;
-    const char* digits = name + length;
-    // One or two decimal digits, without a leading zero: "f01" is no key.
-    size_t count = strlen(digits);
-    if (count < 1 || count > 2 || strspn(digits, "0123456789") != count || (count == 2 && digits[0] == '0')) {
-      continue;
-    }
-    int number = atoi(digits);
-    if (number >= keys.first && number <= keys.last) return keys.first_glfw_key + number - keys.first;
-  }
-  return 0;
-}
 
 // The event key of a name, allowing a lower-case letter; false if none.
 bool event_key(const char* name, KRKey* key) {
@@ -123,12 +136,8 @@ bool krGLFWKeysForName(const char* name, std::vector<int>* keys) {
   }
   for (const PolledKey& polled : polled_keys) {
     if (strcmp(polled.name, name) != 0) continue;
-    for (int code : polled.glfw_keys) {
-      if (code) keys->push_back(code);
-    }
+    keys->push_back(polled.glfw_key);
     return true;
   }
-  int code = numbered_glfw_key(name);
-  if (code) keys->push_back(code);
-  return code != 0;
+  return false;
 }

@@ -8,9 +8,11 @@
 
 #include "app/krframeloop.h"
 #include "app/krkeys.h"
+#include "base/krhost.h"
 #include "binding/krargs.h"
 #include "binding/krfunctions.h"
 #include "binding/krobject.h"
+#include "gfx/krgraphics.h"
 
 static std::string window_title = "Daubery";
 
@@ -41,5 +43,58 @@ KR_FUNCTION(SetWindowTitle) {
 
 KR_FUNCTION(GetFPS) {
   lua_pushinteger(L, kr_frame_rate.per_second());
+  return 1;
+}
+
+KR_FUNCTION(SetWindowResizable) {
+  krLuaCheckNArgs(L, 1);
+  kr_window_resizable = lua_toboolean(L, 1);
+  if (GLFWwindow* window = glfwGetCurrentContext()) {
+    glfwSetWindowAttrib(window, GLFW_RESIZABLE, kr_window_resizable ? GLFW_TRUE : GLFW_FALSE);
+  }
+  return 0;
+}
+
+static int push_size(lua_State* L, int width, int height) {
+  lua_pushinteger(L, width);
+  lua_pushinteger(L, height);
+  return 2;
+}
+
+// Before the window opens (in the game's config) it has no size.
+KR_FUNCTION(GetWindowSize) {
+  int width = 0, height = 0;
+  if (GLFWwindow* window = glfwGetCurrentContext()) glfwGetWindowSize(window, &width, &height);
+  return push_size(L, width, height);
+}
+
+KR_FUNCTION(GetDesktopSize) {
+  GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+  const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+  return push_size(L, mode ? mode->width : 0, mode ? mode->height : 0);
+}
+
+KR_FUNCTION(HasFocus) {
+  GLFWwindow* window = glfwGetCurrentContext();
+  lua_pushboolean(L, window && glfwGetWindowAttrib(window, GLFW_FOCUSED));
+  return 1;
+}
+
+// In world units, as pointer events give it.
+KR_FUNCTION(GetMousePosition) {
+  double x = 0, y = 0;
+  if (GLFWwindow* window = glfwGetCurrentContext()) glfwGetCursorPos(window, &x, &y);
+  lua_pushnumber(L, krGetViewPortX(static_cast<float>(x)));
+  lua_pushnumber(L, krGetViewPortY(static_cast<float>(y)));
+  return 2;
+}
+
+KR_FUNCTION(IsMouseDown) {
+  krLuaCheckNArgs(L, 1);
+  lua_Integer button = luaL_checkinteger(L, 1);
+  if (button < 1 || button > 8) return luaL_error(L, "Mouse buttons are 1 to 8, got %d", static_cast<int>(button));
+  GLFWwindow* window = glfwGetCurrentContext();
+  int glfw_button = GLFW_MOUSE_BUTTON_1 + static_cast<int>(button) - 1;
+  lua_pushboolean(L, window && glfwGetMouseButton(window, glfw_button) == GLFW_PRESS);
   return 1;
 }

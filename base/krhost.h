@@ -6,3 +6,5 @@ extern bool kr_fullscreen;
 extern bool kr_vsync;
 extern double kr_fixed_update_time;
 extern bool kr_show_mouse_cursor;
+// Whether the player may resize the window; fixed by default.
+extern bool kr_window_resizable;

@@ -164,15 +164,55 @@ std::vector<std::string> krLuaErrorTraceback(lua_State* L, int index) {
   return lines;
 }
 
-void krLuaCallProtectedImpl(lua_State* L, int nargs, int nresults, const char* file, int line) {
-  if (krLuaPCall(L, nargs, nresults) == 0) return;
+static struct {
+  KRScriptStopHandler stop = nullptr;
+  int depth = 0;          // protected calls under way
+  bool reported = false;  // the error unwinding them has been reported
+} CALLS;
+
+void krSetScriptStopHandler(KRScriptStopHandler handler) { CALLS.stop = handler; }
+
+// The report of the error value on top: its message and, when recorded, its
+// traceback, one line each.
+static std::vector<std::string> report_lines(lua_State* L) {
   // Before lua_tostring, which turns a number into a string in place.
   std::vector<std::string> traceback = krLuaErrorTraceback(L, -1);
-  krLog("%s", lua_isstring(L, -1) ? lua_tostring(L, -1) : "Unknown error (error object is not a string).");
+  std::vector<std::string> lines{lua_isstring(L, -1) ? lua_tostring(L, -1)
+                                                     : "Unknown error (error object is not a string)."};
   if (!traceback.empty()) {
-    krLog("stack traceback:");
-    for (const std::string& frame : traceback) krLog("%s", frame.c_str());
+    lines.emplace_back("stack traceback:");
+    lines.insert(lines.end(), traceback.begin(), traceback.end());
   }
+  return lines;
+}
+
+void krLuaScriptFailedImpl(lua_State* L, int nresults, const char* file, int line) {
+  if (!CALLS.reported) {
+    std::string report;
+    for (const std::string& text : report_lines(L)) {
+      krLog("%s", text.c_str());
+      report += text + "\n";
+    }
+    if (!CALLS.stop) krAbortImpl(file, line);
+    CALLS.reported = true;
+    CALLS.stop(report);
+  }
+  // Inside another protected call: that one unwinds as well.
+  if (CALLS.depth > 0) lua_error(L);
+  CALLS.reported = false;
   lua_pop(L, 1);
-  krAbortImpl(file, line);
+  if (nresults == LUA_MULTRET) return;
+  for (int i = 0; i < nresults; ++i) lua_pushnil(L);
+}
+
+void krLuaCallProtectedImpl(lua_State* L, int nargs, int nresults, const char* file, int line) {
+  ++CALLS.depth;
+  int status = krLuaPCall(L, nargs, nresults);
+  --CALLS.depth;
+  if (status != 0) {
+    krLuaScriptFailedImpl(L, nresults, file, line);
+  } else if (CALLS.depth == 0) {
+    // A script caught the error on its way out; the next one is new.
+    CALLS.reported = false;
+  }
 }

@@ -32,3 +32,15 @@ int krLuaRaiseThreadError(lua_State* L);
 void krLuaCallProtectedImpl(lua_State* L, int nargs, int nresults, const char* file, int line);
 #define krLuaCallProtected(L, nargs, nresults) \
   krLuaCallProtectedImpl(L, nargs, nresults, __FILE__, __LINE__)
+
+// The failure of a script the engine ran, with the error value on top:
+// logs the message and its traceback, then aborts, naming the source file.
+void krLuaScriptFailedImpl(lua_State* L, int nresults, const char* file, int line);
+#define krLuaScriptFailed(L) krLuaScriptFailedImpl(L, 0, __FILE__, __LINE__)
+
+// With a handler, a script error does not end the process: once logged, the
+// report (its lines, each ended by a newline) goes to the handler, the
+// protected calls under way unwind, and the outermost returns with nils for
+// its results. The scripts that follow are the handler's business.
+using KRScriptStopHandler = void (*)(const std::string& report);
+void krSetScriptStopHandler(KRScriptStopHandler handler);

@@ -22,12 +22,18 @@ enum class Side { kClient, kServer };
 constexpr size_t kMaxQueuedLogs = 10000;
 }  // namespace
 
+const char kKRLinkResetLine[] = "Reset by the development link";
+const char kKRLinkStoppedLine[] = "The game stopped at a script error; push a fix or restart it";
+
 // Loopback unless a host is told otherwise: nothing announces itself to the
 // network or listens on it by default.
 KRLinkConfig krLinkDefaultConfig() { return {"127.0.0.1", "127.0.0.1", 14091, 10000}; }
 
 static struct {
   std::unique_ptr<KRClientConnection> client;
+  // From krClientInit to krClientStop, across the connections in between,
+  // so a line logged while the game announces itself again waits for a tool.
+  bool client_side = false;
   std::unique_ptr<KRServerConnection> server;
   CommandQueue client_command_queue;
   CommandQueue server_command_queue;
@@ -84,6 +90,7 @@ static bool step_side(KRLinkConnection* connection, CommandQueue* queue, Side si
 // --- game side ---
 
 void krClientInit() {
+  LINK.client_side = true;
   if (!LINK.client) LINK.client = std::make_unique<KRClientConnection>();
 }
 
@@ -101,13 +108,19 @@ void krClientFlush() {
 }
 
 void krClientShutdown() { LINK.client.reset(); }
+
+void krClientStop() {
+  LINK.client.reset();
+  LINK.client_side = false;
+  LINK.client_command_queue.clear();
+}
 bool krAmClient() { return LINK.client != nullptr; }
 bool krClientIsReady() { return LINK.client && LINK.client->isReady(); }
 bool krClientIsTryingToConnect() { return LINK.client && LINK.client->state < KRLinkConnection::kReady; }
 const char* krClientStateStr() { return LINK.client ? LINK.client->stateStr() : "Uninitialized"; }
 
 void krClientLog(const char* text) {
-  if (!LINK.client) return;
+  if (!LINK.client_side) return;
   CommandQueue& queue = LINK.client_command_queue;
   if (queue.size() >= kMaxQueuedLogs) queue.pop_front();
   size_t length = strnlen(text, kKRLinkMaxMessage - 2);

@@ -21,6 +21,11 @@ void krLinkSetConfig(const KRLinkConfig& config);
 const KRLinkConfig& krLinkGetConfig();
 KRLinkConfig krLinkDefaultConfig();
 
+// Lines the game side logs that a tool acts on: the game restarted for the
+// link, and a script error stopped the game until a fix or a restart.
+extern const char kKRLinkResetLine[];
+extern const char kKRLinkStoppedLine[];
+
 // The largest payload either side sends or accepts.
 constexpr int kKRLinkMaxMessage = 64 << 20;
 
@@ -33,12 +38,15 @@ void krClientStep();
 void krClientFlush();
 // Closes the connection; what is queued waits for the next one.
 void krClientShutdown();
+// Ends the game side: closes the connection and drops what is queued.
+void krClientStop();
 bool krAmClient();
 bool krClientIsReady();
 bool krClientIsTryingToConnect();
 const char* krClientStateStr();
-// Queues a line for the tool while the game side runs; the oldest lines go
-// when a tool has not taken them for long.
+// Queues a line for the tool from the first krClientInit until krClientStop,
+// with or without a connection; the oldest lines go when a tool has not
+// taken them for long.
 void krClientLog(const char* text);
 
 // --- tool side ---

@@ -8,11 +8,12 @@
 static KRGameControl* game_control = nullptr;
 
 void krSetGameControl(KRGameControl* control) { game_control = control; }
+KRGameControl* krGameControl() { return game_control; }
 
 void KRCommandLog::doCommand() { krLinkReceiveLog(text); }
 void KRCommandReset::doCommand() {
   // The tool waits for this line to know the game has restarted.
-  krLog("Reset by the development link");
+  krLog("%s", kKRLinkResetLine);
   if (game_control) game_control->reset();
 }
 void KRCommandSuspend::doCommand() {

@@ -25,8 +25,13 @@ class KRGameControl {
   virtual void reset() = 0;
   virtual void suspend() = 0;
   virtual void resume() = 0;
+  // A pushed file has replaced one of the game's: a game stopped at a script
+  // error runs again.
+  virtual void file_changed() = 0;
 };
 void krSetGameControl(KRGameControl* control);
+// The control handed over, or null.
+KRGameControl* krGameControl();
 
 // Runs on the side that received the command.
 class KRCommand {

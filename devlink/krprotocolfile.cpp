@@ -60,6 +60,7 @@ void KRCommandUpdateFile::doCommand() {
     switch (replace_file(path, temp, exists ? &st : nullptr, data)) {
       case SyncResult::kSynced:
         krLog("Synced %s", name.c_str());
+        if (KRGameControl* control = krGameControl()) control->file_changed();
         break;
       case SyncResult::kOpenFailed:
         krLog("Unable to open %s for writing: %s", name.c_str(), strerror(errno));

@@ -1,8 +1,11 @@
 // The script runtime: set-up, frames, steps, input delivery and teardown of
-// the one Lua state. Every call into Lua is protected; an error is fatal.
+// the one Lua state. Every call into Lua is protected; an error is fatal,
+// or with the development link stops the game behind a screen that shows
+// the report until the game runs again.
 #include "runtime/krlua.h"
 
 #include <cstring>
+#include <string>
 
 #include "audio/kraudio.h"
 #include "base/krhost.h"
@@ -22,6 +25,7 @@
 #include "runtime/krluamodules.h"
 #include "scene/krevent.h"
 #include "scene/krscene.h"
+#include "runtime/krluascreens.h"
 #include "services/krverify.h"
 
 namespace {
@@ -41,6 +45,15 @@ static struct {
   bool gamecenter_initialized = false;
   float mouse_prev_x = 0, mouse_prev_y = 0;
   TouchSlot active_touches[kMaxTouches] = {};
+  // After a script error with krLuaStopAtScriptErrors: the game's scripts
+  // no longer run (failed); at the next frame its state makes way for the
+  // screen with the report (screen), until a restart (restart_requested
+  // once a file changed).
+  void (*on_stop)() = nullptr;
+  bool failed = false;
+  bool screen = false;
+  bool restart_requested = false;
+  std::string report;
 } RT;
 
 lua_State* krLuaState() { return RT.L; }
@@ -67,7 +80,7 @@ static bool push_hook(lua_State* L, const char* name) {
   return false;
 }
 
-static bool running() { return RT.L && !RT.suspended; }
+static bool running() { return RT.L && !RT.suspended && (!RT.failed || RT.screen); }
 
 // --- set-up and teardown ---
 
@@ -136,7 +149,7 @@ void krLuaSetup() {
   lua_State* L = RT.L;
   krLuaSetStartScript("main");
   krLuaRunFile(L, "config");
-  if (push_hook(L, "_Setup")) krLuaCallProtected(L, 0, 0);
+  if (!RT.failed && push_hook(L, "_Setup")) krLuaCallProtected(L, 0, 0);
 }
 
 void krLuaTeardown() {
@@ -153,13 +166,52 @@ void krLuaTeardown() {
 }
 
 void krLuaReset() {
-  krSaveState();
+  // A game stopped at an error is not saved, as when the error ends the
+  // process.
+  if (!RT.failed) krSaveState();
   krLuaTeardown();
   RT.suspended = false;
   RT.initialized = false;
   RT.gamecenter_initialized = false;
+  RT.failed = RT.screen = RT.restart_requested = false;
   kr_quit = false;
   krLuaSetup();
+}
+
+// --- stopping at script errors ---
+
+static void script_stopped(const std::string& report) {
+  // The screen is the engine's own: an error there is the engine's fault.
+  if (RT.screen) krAbort();
+  RT.failed = true;
+  RT.report = report;
+  if (RT.on_stop) RT.on_stop();
+}
+
+void krLuaStopAtScriptErrors(void (*on_stop)()) {
+  RT.on_stop = on_stop;
+  krSetScriptStopHandler(script_stopped);
+}
+
+bool krLuaStopped() { return RT.failed; }
+
+void krLuaFileChanged() {
+  if (RT.failed) RT.restart_requested = true;
+}
+
+// The game's state goes; a fresh one shows the report from its first frame.
+static void show_stopped_screen() {
+  krLuaTeardown();
+  krLuaSetupLibrary();
+  RT.initialized = false;
+  RT.screen = true;
+}
+
+static void run_stopped_screen(lua_State* L) {
+  const char* text = kr_stopped_screen_text;
+  if (luaL_loadbuffer(L, text, strlen(text), "=stopped screen") != 0) krLuaScriptFailed(L);
+  lua_pushstring(L, RT.report.c_str());
+  krLuaCallProtected(L, 1, 0);
 }
 
 void krLuaSuspend() {
@@ -201,17 +253,24 @@ void krLuaPublishViewport(lua_State* L) {
 }
 
 void krLuaRender() {
+  if (RT.restart_requested) krLuaReset();
+  if (RT.failed && !RT.screen) show_stopped_screen();
   if (!running()) return;
   lua_State* L = RT.L;
   if (!RT.initialized) {
     krInitGLState();
     krAdjustViewportAspectRatio();
     krLuaPublishViewport(L);
-    krLuaRunFile(L, RT.start_script);
+    if (RT.screen) {
+      run_stopped_screen(L);
+    } else {
+      krLuaRunFile(L, RT.start_script);
+    }
     RT.initialized = true;
   }
   krInitGraphics();
-  if (push_hook(L, "Render")) krLuaCallProtected(L, 0, 0);
+  // The start script may have stopped the game.
+  if (running() && push_hook(L, "Render")) krLuaCallProtected(L, 0, 0);
   krPresentScreen();
 }
 
@@ -223,9 +282,23 @@ void krLuaAdvance(double dt) {
   krAudioGC();
 }
 
+static void deliver(const KREvent& event);
+
 void krLuaResizeWindow(float width, float height) {
   krResizeScreen(static_cast<int>(width), static_cast<int>(height));
-  if (RT.initialized) krAdjustViewportAspectRatio();
+  if (!RT.initialized) return;
+  krAdjustViewportAspectRatio();
+  if (!running()) return;
+  krLuaPublishViewport(RT.L);
+  KREvent event;
+  event.code = KR_EVENT_RESIZE;
+  event.width = static_cast<int>(width);
+  event.height = static_cast<int>(height);
+  event.left = krGetViewPortLeftEdge();
+  event.bottom = krGetViewPortBottomEdge();
+  event.right = krGetViewPortRightEdge();
+  event.top = krGetViewPortTopEdge();
+  deliver(event);
 }
 
 void krLuaGameCenterBecameAvailable() {
@@ -331,12 +404,27 @@ void krLuaTouchMove(int id, float x, float y) {
   slot->y = y;
 }
 
-static void key_event(int code, KRKey key) {
+static void key_event(int code, KRKey key, KRKeySide side) {
   KREvent event;
   event.code = code;
   event.key = key;
+  event.side = side;
   deliver(event);
 }
 
-void krLuaKeyDown(KRKey key) { key_event(KR_EVENT_KEY_DOWN, key); }
-void krLuaKeyUp(KRKey key) { key_event(KR_EVENT_KEY_UP, key); }
+void krLuaKeyDown(KRKey key, KRKeySide side) { key_event(KR_EVENT_KEY_DOWN, key, side); }
+void krLuaKeyUp(KRKey key, KRKeySide side) { key_event(KR_EVENT_KEY_UP, key, side); }
+
+void krLuaTextInput(const char* utf8) {
+  KREvent event;
+  event.code = KR_EVENT_TEXT_INPUT;
+  event.text = utf8;
+  deliver(event);
+}
+
+void krLuaFocus(bool focused) {
+  KREvent event;
+  event.code = KR_EVENT_FOCUS;
+  event.focused = focused;
+  deliver(event);
+}

@@ -31,14 +31,27 @@ void krLuaMouseWheel(float wheel_x, float wheel_y, float x, float y);
 void krLuaTouchDown(int id, float x, float y);
 void krLuaTouchUp(int id, float x, float y);
 void krLuaTouchMove(int id, float x, float y);
-void krLuaKeyDown(KRKey key);
-void krLuaKeyUp(KRKey key);
+void krLuaKeyDown(KRKey key, KRKeySide side = KR_SIDE_NONE);
+void krLuaKeyUp(KRKey key, KRKeySide side = KR_SIDE_NONE);
+// Typed characters as UTF-8, apart from the keys that made them.
+void krLuaTextInput(const char* utf8);
+void krLuaFocus(bool focused);
+// The window's new size in pixels. Once scripts run, the viewport is
+// fitted again and published, and a "resize" event follows.
 void krLuaResizeWindow(float width, float height);
 void krLuaGameCenterBecameAvailable();
 void krLuaGarbageCollect();
 // Publishes the fitted viewport as kr.left, kr.bottom, kr.right, kr.top,
-// kr.width and kr.height (done at the first frame).
+// kr.width and kr.height (done at the first frame and after a resize).
 void krLuaPublishViewport(lua_State* L);
+
+// From now on a script error stops the game instead of the process: once
+// the report is logged and on_stop called, the game's scripts no longer
+// run, and from the next frame the window shows the report until
+// krLuaReset, or the frame after krLuaFileChanged, runs the game again.
+void krLuaStopAtScriptErrors(void (*on_stop)());
+bool krLuaStopped();
+void krLuaFileChanged();
 
 // The current state, or null before set-up and after teardown.
 lua_State* krLuaState();

@@ -65,11 +65,6 @@ int krLuaLoadFile(lua_State* L, const char* path) {
   return status;
 }
 
-static void abort_with_message(lua_State* L) {
-  krLog("%s", lua_isstring(L, -1) ? lua_tostring(L, -1) : "Unknown error (error object is not a string).");
-  krAbort();
-}
-
 void krLuaRunFile(lua_State* L, const char* name) {
   char* path = krResourcePath(name, ".lua");
   KRResource* resource = krOpenResource(path);
@@ -81,7 +76,10 @@ void krLuaRunFile(lua_State* L, const char* name) {
   int status = load_resource(L, resource, path);
   krCloseResource(resource);
   delete[] path;
-  if (status != 0) abort_with_message(L);
+  if (status != 0) {
+    krLuaScriptFailed(L);
+    return;
+  }
   krLuaCallProtected(L, 0, 0);
 }
 

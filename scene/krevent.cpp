@@ -9,6 +9,8 @@ const KREnumName kr_event_code_names[] = {
     {"mouse_up", KR_EVENT_MOUSE_UP},     {"mouse_move", KR_EVENT_MOUSE_MOVE},
     {"key_down", KR_EVENT_KEY_DOWN},     {"key_up", KR_EVENT_KEY_UP},
     {"mouse_wheel", KR_EVENT_MOUSE_WHEEL},
+    {"resize", KR_EVENT_RESIZE},         {"focus", KR_EVENT_FOCUS},
+    {"text_input", KR_EVENT_TEXT_INPUT},
     {nullptr, 0},
 };
 
@@ -25,9 +27,30 @@ const KREnumName kr_key_names[] = {
     {";", KR_KEY_SEMICOLON}, {"'", KR_KEY_APOSTROPHE}, {",", KR_KEY_COMMA}, {".", KR_KEY_PERIOD},
     {"/", KR_KEY_SLASH}, {"+", KR_KEY_PLUS}, {"-", KR_KEY_MINUS}, {"`", KR_KEY_GRAVE},
     {"del", KR_KEY_DEL}, {"esc", KR_KEY_ESC}, {"back", KR_KEY_BACK},
+    {"shift", KR_KEY_SHIFT}, {"ctrl", KR_KEY_CTRL}, {"alt", KR_KEY_ALT}, {"super", KR_KEY_SUPER},
+    {"capslock", KR_KEY_CAPSLOCK}, {"home", KR_KEY_HOME}, {"end", KR_KEY_END},
+    {"pageup", KR_KEY_PAGEUP}, {"pagedown", KR_KEY_PAGEDOWN}, {"insert", KR_KEY_INSERT},
+    {"f1", KR_KEY_F1}, {"f2", KR_KEY_F1 + 1}, {"f3", KR_KEY_F1 + 2}, {"f4", KR_KEY_F1 + 3},
+    {"f5", KR_KEY_F1 + 4}, {"f6", KR_KEY_F1 + 5}, {"f7", KR_KEY_F1 + 6}, {"f8", KR_KEY_F1 + 7},
+    {"f9", KR_KEY_F1 + 8}, {"f10", KR_KEY_F1 + 9}, {"f11", KR_KEY_F1 + 10}, {"f12", KR_KEY_F1 + 11},
+    {"f13", KR_KEY_F1 + 12}, {"f14", KR_KEY_F1 + 13}, {"f15", KR_KEY_F1 + 14}, {"f16", KR_KEY_F1 + 15},
+    {"f17", KR_KEY_F1 + 16}, {"f18", KR_KEY_F1 + 17}, {"f19", KR_KEY_F1 + 18}, {"f20", KR_KEY_F1 + 19},
+    {"f21", KR_KEY_F1 + 20}, {"f22", KR_KEY_F1 + 21}, {"f23", KR_KEY_F1 + 22}, {"f24", KR_KEY_F1 + 23},
+    {"kp0", KR_KEY_KP0}, {"kp1", KR_KEY_KP0 + 1}, {"kp2", KR_KEY_KP0 + 2}, {"kp3", KR_KEY_KP0 + 3},
+    {"kp4", KR_KEY_KP0 + 4}, {"kp5", KR_KEY_KP0 + 5}, {"kp6", KR_KEY_KP0 + 6}, {"kp7", KR_KEY_KP0 + 7},
+    {"kp8", KR_KEY_KP0 + 8}, {"kp9", KR_KEY_KP0 + 9},
+    {"kp.", KR_KEY_KP_DECIMAL}, {"kp/", KR_KEY_KP_DIVIDE}, {"kp*", KR_KEY_KP_MULTIPLY},
+    {"kp-", KR_KEY_KP_SUBTRACT}, {"kp+", KR_KEY_KP_ADD}, {"kpenter", KR_KEY_KP_ENTER},
+    {"kp=", KR_KEY_KP_EQUAL},
     {nullptr, 0},
 };
-static_assert(std::size(kr_key_names) == 59, "every key has a script name");
+static_assert(std::size(kr_key_names) == KR_KEY_COUNT + 1, "every key has a script name");
+
+const KREnumName kr_key_side_names[] = {
+    {"left", KR_SIDE_LEFT},
+    {"right", KR_SIDE_RIGHT},
+    {nullptr, 0},
+};
 
 KR_CLASS(KREvent, "kr.Event", "kr.Object",
          KR_FIELD(x),
@@ -41,6 +64,15 @@ KR_CLASS(KREvent, "kr.Event", "kr.Object",
          // After "event", and not taken by the constructor, which keeps its
          // eight arguments.
          KR_FIELD(wheel_x).no_ctor_arg(),
-         KR_FIELD(wheel_y).no_ctor_arg());
+         KR_FIELD(wheel_y).no_ctor_arg(),
+         KR_ENUM(side, kr_key_side_names).no_ctor_arg(),
+         KR_FIELD(text).no_ctor_arg(),
+         KR_FIELD(focused).no_ctor_arg(),
+         KR_FIELD(width).no_ctor_arg(),
+         KR_FIELD(height).no_ctor_arg(),
+         KR_FIELD(left).no_ctor_arg(),
+         KR_FIELD(bottom).no_ctor_arg(),
+         KR_FIELD(right).no_ctor_arg(),
+         KR_FIELD(top).no_ctor_arg());
 
 void krLuaPushEvent(lua_State* L, const KREvent& event) { new (kr_alloc_KREvent(L)) KREvent(event); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include <lua.hpp>
 
@@ -27,6 +28,10 @@ enum KREventCode {
   KR_EVENT_TOUCH = 0x200,
   KR_EVENT_MOUSE = 0x400,
   KR_EVENT_KEY = 0x800,
+  // Window and text events: seen only by handlers whose filter names them,
+  // so a handler for every event keeps meaning every input event.
+  KR_EVENT_WINDOW = 0x1000,
+  KR_EVENT_TEXT = 0x2000,
 
   KR_EVENT_TOUCH_DOWN = 0x301,
   KR_EVENT_TOUCH_UP = 0x302,
@@ -37,6 +42,9 @@ enum KREventCode {
   KR_EVENT_MOUSE_WHEEL = 0x508,
   KR_EVENT_KEY_DOWN = 0x801,
   KR_EVENT_KEY_UP = 0x802,
+  KR_EVENT_RESIZE = 0x1001,
+  KR_EVENT_FOCUS = 0x1002,
+  KR_EVENT_TEXT_INPUT = 0x2001,
 
   // A press, and the moves that cross into or out of a handler's box.
   KR_EVENT_POINTER_DOWN = KR_EVENT_POINTER | KR_EVENT_DOWN,
@@ -57,6 +65,11 @@ class KREvent : public KRObject {
   int button = 0;
   int key = 0;  // KRKey
   float wheel_x = 0, wheel_y = 0;  // scroll amounts; positive y is away from the user
+  int side = 0;                    // KRKeySide of a key event
+  std::string text;                // UTF-8 of a text input event
+  bool focused = false;            // a focus event: gained (true) or lost
+  int width = 0, height = 0;       // a resize event: the window in pixels
+  float left = 0, bottom = 0, right = 0, top = 0;  // and the world's new edges
   // Set in the copies handed to handlers.
   KRSceneNode* node = nullptr;
   KREventHandler* handler = nullptr;
@@ -67,6 +80,7 @@ KR_DECLARE_CLASS(KREvent);
 // Script names of the event codes and keys, ended by a null name.
 extern const KREnumName kr_event_code_names[];
 extern const KREnumName kr_key_names[];
+extern const KREnumName kr_key_side_names[];
 
 // Pushes a new script-visible copy of the event, every field included.
 void krLuaPushEvent(lua_State* L, const KREvent& event);

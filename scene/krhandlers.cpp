@@ -75,3 +75,4 @@ KR_FUNCTION(AddKeyHandler) { return add_handler(L, 0x800); }
 KR_FUNCTION(AddKeyUpHandler) { return add_handler(L, 0x802); }
 KR_FUNCTION(AddKeyDownHandler) { return add_handler(L, 0x801); }
 KR_FUNCTION(AddMouseWheelHandler) { return add_handler(L, 0x508); }
+KR_FUNCTION(AddTextInputHandler) { return add_handler(L, 0x2001); }

@@ -31,6 +31,7 @@ static bool has_all(int bits, int wanted) { return (bits & wanted) == wanted; }
 
 bool KREventHandler::hit(KREvent* event) const {
   if ((event->code & KR_EVENT_WHEEL) && !takes_wheel()) return false;
+  if (event->code & (KR_EVENT_WINDOW | KR_EVENT_TEXT) & ~filter) return false;
   if (box && has_all(event->code, KR_EVENT_POINTER | KR_EVENT_MOVE)) {
     bool now = inside(*box, event->x, event->y);
     bool before = inside(*box, event->prev_x, event->prev_y);

@@ -45,6 +45,7 @@
   X(AddKeyUpHandler)          \
   X(AddKeyDownHandler)        \
   X(AddMouseWheelHandler)     \
+  X(AddTextInputHandler)      \
   X(HitFilter)                \
   X(InsertLayerFront)         \
   X(InsertLayerBack)          \

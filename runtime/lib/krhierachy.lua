@@ -39,7 +39,7 @@ local methods = {
     PointerDown = kr.AddPointerDownHandler, PointerUp = kr.AddPointerUpHandler,
     PointerMove = kr.AddPointerMoveHandler, PointerEnter = kr.AddPointerEnterHandler,
     PointerExit = kr.AddPointerExitHandler, Key = kr.AddKeyHandler,
-    KeyDown = kr.AddKeyDownHandler, KeyUp = kr.AddKeyUpHandler,
+    KeyDown = kr.AddKeyDownHandler, KeyUp = kr.AddKeyUpHandler, TextInput = kr.AddTextInputHandler,
     PropagateEvent = kr.PropagateEvent, Exclusive = kr.MakeSceneNodeExclusive,
   },
   ["kr.Layer"] = {

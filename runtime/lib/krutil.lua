@@ -130,6 +130,7 @@ kr.config = {
   -- config line; a game that sets it explicitly still decides.
   fullscreen = kr.IsFullScreen(),
   letterbox = false,
+  resizable = false,
   title = "Daubery",
 }
 
@@ -146,6 +147,7 @@ function kr._Setup()
   kr.SetOrientation(config.orientation)
   kr.SetFullScreen(config.fullscreen)
   kr.SetLetterBox(config.letterbox)
+  kr.SetWindowResizable(config.resizable)
   kr.SetShowMouseCursor(config.show_mouse_cursor)
   kr.SetWindowTitle(config.title)
   kr.SetViewPort(config.world_left, config.world_bottom, config.world_right, config.world_top)

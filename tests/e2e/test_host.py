@@ -1,9 +1,11 @@
 """The host: window, keyboard, quitting, closing and the full-screen switch."""
 import os
 import re
+import time
 import unittest
 
 from karvel_e2e import Game, GameTestCase
+from test_devlink import Tool
 
 KEY_LOGGER = {
     "config.lua": 'kr.config.short_name = "e2ehost"\nlog("config fullscreen=" .. tostring(kr.IsFullScreen()))\n',
@@ -23,8 +25,9 @@ class HostTest(GameTestCase):
             self.assertEqual(game.window_name(), "Daubery")
             self.assertEqual(game.geometry(), (960, 640))
             game.wait_line("main ran")
-            cases = [("a", "A"), ("BackSpace", "del"), ("Delete", "del"), ("Shift_L", "unknown"),
-                     ("F1", "unknown"), ("equal", "+"), ("bracketleft", "["), ("Return", "enter")]
+            cases = [("a", "A"), ("BackSpace", "del"), ("Delete", "del"), ("Shift_L", "shift"),
+                     ("F1", "f1"), ("Pause", "unknown"), ("equal", "+"), ("bracketleft", "["),
+                     ("Return", "enter")]
             for xkey, engine_key in cases:
                 game.key(xkey)
                 game.wait_line(": event key_down %s$" % re.escape(engine_key))
@@ -41,22 +44,20 @@ class HostTest(GameTestCase):
             self.assertEqual(game.wait_exit(), 0)
             self.assertFalse([l for l in game.lines() if "ERROR" in l or "ABORTING" in l])
 
-    def test_ctrl_f_reruns_setup_and_start_script(self):
+    def test_ctrl_f_switches_without_running_the_game_again(self):
         with Game(self.game("fullscreen", KEY_LOGGER)) as game:
             game.wait_window()
             game.wait_line("main ran")
-            game.key("ctrl+f")
-            game.wait_line(": config fullscreen=true$")
-            game.wait_line("main ran", count=2)
-            game.wait_window()
-            self.assertEqual(game.geometry(), (1280, 1024))
-            self.assertFalse([l for l in game.lines() if ": event key_down F" in l],
-                             "Ctrl+F delivers no key event")
-            game.key("ctrl+f")
-            game.wait_line(": config fullscreen=false$")
-            game.wait_line("main ran", count=3)
-            game.wait_window()
-            self.assertEqual(game.geometry(), (960, 640))
+            for expected in ((1280, 1024), (960, 640)):
+                game.key("ctrl+f")
+                deadline = time.time() + 10
+                while game.geometry() != expected and time.time() < deadline:
+                    time.sleep(0.05)
+                self.assertEqual(game.geometry(), expected)
+            lines = game.lines()
+            self.assertEqual(len([l for l in lines if "config fullscreen=" in l]), 1, lines)
+            self.assertEqual(len([l for l in lines if l.endswith("main ran")]), 1, lines)
+            self.assertFalse([l for l in lines if ": event key_down F" in l], "Ctrl+F delivers no key event")
             game.key("ctrl+Escape")
             self.assertEqual(game.wait_exit(), 0)
 
@@ -126,11 +127,19 @@ class ScriptFailureTest(GameTestCase):
 
     def test_missing_config_leaves_the_short_name_unset(self):
         # karvel refuses to start without a config; one that goes away
-        # before a restart is logged and the set-up refuses to go on.
+        # before a restart (from the development link) is logged and the
+        # set-up refuses to go on.
         config = os.path.join(self.scratch, "fail", "config.lua")
-        files = {"config.lua": self.CONFIG, "main.lua": "os.remove(%r)\nkr.SetFullScreen(true)\n" % config}
-        lines = self.run_failing(files, "kr.config.short_name not set.  Please set it in config.lua.")
-        self.assertTrue(any(re.match(r"^File .*/fail/config\.lua does not exist$", l) for l in lines), lines)
+        files = {"config.lua": self.CONFIG, "main.lua": "os.remove(%r)\nlog('ready')\n" % config}
+        tool = Tool()
+        self.addCleanup(tool.close)
+        with Game(self.game("fail", files), "--link", "--link-port", str(tool.port)) as game:
+            game.wait_line("ready")
+            tool.connect()
+            tool.send(b"R")
+            game.wait_line(r"^File .*/fail/config\.lua does not exist$")
+            game.wait_line(r"kr\.config\.short_name not set\.  Please set it in config\.lua\.$")
+            game.wait_line(r"^The game stopped at a script error; push a fix or restart it$")
 
 
 if __name__ == "__main__":

@@ -59,15 +59,16 @@ class KeyPollingTest(GameTestCase):
             line = game.wait_line("unknown name: ")
             self.assertIn('Unknown key name: hyper (key names are like "A", "7", "space"', line)
             game.focus()
-            cases = [("Shift_L", ["shift", "unknown"]), ("Control_R", ["ctrl", "unknown"]),
-                     ("Alt_L", ["alt", "unknown"]), ("Super_L", ["super", "unknown"]),
-                     ("F1", ["f1", "unknown"]), ("F12", ["f12", "unknown"]),
-                     ("Home", ["home", "unknown"]), ("End", ["end", "unknown"]),
-                     ("Prior", ["pageup", "unknown"]), ("Next", ["pagedown", "unknown"]),
-                     ("Insert", ["insert", "unknown"]), ("BackSpace", ["backspace", "del"]),
-                     ("Delete", ["delete", "del"]), ("KP_0", ["kp0", "unknown"]),
-                     ("KP_9", ["kp9", "unknown"]), ("KP_Enter", ["kpenter", "unknown"]),
-                     ("a", ["A", "a"]), ("space", ["space"])]
+            # The keypad's keys without Num Lock, which xdotool would otherwise press too.
+            cases = [("Shift_L", ["shift"]), ("Control_R", ["ctrl"]),
+                     ("Alt_L", ["alt"]), ("Super_L", ["super"]),
+                     ("F1", ["f1"]), ("F12", ["f12"]),
+                     ("Home", ["home"]), ("End", ["end"]),
+                     ("Prior", ["pageup"]), ("Next", ["pagedown"]),
+                     ("Insert", ["insert"]), ("BackSpace", ["backspace", "del"]),
+                     ("Delete", ["delete", "del"]), ("KP_Insert", ["kp0"]),
+                     ("KP_Prior", ["kp9"]), ("KP_Enter", ["kpenter"]),
+                     ("Pause", ["unknown"]), ("a", ["A", "a"]), ("space", ["space"])]
             presses = {}
             for xkey, names in cases:
                 for name in names:
@@ -79,9 +80,9 @@ class KeyPollingTest(GameTestCase):
                 for name in names:
                     game.wait_line(": held %s false$" % name, count=presses[name])
             lines = game.lines()
-            # Key events keep their names: these keys still arrive as "unknown".
-            self.assertIn("event key_down unknown", "\n".join(lines))
-            self.assertFalse([l for l in lines if re.search(r"event key_down (shift|f1|home|kp0)", l)])
+            # Key events name these keys as kr.IsKeyDown does.
+            for name in ("shift", "f1", "home", "kp0", "unknown"):
+                self.assertIn("event key_down %s" % name, "\n".join(lines))
             for name, count in presses.items():
                 self.assertEqual(len([l for l in lines if l.endswith(": held %s true" % name)]), count,
                                  "%s is seen held only while its key is down" % name)
@@ -146,11 +147,14 @@ log("main ran")
             game.key("t")
             game.wait_line("retitled")
             self.wait_title(game, "Brick Breaker \u2014 level 2")
-            # A full-screen switch sets the game up again from its config.
+            # A full-screen switch keeps the window and so its title.
             game.key("ctrl+f")
-            game.wait_line("main ran", count=2)
-            game.wait_window(title="Brick Breaker")
-            self.wait_title(game, "Brick Breaker")
+            deadline = time.time() + 10
+            while game.geometry() != (1280, 1024) and time.time() < deadline:
+                time.sleep(0.05)
+            self.assertEqual(game.geometry(), (1280, 1024))
+            self.wait_title(game, "Brick Breaker \u2014 level 2")
+            self.assertEqual(len([l for l in game.lines() if l.endswith("main ran")]), 1)
             game.key("ctrl+Escape")
             self.assertEqual(game.wait_exit(), 0)
 

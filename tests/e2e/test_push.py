@@ -7,6 +7,7 @@ import subprocess
 import threading
 import time
 import unittest
+from unittest import mock
 
 from karvel_e2e import Game, GameTestCase, LineLog, free_link_port, pixel_world_config, png
 
@@ -33,6 +34,17 @@ log("picture shown")
 
 RED, GREEN, BLUE, BLACK = (255, 0, 0), (0, 255, 0), (0, 0, 255), (0, 0, 0)
 MIDDLE = (480, 320)
+
+
+def shows_a_report(shot):
+    """The stopped game's screen: its dark red backdrop in the bottom right corner and lines of
+    white text from the top left."""
+    corner = shot.pixel(shot.width - 4, shot.height - 4)
+    if not all(abs(a - e) <= 3 for a, e in zip(corner, (89, 13, 13))):
+        return False
+    white_rows = [y for y in range(0, shot.height // 2)
+                  if any(min(shot.pixel(x, y)) > 200 for x in range(0, shot.width // 2, 2))]
+    return len(white_rows) > 20
 
 
 class Push(LineLog):
@@ -176,16 +188,74 @@ class PushTest(GameTestCase):
                 push.wait_line(r"^Refused to sync art: not a regular file$")
                 push.wait_line(r"^karvel-push: the game did not take every file of ")
 
-            # A script error in what was pushed ends the game: its traceback
-            # reaches karvel-push, which fails.
+            # A script error in what was pushed stops the game: its traceback
+            # reaches karvel-push, which fails; the fix runs it again.
             os.remove(os.path.join(copy, "art"))
             save(os.path.join(copy, "main.lua"), '\nerror("broken on purpose")\n')
             with Push(copy, "--once", "--port", self.port) as push:
                 self.assertEqual(push.process.wait(30), 1, "\n".join(push.lines))
                 push.wait_line(r"^main\.lua:2: broken on purpose$")
-                push.wait_line(r"ABORTING$")
-                push.wait_line(r"^karvel-push: the game went away before it had run the files")
-            self.assertEqual(game.wait_exit(), 1)
+                push.wait_line(r"^karvel-push: the game stopped at a script error; its report is above$")
+            save(os.path.join(copy, "main.lua"), colour_main(0, 0, 1))
+            with Push(copy, "--once", "--port", self.port) as push:
+                self.assertEqual(push.process.wait(30), 0, "\n".join(push.lines))
+            self.assertPixelsShown(game, {MIDDLE: BLUE})
+            self.assertIsNone(game.process.poll())
+
+    def test_once_succeeds_on_a_machine_without_sound(self):
+        game, original, copy = self.linked({"config.lua": CONFIG, "main.lua": colour_main(1, 0, 0)})
+        with mock.patch.dict(os.environ, {"ALSOFT_DRIVERS": "nosuchoutput"}), game:
+            game.wait_window()
+            game.wait_line(r"^Unable to open audio device$")
+            save(os.path.join(copy, "main.lua"), colour_main(0, 1, 0))
+            with Push(copy, "--once", "--port", self.port) as push:
+                self.assertEqual(push.process.wait(30), 0, "\n".join(push.lines))
+                push.wait_line(r"^Unable to open audio device$")
+                push.wait_line(r"^karvel-push: the game took every file and restarted$")
+            self.assertPixelsShown(game, {MIDDLE: GREEN})
+
+    def test_a_script_error_shows_in_the_window_until_a_fix_arrives(self):
+        # The game's world is not the window's pixels; the report's screen has its own.
+        config = 'kr.config.short_name = "e2epush"\n'
+        game, original, copy = self.linked({"config.lua": config, "main.lua": colour_main(1, 0, 0)})
+        with game, Push(copy, "--port", self.port) as push:
+            game.wait_window()
+            push.wait_line(r"main\.lua:\d+: run 2$")
+            self.assertPixelsShown(game, {MIDDLE: RED})
+            for broken, report in (("local x = = 1\n", r"^main\.lua:1: unexpected symbol near '='$"),
+                                   ("function kr.Render() error('drawn wrong') end\n",
+                                    r"^main\.lua:1: drawn wrong$")):
+                with self.subTest(report):
+                    mark = push.mark()
+                    save(os.path.join(copy, "main.lua"), broken)
+                    push.wait_line(report, since=mark)
+                    push.wait_line(r"^The game stopped at a script error; push a fix or restart it$", since=mark)
+                    self.shot_when(game, shows_a_report, "the report in the window")
+                    self.assertIsNone(game.process.poll(), "the game keeps its window")
+            # The screen follows the window's size, the report still in view.
+            subprocess.run(["xdotool", "windowsize", "--sync", game.window, "480", "320"], check=True)
+            self.shot_when(game, shows_a_report, "the report in the smaller window")
+            mark = push.mark()
+            save(os.path.join(copy, "main.lua"), colour_main(0, 1, 0))
+            push.wait_line(r"main\.lua:\d+: run 3$", since=mark)  # the stopped game saved nothing
+            self.assertPixelsShown(game, {(240, 160): GREEN})
+
+    def test_a_restart_runs_a_stopped_game_again(self):
+        flag = os.path.join(self.scratch, "broken")
+        open(flag, "w").close()
+        files = {"config.lua": CONFIG,
+                 "main.lua": colour_main(1, 0, 0) + "if io.open(%r) then error('flagged') end\n" % flag}
+        game, original, copy = self.linked(files)
+        with game, Push(copy, "--port", self.port) as push:
+            game.wait_window()
+            push.wait_line(r"^main\.lua:\d+: flagged$")
+            self.shot_when(game, shows_a_report, "the report in the window")
+            os.remove(flag)
+            mark = push.mark()
+            push.type("r\n")
+            push.wait_line(r"^Reset by the development link$", since=mark)
+            push.wait_line(r"main\.lua:\d+: run 1$", since=mark)  # a stopped game saves nothing
+            self.assertPixelsShown(game, {MIDDLE: RED})
 
 
 class PushCommandLineTest(unittest.TestCase):

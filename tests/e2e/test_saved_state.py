@@ -9,6 +9,7 @@ import time
 import unittest
 
 from karvel_e2e import Game, GameTestCase, HomeTestCase
+from test_devlink import Tool
 
 SHORT_NAME = "e2estate"
 CONFIG = 'kr.config.short_name = "%s"\n' % SHORT_NAME
@@ -165,12 +166,15 @@ kr.Quit()
     def test_leaving_before_restoring_keeps_the_saved_state(self):
         write_state(self.home, LEVEL_3_FILE)
         files = {"config.lua": CONFIG, "main.lua": "log('ready')\n"}
-        with Game(self.game("early", files), home=self.home) as game:
+        tool = Tool()
+        self.addCleanup(tool.close)
+        with Game(self.game("early", files), "--link", "--link-port", str(tool.port), home=self.home) as game:
             game.wait_window()
             game.wait_line("ready")
-            game.key("ctrl+f")
+            # A restart from the development link saves before it sets up again.
+            tool.connect()
+            tool.send(b"R")
             game.wait_line("ready", count=2)
-            game.wait_window()
             game.close()
             self.assertEqual(game.wait_exit(), 0)
         with open(state_path(self.home), "rb") as f:

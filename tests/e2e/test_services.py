@@ -6,6 +6,7 @@ import re
 import unittest
 
 from karvel_e2e import BINARY, Game, GameTestCase
+from test_devlink import Tool
 
 CONFIG = 'kr.config.short_name = "e2eservices"\n'
 
@@ -120,12 +121,16 @@ kr.Quit()
             return hashlib.sha1(("%s{%s}" % (text, ",".join(map(str, values)))).encode()).hexdigest()
 
         main = 'log("secret " .. kr.Secret("t") .. " " .. kr.Secret(5))\nlog("ready")\n'
-        with Game(self.game("secret", {"config.lua": CONFIG, "main.lua": main})) as game:
+        tool = Tool()
+        self.addCleanup(tool.close)
+        directory = self.game("secret", {"config.lua": CONFIG, "main.lua": main})
+        with Game(directory, "--link", "--link-port", str(tool.port)) as game:
             game.wait_window()
             game.wait_line("ready")
-            game.key("ctrl+f")
+            # The second set-up: a restart from the development link.
+            tool.connect()
+            tool.send(b"R")
             game.wait_line("ready", count=2)
-            game.wait_window()
             game.close()
             self.assertEqual(game.wait_exit(), 0)
             lines = game.lines()

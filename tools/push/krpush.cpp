@@ -34,8 +34,6 @@ constexpr double kOnceTimeout = 30.0;
 // How long --once watches a restarted game: a script error in its config or
 // start script ends it within this time.
 constexpr double kOnceRunCheck = 1.0;
-// What the game logs when it restarts for the link.
-const char kResetLine[] = "Reset by the development link";
 
 double now() {
   timespec t;
@@ -44,6 +42,13 @@ double now() {
 }
 
 bool starts_with(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
+
+// The game's report that it could not write a pushed file. Other lines start
+// alike ("Unable to open audio device").
+bool file_not_taken(const std::string& text) {
+  return (starts_with(text, "Unable to open ") && text.find(" for writing: ") != std::string::npos) ||
+         starts_with(text, "Unable to write to ") || starts_with(text, "Refused to sync ");
+}
 
 // The SHA-1 of the file's bytes in hexadecimal, or empty when it cannot be read.
 std::string digest_of(const std::string& path) {
@@ -94,6 +99,7 @@ class PushSession {
   double reset_at_ = 0;
   bool file_failed_ = false;
   bool lost_ = false;
+  bool stopped_ = false;  // at a script error, since the last restart
 };
 
 int PushSession::run() {
@@ -163,11 +169,12 @@ void PushSession::read_game_lines() {
     fflush(stdout);
     std::string text = line.get();
     if (starts_with(text, "Synced ")) unconfirmed_.erase(text.substr(7));
-    if (text == kResetLine) reset_at_ = now();
-    if (starts_with(text, "Unable to open ") || starts_with(text, "Unable to write to ") ||
-        starts_with(text, "Refused to sync ")) {
-      file_failed_ = true;
+    if (text == kKRLinkResetLine) {
+      reset_at_ = now();
+      stopped_ = false;
     }
+    if (text == kKRLinkStoppedLine) stopped_ = true;
+    if (file_not_taken(text)) file_failed_ = true;
   }
 }
 
@@ -269,6 +276,10 @@ bool PushSession::once_finished(int* status) {
   }
   if (lost_) {
     krLog("karvel-push: the game went away before it had run the files; its last lines are above");
+    return true;
+  }
+  if (stopped_ && reset_at_ != 0) {
+    krLog("karvel-push: the game stopped at a script error; its report is above");
     return true;
   }
   if (!connected_ || !unconfirmed_.empty() || reset_at_ == 0 || now() < reset_at_ + kOnceRunCheck) return false;

@@ -216,7 +216,8 @@ test("kr.ClearFuncs removes the hooks, not event delivery", function()
   kr.Render = function() calls[#calls + 1] = "render" end
   kr.Advance = function() calls[#calls + 1] = "advance" end
   kr.PointerDown, kr.KeyUp = print, print
-  kr.HandleEvent = function() calls[#calls + 1] = "event" end
+  -- The window's own focus and resize events may arrive with the frames.
+  kr.HandleEvent = function(e) if e.event == "key_down" then calls[#calls + 1] = "event" end end
   kr.ClearFuncs()
   check_eq({kr.Render, kr.Advance, kr.PointerDown, kr.KeyUp}, {})
   runner.frames(2)

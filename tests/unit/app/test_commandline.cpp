@@ -110,11 +110,47 @@ TEST(Keys, MappingFromGLFW) {
       {GLFW_KEY_ESCAPE, KR_KEY_ESC},        {GLFW_KEY_UP, KR_KEY_UP},
       {GLFW_KEY_RIGHT, KR_KEY_RIGHT},       {GLFW_KEY_TAB, KR_KEY_TAB},
       {GLFW_KEY_ENTER, KR_KEY_ENTER},       {GLFW_KEY_BACKSPACE, KR_KEY_DEL},
-      {GLFW_KEY_DELETE, KR_KEY_DEL},        {GLFW_KEY_LEFT_SHIFT, KR_KEY_UNKNOWN},
-      {GLFW_KEY_F1, KR_KEY_UNKNOWN},        {GLFW_KEY_KP_1, KR_KEY_UNKNOWN},
-      {GLFW_KEY_HOME, KR_KEY_UNKNOWN},      {GLFW_KEY_UNKNOWN, KR_KEY_UNKNOWN},
+      {GLFW_KEY_DELETE, KR_KEY_DEL},        {GLFW_KEY_LEFT_SHIFT, KR_KEY_SHIFT},
+      {GLFW_KEY_RIGHT_SHIFT, KR_KEY_SHIFT}, {GLFW_KEY_RIGHT_CONTROL, KR_KEY_CTRL},
+      {GLFW_KEY_LEFT_ALT, KR_KEY_ALT},      {GLFW_KEY_RIGHT_SUPER, KR_KEY_SUPER},
+      {GLFW_KEY_CAPS_LOCK, KR_KEY_CAPSLOCK}, {GLFW_KEY_F1, KR_KEY_F1},
+      {GLFW_KEY_F24, KRKey(KR_KEY_F1 + 23)}, {GLFW_KEY_KP_0, KR_KEY_KP0},
+      {GLFW_KEY_KP_9, KRKey(KR_KEY_KP0 + 9)}, {GLFW_KEY_KP_DECIMAL, KR_KEY_KP_DECIMAL},
+      {GLFW_KEY_KP_EQUAL, KR_KEY_KP_EQUAL}, {GLFW_KEY_KP_ENTER, KR_KEY_KP_ENTER},
+      {GLFW_KEY_HOME, KR_KEY_HOME},         {GLFW_KEY_END, KR_KEY_END},
+      {GLFW_KEY_PAGE_UP, KR_KEY_PAGEUP},    {GLFW_KEY_PAGE_DOWN, KR_KEY_PAGEDOWN},
+      {GLFW_KEY_INSERT, KR_KEY_INSERT},     {GLFW_KEY_PRINT_SCREEN, KR_KEY_UNKNOWN},
+      {GLFW_KEY_NUM_LOCK, KR_KEY_UNKNOWN},  {GLFW_KEY_UNKNOWN, KR_KEY_UNKNOWN},
   };
   for (const Case& c : cases) EXPECT_EQ(krKeyFromGLFW(c.glfw), c.key) << c.glfw;
+}
+
+TEST(Keys, SidesOfThePairedKeys) {
+  struct Case {
+    int glfw;
+    KRKeySide side;
+  } cases[] = {
+      {GLFW_KEY_LEFT_SHIFT, KR_SIDE_LEFT},    {GLFW_KEY_RIGHT_SHIFT, KR_SIDE_RIGHT},
+      {GLFW_KEY_LEFT_CONTROL, KR_SIDE_LEFT},  {GLFW_KEY_RIGHT_CONTROL, KR_SIDE_RIGHT},
+      {GLFW_KEY_LEFT_ALT, KR_SIDE_LEFT},      {GLFW_KEY_RIGHT_ALT, KR_SIDE_RIGHT},
+      {GLFW_KEY_LEFT_SUPER, KR_SIDE_LEFT},    {GLFW_KEY_RIGHT_SUPER, KR_SIDE_RIGHT},
+      {GLFW_KEY_A, KR_SIDE_NONE},             {GLFW_KEY_LEFT, KR_SIDE_NONE},
+      {GLFW_KEY_KP_ENTER, KR_SIDE_NONE},
+  };
+  for (const Case& c : cases) EXPECT_EQ(krKeySideFromGLFW(c.glfw), c.side) << c.glfw;
+}
+
+TEST(Keys, TypedCharactersAsUTF8) {
+  struct Case {
+    unsigned int codepoint;
+    const char* utf8;
+  } cases[] = {
+      {'a', "a"},           {0x7F, "\x7f"},          {0xE9, "\xc3\xa9"},       {0x7FF, "\xdf\xbf"},
+      {0x20AC, "\xe2\x82\xac"}, {0xFFFD, "\xef\xbf\xbd"}, {0x1F600, "\xf0\x9f\x98\x80"},
+      {0x10FFFF, "\xf4\x8f\xbf\xbf"}, {0xD800, ""},  {0xDFFF, ""},            {0x110000, ""},
+      {0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(krUTF8FromCodepoint(c.codepoint), c.utf8) << c.codepoint;
 }
 
 TEST(Buttons, MappingFromGLFW) {

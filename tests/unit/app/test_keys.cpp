@@ -27,6 +27,9 @@ TEST(PolledKeys, NamesStandForTheirGLFWKeys) {
       {"super", {GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER}},
       {"f1", {GLFW_KEY_F1}},
       {"f12", {GLFW_KEY_F12}},
+      {"f24", {GLFW_KEY_F24}},
+      {"capslock", {GLFW_KEY_CAPS_LOCK}},
+      {"kp+", {GLFW_KEY_KP_ADD}},
       {"home", {GLFW_KEY_HOME}},
       {"pagedown", {GLFW_KEY_PAGE_DOWN}},
       {"backspace", {GLFW_KEY_BACKSPACE}},
@@ -48,16 +51,17 @@ TEST(PolledKeys, NamesStandForTheirGLFWKeys) {
 TEST(PolledKeys, UnknownCoversExactlyTheKeysEventsCallUnknown) {
   std::vector<int> keys;
   ASSERT_TRUE(krGLFWKeysForName("unknown", &keys));
-  for (int key : {GLFW_KEY_LEFT_SHIFT, GLFW_KEY_F1, GLFW_KEY_KP_0, GLFW_KEY_HOME}) {
+  for (int key : {GLFW_KEY_PRINT_SCREEN, GLFW_KEY_NUM_LOCK, GLFW_KEY_PAUSE, GLFW_KEY_MENU}) {
     EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
   }
-  for (int key : {GLFW_KEY_A, GLFW_KEY_ESCAPE, GLFW_KEY_BACKSPACE, GLFW_KEY_SPACE}) {
+  for (int key : {GLFW_KEY_A, GLFW_KEY_ESCAPE, GLFW_KEY_BACKSPACE, GLFW_KEY_SPACE, GLFW_KEY_LEFT_SHIFT, GLFW_KEY_F1,
+                  GLFW_KEY_KP_0, GLFW_KEY_HOME}) {
     EXPECT_EQ(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
   }
 }
 
 TEST(PolledKeys, OtherNamesAreRefused) {
-  for (const char* name : {"", "f0", "f13", "f01", "kp10", "kp", "kp-1", "Shift", "SPACE", "aa",
+  for (const char* name : {"", "f0", "f25", "f01", "kp10", "kp", "kp-1", "Shift", "SPACE", "aa",
                            "f123456789012", "kpEnter", "esc "}) {
     std::vector<int> keys = {1};
     EXPECT_FALSE(krGLFWKeysForName(name, &keys)) << '"' << name << '"';

@@ -124,7 +124,7 @@ class LinkTest : public testing::Test {
   }
   void TearDown() override {
     krSetGameControl(nullptr);
-    krClientShutdown();
+    krClientStop();
     krServerShutdown();
     while (krPopClientLog()) {
     }
@@ -250,6 +250,29 @@ TEST_F(LinkTest, TheToolRetriesWhenTheGameGoesAway) {
   krClientStep();
   krServerStep();
   EXPECT_THAT(popped_logs(), ElementsAre("after the retry"));
+}
+
+TEST_F(LinkTest, ALineLoggedBetweenTwoAnnouncementsReachesTheNextTool) {
+  // The game announces itself, nobody answers, and it starts over.
+  krClientInit();
+  krClientStep();
+  krClientShutdown();
+  krClientLog("while nobody listened");
+  connect_both();
+  krClientStep();
+  krServerStep();
+  EXPECT_THAT(popped_logs(), ElementsAre("while nobody listened"));
+}
+
+TEST_F(LinkTest, StoppingTheGameSideDropsWhatIsQueued) {
+  krClientInit();
+  krClientLog("never sent");
+  krClientStop();
+  krClientLog("after the end");
+  connect_both();
+  krClientStep();
+  krServerStep();
+  EXPECT_THAT(popped_logs(), ElementsAre());
 }
 
 TEST_F(LinkTest, TheGameReportsALostToolAndStopsBeingClient) {
