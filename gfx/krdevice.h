@@ -7,6 +7,9 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <GL/glew.h>
@@ -110,6 +113,9 @@ struct State {
   int max_lights = 0;
   unsigned long calls = 0;
   KRGLTrace trace = nullptr;
+  // The call sites whose OpenGL error has been logged since krInitGLState:
+  // one that fails every frame is told once.
+  std::set<std::pair<std::string, int>> reported;
 };
 
 extern State DL;

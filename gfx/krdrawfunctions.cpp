@@ -21,14 +21,21 @@ KR_FUNCTION(PopTint) {
   return 0;
 }
 
+// A script's unbalanced push or pop is its mistake at that line; left to the
+// device layer it would only be an OpenGL error, once a frame.
 KR_FUNCTION(PushMatrix) {
-  (void)L;
+  if (!krModelviewCanPush()) {
+    return luaL_error(L, "kr.PushMatrix: the matrix stack is full (%d deep): a PushMatrix without its PopMatrix?",
+                      krModelviewDepth());
+  }
   krPushMatrix();
   return 0;
 }
 
 KR_FUNCTION(PopMatrix) {
-  (void)L;
+  if (!krModelviewCanPop()) {
+    return luaL_error(L, "kr.PopMatrix: no matrix was pushed: a PopMatrix without its PushMatrix?");
+  }
   krPopMatrix();
   return 0;
 }

@@ -131,6 +131,8 @@ void krRotate(float degrees, float x, float y, float z) {
 
 void krGetModelview(float* matrix) { memcpy(matrix, modelview_top().m, sizeof modelview_top().m); }
 int krModelviewDepth() { return static_cast<int>(DL.modelview.stack.size()); }
+bool krModelviewCanPush() { return DL.modelview.stack.size() < Modelview::kMaxDepth; }
+bool krModelviewCanPop() { return DL.modelview.stack.size() > 1; }
 
 void krViewport(int x, int y, int width, int height) {
   DL.viewport_width = width;

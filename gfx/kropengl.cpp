@@ -50,7 +50,9 @@ unsigned long krGLCallCount() { return DL.calls; }
 
 void krdevice::report(CallSite site) {
   const char* slash = strrchr(site.file, '/');
-  krLog("OpenGL error at %s:%d %s", slash ? slash + 1 : site.file, site.line, site.operation);
+  const char* file = slash ? slash + 1 : site.file;
+  if (!DL.reported.emplace(file, site.line).second) return;
+  krLog("OpenGL error at %s:%d %s (logged once)", file, site.line, site.operation);
 }
 
 void krdevice::check(CallSite site) {
@@ -85,6 +87,7 @@ void krInitGLState() {
   DL.batch.clear();
   DL.matrix_mode = KR_MATRIX_MODELVIEW;
   DL.modelview = Modelview{};
+  DL.reported.clear();
   DL.projection.assign(1, Projection{});
   DL.color = {1, 1, 1, 1};
   DL.depth_clear_pending = false;

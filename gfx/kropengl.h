@@ -119,6 +119,10 @@ void krViewport(int x, int y, int width, int height);
 // its stack, 1 when nothing is pushed.
 void krGetModelview(float* matrix);
 int krModelviewDepth();
+// Whether the modelview stack has room for a push, and a matrix above its
+// last to pop.
+bool krModelviewCanPush();
+bool krModelviewCanPop();
 
 // --- vertex buffers and arrays ---
 unsigned krGenVertBuffer();

@@ -3,6 +3,7 @@
 // stubs and the game pads.
 #include <lua.hpp>
 
+#include <cmath>
 #include <cstring>
 
 // Only the joystick functions are wanted; GL comes through GLEW.
@@ -25,9 +26,17 @@ KR_FUNCTION(SetStartScript) {
   return 0;
 }
 
+// A view with no width or height could not be drawn: every frame would be
+// an OpenGL error instead.
 KR_FUNCTION(SetViewPort) {
   krLuaCheckNArgs(L, 4);
-  krSetViewPort(krLuaCheckFloat(L, 1), krLuaCheckFloat(L, 2), krLuaCheckFloat(L, 3), krLuaCheckFloat(L, 4));
+  float left = krLuaCheckFloat(L, 1), bottom = krLuaCheckFloat(L, 2);
+  float right = krLuaCheckFloat(L, 3), top = krLuaCheckFloat(L, 4);
+  if (!std::isfinite(left - right) || !std::isfinite(bottom - top) || left == right || bottom == top) {
+    return luaL_error(L, "kr.SetViewPort: the view must have a finite width and height, got %f, %f, %f, %f", left,
+                      bottom, right, top);
+  }
+  krSetViewPort(left, bottom, right, top);
   return 0;
 }
 

@@ -103,9 +103,11 @@ TEST(ModelviewStack, RefusesToOverflowOrUnderflowAsOpenGLDoes) {
   EXPECT_EQ(krModelviewDepth(), 1);
   for (int i = 0; i < 40; ++i) krPushMatrix();
   EXPECT_EQ(krModelviewDepth(), 32);
-  ASSERT_EQ(log.captured().size(), 10u) << "the pop and the nine pushes beyond the depth";
-  EXPECT_TRUE(std::regex_match(log.captured()[0], std::regex("OpenGL error at krglmatrices\\.cpp:[0-9]+ krPopMatrix")));
-  EXPECT_TRUE(std::regex_match(log.captured()[1], std::regex("OpenGL error at krglmatrices\\.cpp:[0-9]+ krPushMatrix")));
+  ASSERT_EQ(log.captured().size(), 2u) << "the pop, and the first of the nine pushes beyond the depth";
+  EXPECT_TRUE(std::regex_match(log.captured()[0], std::regex("OpenGL error at krglmatrices\\.cpp:[0-9]+ krPopMatrix \\(logged once\\)")));
+  EXPECT_TRUE(std::regex_match(log.captured()[1], std::regex("OpenGL error at krglmatrices\\.cpp:[0-9]+ krPushMatrix \\(logged once\\)")));
   krInitGLState();
   EXPECT_EQ(krModelviewDepth(), 1) << "a new start state has an empty stack";
+  krPopMatrix();
+  EXPECT_EQ(log.captured().size(), 3u) << "a new start state logs each site's error again, once";
 }

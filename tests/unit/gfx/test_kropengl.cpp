@@ -425,17 +425,21 @@ TEST_F(DeviceLayerTest, OpenGLErrorsAreLoggedAndExecutionGoesOn) {
   LogCapture log;
   krTextureMinFilter(KRTextureFilter(0x1234));
   ASSERT_EQ(log.captured().size(), 1u);
-  EXPECT_TRUE(std::regex_match(log.captured()[0], std::regex("OpenGL error at kropengl\\.cpp:[0-9]+ krTextureMinFilter")))
+  EXPECT_TRUE(std::regex_match(log.captured()[0], std::regex("OpenGL error at kropengl\\.cpp:[0-9]+ krTextureMinFilter \\(logged once\\)")))
       << log.captured()[0];
 
   // A failed cached call still updates the cache.
   krTextureMode(KRTextureMode(0x1234));
   ASSERT_EQ(log.captured().size(), 2u);
-  EXPECT_TRUE(std::regex_match(log.captured()[1], std::regex("OpenGL error at kropengl\\.cpp:[0-9]+ krTextureMode")))
+  EXPECT_TRUE(std::regex_match(log.captured()[1], std::regex("OpenGL error at kropengl\\.cpp:[0-9]+ krTextureMode \\(logged once\\)")))
       << log.captured()[1];
   trace.clear();
   krTextureMode(KRTextureMode(0x1234));
   EXPECT_EQ(trace.calls(), Calls{});
+  EXPECT_EQ(log.captured().size(), 2u);
+
+  // A site that fails again is not logged again.
+  krTextureMinFilter(KRTextureFilter(0x1234));
   EXPECT_EQ(log.captured().size(), 2u);
 }
 
