@@ -29,7 +29,8 @@ static const KROption<KRCommandLine> options[] = {
     {"--link", nullptr,
      "start the development link: karvel-push on this\n"
      "machine can then push files into the running game\n"
-     "and restart it",
+     "and restart it; a script error then shows in the\n"
+     "window until a fix arrives, instead of ending karvel",
      [](KRCommandLine* line, const char*) {
        line->link = true;
        return true;
@@ -93,7 +94,7 @@ std::string krUsage() {
          "Keys while a game runs:\n"
          "  Ctrl+Esc  quit (the game still sees the Esc key press)\n"
          "  Ctrl+F    switch between windowed and full-screen mode; the game\n"
-         "            restarts from its config\n"
+         "            goes on where it was\n"
          "\n"
          "The game's saved state goes to ~/.SHORT_NAME/krstate, where SHORT_NAME is\n"
          "what the game's config sets in kr.config.short_name.\n";

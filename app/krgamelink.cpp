@@ -31,6 +31,9 @@ void KRGameLink::start(const KRLinkConfig& config) {
   krLinkSetConfig(config);
   krSetGameControl(&control_);
   krSetLogSink(log_to_tool);
+  // Lines logged from here on wait for a tool, also those of the game's
+  // set-up, which runs before the first step.
+  krClientInit();
   // A script error stops the game, not the process: the window shows the
   // report until a fix or a restart arrives.
   krLuaStopAtScriptErrors([] { krLog("%s", kKRLinkStoppedLine); });

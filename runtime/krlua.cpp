@@ -23,9 +23,9 @@
 #include "runtime/krlualibs.h"
 #include "runtime/krluaload.h"
 #include "runtime/krluamodules.h"
+#include "runtime/krluascreens.h"
 #include "scene/krevent.h"
 #include "scene/krscene.h"
-#include "runtime/krluascreens.h"
 #include "services/krverify.h"
 
 namespace {

@@ -194,5 +194,23 @@ class DevLinkTest(GameTestCase):
             self.assertEqual(game.wait_exit(), 0)
 
 
+    def test_a_config_error_waits_in_the_window_for_a_pushed_file(self):
+        broken = CONFIG + "kr.config.world_left = = -1\n"
+        game, _ = self.linked_game({"config.lua": broken, "main.lua": MAIN, "mod.lua": 'return {name = "one"}\n'})
+        with game:
+            # The report was logged before any tool listened: it waits for the first one.
+            self.tool.connect()
+            self.tool.wait_line(r"^config\.lua:2: unexpected symbol near '='$")
+            self.tool.wait_line(r"^The game stopped at a script error; push a fix or restart it$")
+            game.wait_window()
+            self.assertIsNone(game.process.poll())
+            # A pushed file alone, with no restart after it, runs the game again.
+            mark = self.tool.mark()
+            self.tool.send(update("config.lua", CONFIG.encode()))
+            self.tool.wait_line(r"^Synced config\.lua$", since=mark)
+            self.tool.wait_line(r"main\.lua:\d+: tick one \d+$", since=mark)
+            game.key("ctrl+Escape")
+            self.assertEqual(game.wait_exit(), 0)
+
 if __name__ == "__main__":
     unittest.main()

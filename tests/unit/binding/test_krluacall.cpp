@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "binding/krluacall.h"
+#include "support/log_capture.h"
 #include "support/lua_state.h"
 
 namespace {
@@ -154,6 +155,92 @@ TEST_F(ProtectedCallTest, SuccessLeavesResultsAndNoHandlerOnTheStack) {
   EXPECT_EQ(lua_gettop(L), top + 2);
   EXPECT_EQ(lua_tointeger(L, -1), 2);
   lua_settop(L, top);
+}
+
+// --- stopping at script errors instead of the process ---
+
+std::vector<std::string> stop_reports;
+
+void keep_report(const std::string& report) { stop_reports.push_back(report); }
+
+// protected(f): f under the engine's protected call, as import runs a file;
+// true when it returned.
+int call_protected(lua_State* L) {
+  lua_settop(L, 1);
+  krLuaCallProtected(L, 0, 0);
+  lua_pushboolean(L, true);
+  return 1;
+}
+
+class ScriptStopTest : public ProtectedCallTest {
+ protected:
+  ScriptStopTest() {
+    stop_reports.clear();
+    krSetScriptStopHandler(keep_report);
+    lua_register(lua.L, "protected", call_protected);
+  }
+  ~ScriptStopTest() override { krSetScriptStopHandler(nullptr); }
+
+  // Runs the chunk under krLuaCallProtected with results; the stack's growth.
+  int run(const std::string& chunk, int nresults) {
+    lua_State* L = lua.L;
+    int top = lua_gettop(L);
+    EXPECT_EQ(luaL_loadbuffer(L, chunk.c_str(), chunk.size(), "=game"), 0);
+    krLuaCallProtected(L, 0, nresults);
+    int grown = lua_gettop(L) - top;
+    for (int i = 1; i <= grown; ++i) EXPECT_TRUE(lua_isnil(L, top + i)) << i;
+    lua_settop(L, top);
+    return grown;
+  }
+
+  LogCapture log;
+};
+
+TEST_F(ScriptStopTest, TheReportGoesToTheHandlerAndTheCallReturnsNils) {
+  EXPECT_EQ(run("local function f() error('broken') end\nf()\nreturn 1, 2", 2), 2);
+  ASSERT_EQ(stop_reports.size(), 1u);
+  EXPECT_EQ(stop_reports[0].substr(0, 37), "game:1: broken\nstack traceback:\n\t[C]:");
+  EXPECT_EQ(stop_reports[0].back(), '\n');
+  EXPECT_EQ(log.captured().front(), "game:1: broken");
+  EXPECT_EQ(log.captured()[1], "stack traceback:");
+}
+
+TEST_F(ScriptStopTest, AnErrorInsideANestedCallIsReportedOnceAndUnwindsEveryCall) {
+  run("protected(function() error('inner') end)\nreached = true", 0);
+  ASSERT_EQ(stop_reports.size(), 1u);
+  EXPECT_EQ(stop_reports[0].substr(0, 13), "game:1: inner");
+  lua_getglobal(lua.L, "reached");
+  EXPECT_TRUE(lua_isnil(lua.L, -1)) << "the outer script stopped with the inner one";
+  lua_pop(lua.L, 1);
+}
+
+TEST_F(ScriptStopTest, ACaughtNestedErrorLeavesTheNextErrorItsOwnReport) {
+  // The script catches the error on its way out; its call ends normally.
+  run("pcall(protected, function() error('first') end)", 0);
+  run("error('second')", 0);
+  ASSERT_EQ(stop_reports.size(), 2u);
+  EXPECT_EQ(stop_reports[0].substr(0, 13), "game:1: first");
+  EXPECT_EQ(stop_reports[1].substr(0, 14), "game:1: second");
+}
+
+TEST_F(ScriptStopTest, ALoadFailureIsReportedTheSameWay) {
+  lua_State* L = lua.L;
+  int top = lua_gettop(L);
+  ASSERT_NE(luaL_loadbuffer(L, "x = = 1", 7, "=game"), 0);
+  krLuaScriptFailed(L);
+  EXPECT_EQ(lua_gettop(L), top);
+  ASSERT_EQ(stop_reports.size(), 1u);
+  EXPECT_EQ(stop_reports[0], "game:1: unexpected symbol near '='\n");
+}
+
+TEST(ScriptStopDeathTest, WithoutAHandlerAnErrorEndsTheProcess) {
+  LuaState lua;
+  EXPECT_EXIT(
+      {
+        luaL_loadstring(lua.L, "error('fatal')");
+        krLuaCallProtected(lua.L, 0, 0);
+      },
+      testing::ExitedWithCode(1), "fatal\n.*ABORTING");
 }
 
 }  // namespace
