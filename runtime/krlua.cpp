@@ -23,6 +23,7 @@
 #include "runtime/krlualibs.h"
 #include "runtime/krluaload.h"
 #include "runtime/krluamodules.h"
+#include "runtime/krrequire.h"
 #include "scene/krevent.h"
 #include "scene/krscene.h"
 #include "runtime/krluascreens.h"
@@ -137,6 +138,7 @@ void krLuaSetupLibrary(const KRLuaModuleHook& before_module) {
   RT.L = L;
   krSetSavedStateScript(L);
   krLuaOpenEngine(L, krOpenEngine());
+  krLuaInstallGameLoader(L);
   krLuaOpenImportAndLog(L);
   run_library_modules(L, before_module);
   publish_platform(L);
