@@ -22,6 +22,17 @@ char* krResourcePath(const char* name, const char* suffix) {
   return path;
 }
 
+const char* krResourceNameProblem(const char* name, size_t length) {
+  if (length == 0) return "is empty";
+  if (strlen(name) != length) return "holds a zero byte";
+  if (name[0] == '/') return "is an absolute path";
+  for (const char* part = name; part; part = strchr(part, '/')) {
+    if (*part == '/') ++part;
+    if (strncmp(part, "..", 2) == 0 && (part[2] == '/' || part[2] == '\0')) return "leads out of the game ('..')";
+  }
+  return nullptr;
+}
+
 KRResource* krOpenResource(const char* path) {
   FILE* file = fopen(path, "rb");
   if (!file) return nullptr;

@@ -1,6 +1,7 @@
 // The resource layer: every asset is read by a path under the game directory.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 struct KRResource {
@@ -13,6 +14,10 @@ void krSetResourcePrefix(const char* directory);
 const char* krGetResourcePrefix();
 // "<prefix>/<name><suffix>"; free with delete[].
 char* krResourcePath(const char* name, const char* suffix);
+// Why a name given from outside (a script, an archive's member list) cannot
+// name a file of the game, or null when it can: it must be a relative path
+// that stays inside the game.
+const char* krResourceNameProblem(const char* name, size_t length);
 
 KRResource* krOpenResource(const char* path);
 int krReadResource(KRResource* resource, void* buffer, int length);

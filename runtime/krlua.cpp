@@ -24,6 +24,7 @@
 #include "runtime/krluaload.h"
 #include "runtime/krluamodules.h"
 #include "runtime/krrequire.h"
+#include "runtime/krscreenshot.h"
 #include "scene/krevent.h"
 #include "scene/krscene.h"
 #include "runtime/krluascreens.h"
@@ -274,6 +275,7 @@ void krLuaRender() {
   // The start script may have stopped the game.
   if (running() && push_hook(L, "Render")) krLuaCallProtected(L, 0, 0);
   krPresentScreen();
+  krTakeScreenshots();
 }
 
 void krLuaAdvance(double dt) {
