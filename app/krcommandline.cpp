@@ -20,12 +20,14 @@ static int print_version() {
   return 0;
 }
 
+static bool set_fullscreen(KRCommandLine* line, const char*) {
+  line->fullscreen = true;
+  return true;
+}
+
 static const KROption<KRCommandLine> options[] = {
-    {"-fullscreen", nullptr, "start in full-screen mode (before or after GAME_DIR)",
-     [](KRCommandLine* line, const char*) {
-       line->fullscreen = true;
-       return true;
-     }},
+    {"--fullscreen", nullptr, "start in full-screen mode (before or after GAME_DIR)", set_fullscreen},
+    {"-fullscreen", nullptr, "the same as --fullscreen", set_fullscreen},
     {"--link", nullptr,
      "start the development link: karvel-push on this\n"
      "machine can then push files into the running game\n"
@@ -70,6 +72,15 @@ static const KROption<KRCommandLine> options[] = {
 
 KRCommandLine::KRCommandLine() : link_port(krLinkDefaultConfig().port) {}
 
+static bool holds_config(const char* dir) {
+  struct stat st;
+  return stat((std::string(dir) + "/config.lua").c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// data/ when it holds a game, else the current directory when it does: a
+// game's own folder runs with a plain "karvel".
+static const char* default_game() { return !holds_config("data") && holds_config(".") ? "." : "data"; }
+
 KRCommandLine krParseCommandLine(int argc, char** argv) {
   KRCommandLine line;
   std::vector<const char*> dirs;
@@ -77,7 +88,7 @@ KRCommandLine krParseCommandLine(int argc, char** argv) {
   if (line.error.empty() && dirs.size() > 1) {
     line.error = std::string("more than one game directory: ") + dirs[0] + " and " + dirs[1];
   }
-  if (!dirs.empty()) line.dir = dirs[0];
+  line.dir = dirs.empty() ? default_game() : dirs[0];
   return line;
 }
 
@@ -85,7 +96,8 @@ std::string krUsage() {
   return "usage: karvel [options] [GAME_DIR]\n"
          "\n"
          "Runs the game in GAME_DIR, a directory that holds the game's config.lua\n"
-         "and its scripts, images, fonts, sounds and models (default: data).\n"
+         "and its scripts, images, fonts, sounds and models. Without GAME_DIR:\n"
+         "data, or the current directory when it has a config.lua and data does not.\n"
          "\n"
          "Options:\n" +
          krOptionsUsage(options) +
@@ -104,10 +116,7 @@ std::string krGameDirectoryProblem(const char* dir) {
   std::string shown = *dir ? dir : "\"\"";
   if (stat(dir, &st) != 0) return "karvel: no game in " + shown + " (no such directory)";
   if (!S_ISDIR(st.st_mode)) return "karvel: no game in " + shown + " (not a directory)";
-  std::string config = std::string(dir) + "/config.lua";
-  if (stat(config.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    return "karvel: no game in " + shown + " (it has no config.lua)";
-  }
+  if (!holds_config(dir)) return "karvel: no game in " + shown + " (it has no config.lua)";
   return "";
 }
 
