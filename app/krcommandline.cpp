@@ -5,17 +5,19 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/krpack.h"
 #include "app/krversion.h"
+#include "base/krresource.h"
 #include "base/kroptions.h"
 #include "devlink/krnet.h"
 #include "runtime/krapi.h"
 
-static int print_usage() {
+static int print_usage(const KRCommandLine&) {
   fputs(krUsage().c_str(), stdout);
   return 0;
 }
 
-static int print_version() {
+static int print_version(const KRCommandLine&) {
   printf("karvel %s\n", kKRVersion);
   return 0;
 }
@@ -55,8 +57,25 @@ static const KROption<KRCommandLine> options[] = {
      "print the engine's classes, functions, events, keys and\n"
      "configuration keys as JSON and exit",
      [](KRCommandLine* line, const char*) {
-       line->answer = krPrintAPI;
+       line->answer = [](const KRCommandLine&) { return krPrintAPI(); };
        return true;
+     }},
+    {"--pack", "DIR",
+     "pack the game in DIR into one archive, which karvel\n"
+     "runs as it runs the directory: DIR's name plus .karvel\n"
+     "(or -o FILE); hidden files and editors' backup files\n"
+     "are left out",
+     [](KRCommandLine* line, const char* dir) {
+       line->tool_game = dir;
+       line->answer = [](const KRCommandLine& l) {
+         return krPackGame(l.tool_game, l.output.empty() ? krDefaultArchiveName(l.tool_game) : l.output);
+       };
+       return true;
+     }},
+    {"-o", "FILE", "where --pack writes the archive",
+     [](KRCommandLine* line, const char* file) {
+       line->output = file;
+       return *file != '\0';
      }},
     {"--version", nullptr, "print the engine version and exit",
      [](KRCommandLine* line, const char*) {
@@ -89,6 +108,7 @@ KRCommandLine krParseCommandLine(int argc, char** argv) {
     line.error = std::string("more than one game directory: ") + dirs[0] + " and " + dirs[1];
   }
   line.dir = dirs.empty() ? default_game() : dirs[0];
+  if (line.error.empty() && !line.output.empty() && line.tool_game.empty()) line.error = "-o goes with --pack";
   return line;
 }
 
@@ -96,7 +116,8 @@ std::string krUsage() {
   return "usage: karvel [options] [GAME_DIR]\n"
          "\n"
          "Runs the game in GAME_DIR, a directory that holds the game's config.lua\n"
-         "and its scripts, images, fonts, sounds and models. Without GAME_DIR:\n"
+         "and its scripts, images, fonts, sounds and models, or the same packed\n"
+         "into one archive (GAME.karvel or GAME.zip, see --pack). Without GAME_DIR:\n"
          "data, or the current directory when it has a config.lua and data does not.\n"
          "\n"
          "Options:\n" +
@@ -115,6 +136,10 @@ std::string krGameDirectoryProblem(const char* dir) {
   struct stat st;
   std::string shown = *dir ? dir : "\"\"";
   if (stat(dir, &st) != 0) return "karvel: no game in " + shown + " (no such directory)";
+  if (S_ISREG(st.st_mode)) {
+    std::string problem = krGameProblem(dir);
+    return problem.empty() ? "" : "karvel: no game in " + shown + " (" + problem + ")";
+  }
   if (!S_ISDIR(st.st_mode)) return "karvel: no game in " + shown + " (not a directory)";
   if (!holds_config(dir)) return "karvel: no game in " + shown + " (it has no config.lua)";
   return "";

@@ -9,36 +9,22 @@ import sys
 import tempfile
 import unittest
 
-from docs_support import ERROR_LINE, GUIDE, GUIDE_ASSETS, REFERENCE, ROOT, guide_files
+from docs_support import ERROR_LINE, GUIDE, GUIDE_ASSETS, REFERENCE, ROOT, guide_assets, guide_files, write_guide_game
 from karvel_e2e import Game, GameTestCase
 
 
 class GuideTest(GameTestCase):
     """The guide's game, made of its code blocks and its assets, runs and plays."""
 
-    def guide_assets(self):
-        """The assets the guide's cp command copies into the game."""
-        with open(GUIDE) as f:
-            command = re.search(r"^cp docs/guide/assets/\{([^}]*)\} catch/$", f.read(), re.M)
-        self.assertIsNotNone(command, "the guide's cp command")
-        return command.group(1).split(",")
-
     def make_game(self):
-        files, problems = guide_files()
-        self.assertEqual(problems, [])
-        self.assertIn("catch/main.lua", files)
-        game_dir = self.game("guide", files)
-        game_dir = os.path.join(game_dir, "catch")
-        for asset in self.guide_assets():
-            shutil.copy(os.path.join(GUIDE_ASSETS, asset), game_dir)
-        return game_dir
+        return write_guide_game(os.path.join(self.scratch, "guide"))
 
     def test_the_file_listing_is_the_game(self):
         files, _ = guide_files()
         with open(GUIDE) as f:
             listing = re.search(r"^```text\ncatch/\n(.*?)^```$", f.read(), re.M | re.S).group(1).split()
         self.assertEqual(sorted(listing),
-                         sorted([os.path.basename(name) for name in files] + self.guide_assets()))
+                         sorted([os.path.basename(name) for name in files] + guide_assets()))
 
     def assertNoErrorLines(self, game):
         bad = [line for line in game.lines() if ERROR_LINE.search(line)]
