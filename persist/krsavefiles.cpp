@@ -30,11 +30,15 @@ const char* krSaveFileNameProblem(const char* name) {
   return nullptr;
 }
 
-std::string krSaveFilePath(const char* name) { return std::string(krAppDataDir()) + "/" + name; }
+std::string krSaveFilePath(const char* name) {
+  const char* directory = krAppDataDir();
+  return directory ? std::string(directory) + "/" + name : std::string();
+}
 
 std::vector<std::string> krListSaveFiles() {
   std::vector<std::string> names;
-  DIR* dir = opendir(krAppDataDir());
+  const char* directory = krAppDataDir();
+  DIR* dir = directory ? opendir(directory) : nullptr;
   if (!dir) return names;
   while (dirent* entry = readdir(dir)) {
     struct stat st;
@@ -68,6 +72,13 @@ static int fail(lua_State* L, const char* message) {
   return 2;
 }
 
+// krAppDataDir has logged why there is none.
+static int no_directory(lua_State* L, const char* name) {
+  lua_pushnil(L);
+  lua_pushfstring(L, "No save directory, so no save file %s", name);
+  return 2;
+}
+
 static bool read_whole(const std::string& path, std::string* bytes, int* error) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -93,6 +104,7 @@ static bool read_whole(const std::string& path, std::string* bytes, int* error) 
 // the results, so that no object is alive when a Lua error jumps.
 static int write_save_file(lua_State* L, const char* name, const char* data, size_t size) {
   std::string path = krSaveFilePath(name);
+  if (path.empty()) return no_directory(L, name);
   const KRBytes pieces[] = {{data, size}};
   int error = 0;
   if (krReplaceFile(path.c_str(), pieces, 1, &error) == KRReplaceResult::kReplaced) {
@@ -112,6 +124,7 @@ KR_FUNCTION(WriteSaveFile) {
 
 static int read_save_file(lua_State* L, const char* name) {
   std::string path = krSaveFilePath(name);
+  if (path.empty()) return no_directory(L, name);
   std::string bytes;
   int error = 0;
   if (read_whole(path, &bytes, &error)) {
@@ -143,6 +156,7 @@ KR_FUNCTION(ListSaveFiles) { return list_save_files(L); }
 
 static int remove_save_file(lua_State* L, const char* name) {
   std::string path = krSaveFilePath(name);
+  if (path.empty()) return no_directory(L, name);
   bool removed = unlink(path.c_str()) == 0;
   if (removed || errno == ENOENT) {
     lua_pushboolean(L, removed);

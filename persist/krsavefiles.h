@@ -10,7 +10,8 @@
 // is not empty, holds no '/' and no control character, does not start with
 // '.', is not a temporary of krReplaceFile and is not the saved state's file.
 const char* krSaveFileNameProblem(const char* name);
-// "<save directory>/<name>" for a name that has no problem.
+// "<save directory>/<name>" for a name that has no problem; empty when there
+// is no save directory (krAppDataDir has logged why).
 std::string krSaveFilePath(const char* name);
-// The names of the save files, sorted.
+// The names of the save files, sorted; none without a save directory.
 std::vector<std::string> krListSaveFiles();

@@ -48,6 +48,10 @@ static std::unique_ptr<KRImageBuffer> read_frame() {
 
 static void write_screenshot(const std::string& name, const std::string& png) {
   std::string path = krSaveFilePath(name.c_str());
+  if (path.empty()) {
+    krLog("Error: no save directory, so the screenshot %s is not written", name.c_str());
+    return;
+  }
   const KRBytes pieces[] = {{png.data(), png.size()}};
   int error = 0;
   if (krReplaceFile(path.c_str(), pieces, 1, &error) != KRReplaceResult::kReplaced) {

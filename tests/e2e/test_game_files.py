@@ -61,6 +61,22 @@ class ScreenshotTest(HomeTestCase):
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
 
 
+class NoSaveDirectoryTest(HomeTestCase):
+    def test_without_a_home_save_files_answer_nil_and_the_game_goes_on(self):
+        files = {"config.lua": 'kr.config.short_name = "%s"\n' % SHORT_NAME, "main.lua": """
+log("write " .. tostring(select(2, kr.WriteSaveFile("slot", "x"))))
+log("read " .. tostring(select(2, kr.ReadSaveFile("slot"))))
+log("list " .. #kr.ListSaveFiles())
+kr.Quit()
+"""}
+        with Game(self.game("homeless", files), environment={"HOME": None}) as game:
+            self.assertEqual(game.wait_exit(), 0, game.lines())
+            lines = game.lines()
+        self.assertTrue(any(l.endswith(": write No save directory, so no save file slot") for l in lines), lines)
+        self.assertTrue(any(l.endswith(": read No save directory, so no save file slot") for l in lines), lines)
+        self.assertTrue(any(l.endswith(": list 0") for l in lines), lines)
+
+
 # Writes a large save file over and over; every write changes all of it.
 WRITE_LOOP_GAME = {
     "config.lua": 'kr.config.short_name = "%s"\n' % SHORT_NAME,
