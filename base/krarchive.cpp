@@ -65,7 +65,7 @@ KRArchive* krOpenArchive(const char* path, std::string* problem) {
   int code = 0;
   zip_t* zip = zip_open(path, ZIP_RDONLY | ZIP_CHECKCONS, &code);
   if (!zip) {
-    *problem = "not a zip archive: " + zip_problem(code);
+    *problem = code == ZIP_ER_NOZIP ? "not a directory or a zip archive" : "a damaged zip archive: " + zip_problem(code);
     return nullptr;
   }
   KRArchive* archive = new KRArchive;

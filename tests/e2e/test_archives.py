@@ -118,9 +118,9 @@ class ArchiveGameTest(GameTestCase):
                 z.writestr(name, text)
             z.writestr("../outside.lua", "os.exit(3)")
         cases = [
-            (data[:len(data) // 2], "not a zip archive: "),
-            (b"", "not a zip archive: "),
-            (b"PK\x03\x04" + os.urandom(200), "not a zip archive: "),
+            (data[:len(data) // 2], "not a directory or a zip archive)"),
+            (b"", "not a directory or a zip archive)"),
+            (b"PK\x03\x04" + os.urandom(200), "not a directory or a zip archive)"),
         ]
         for index, (bytes_, reason) in enumerate(cases):
             path = os.path.join(self.scratch, "damaged%d.karvel" % index)

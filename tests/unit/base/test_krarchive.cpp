@@ -136,9 +136,9 @@ TEST_F(Archive, MembersLeavingTheGameRefuseTheWholeArchive) {
 
 TEST_F(Archive, FilesThatAreNoGameArchiveSayWhy) {
   std::string junk = dir.write("junk.karvel", std::string(300, 'j'));
-  EXPECT_EQ(krGameProblem(junk.c_str()).rfind("not a zip archive: ", 0), 0u) << krGameProblem(junk.c_str());
+  EXPECT_EQ(krGameProblem(junk.c_str()), "not a directory or a zip archive");
   std::string empty = dir.write("empty.zip", "");
-  EXPECT_EQ(krGameProblem(empty.c_str()).rfind("not a zip archive: ", 0), 0u) << krGameProblem(empty.c_str());
+  EXPECT_EQ(krGameProblem(empty.c_str()), "not a directory or a zip archive");
   std::string no_config = make_zip(dir, "noconfig.zip", {{"main.lua", "x"}});
   EXPECT_EQ(krGameProblem(no_config.c_str()), "it has no config.lua");
   EXPECT_EQ(krGameProblem(dir.path().c_str()), "") << "a directory is not an archive";
