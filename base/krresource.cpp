@@ -134,22 +134,6 @@ void krCloseResource(KRResource* resource) {
   delete resource;
 }
 
-unsigned long long krResourceBytesLeft(KRResource* resource) {
-  if (!resource->file) return resource->failed ? 0 : resource->bytes.size() - resource->position;
-  struct stat info;
-  long position = ftell(resource->file);
-  if (fstat(fileno(resource->file), &info) != 0 || position < 0 || info.st_size < position) return 0;
-  return static_cast<unsigned long long>(info.st_size - position);
-}
-
-void krSkipResource(KRResource* resource, unsigned long count) {
-  if (!resource->file) {
-    resource->position += std::min<size_t>(count, resource->bytes.size() - resource->position);
-  } else {
-    fseek(resource->file, static_cast<long>(count), SEEK_CUR);
-  }
-}
-
 bool krResourceExists(const char* path) {
   std::string name;
   if (GAME.archive && member_name(path, &name)) return krArchiveHasFile(GAME.archive, name);

@@ -36,10 +36,6 @@ const char* krResourceNameProblem(const char* name, size_t length);
 KRResource* krOpenResource(const char* path);
 int krReadResource(KRResource* resource, void* buffer, int length);
 void krCloseResource(KRResource* resource);
-// What is left after the read position, 0 when it cannot be told.
-unsigned long long krResourceBytesLeft(KRResource* resource);
-// Moves the read position on by count bytes (to the end at most).
-void krSkipResource(KRResource* resource, unsigned long count);
 bool krResourceExists(const char* path);
 // Everything from the current position to the end, malloc'ed, no terminator.
 void* krReadResourceAll(KRResource* resource, int* out_size);

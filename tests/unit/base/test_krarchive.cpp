@@ -177,14 +177,11 @@ TEST_F(Archive, ReadsFromAMemberFollowThePositionLikeAFile) {
   ASSERT_NE(resource, nullptr);
   char header[6];
   EXPECT_EQ(krReadResource(resource, header, 6), 6);
-  EXPECT_EQ(krResourceBytesLeft(resource), 9u);
-  krSkipResource(resource, 4);
+  EXPECT_EQ(std::string(header, 6), "header");
   int size = 0;
   void* rest = krReadResourceAll(resource, &size);
-  EXPECT_EQ(std::string(static_cast<char*>(rest), static_cast<size_t>(size)), "-tail");
+  EXPECT_EQ(std::string(static_cast<char*>(rest), static_cast<size_t>(size)), "body-tail");
   free(rest);
-  krSkipResource(resource, 100);
-  EXPECT_EQ(krResourceBytesLeft(resource), 0u);
   EXPECT_EQ(krReadResource(resource, header, 6), 0);
   krCloseResource(resource);
 }
