@@ -13,6 +13,7 @@ PACKAGES=(
   libbox2d-dev
   libcurl4-openssl-dev ca-certificates
   libzip-dev zip
+  dpkg-dev file
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick python3-xlib openssl
   libgl1-mesa-dri mesa-utils

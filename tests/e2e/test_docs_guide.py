@@ -69,16 +69,29 @@ class GuideTest(GameTestCase):
 
 
 class InstalledDocsTest(unittest.TestCase):
-    def test_the_guide_and_the_reference_ship_with_karvel(self):
+    def test_the_guide_the_reference_and_the_readme_ship_with_karvel(self):
         prefix = tempfile.mkdtemp(prefix="karvel-install.")
         try:
             subprocess.run(["cmake", "--install", os.environ.get("KARVEL_BUILD_DIR", "build"), "--prefix", prefix],
                            check=True, capture_output=True, timeout=120)
             docs = os.path.join(prefix, "share", "doc", "karvel")
-            for page in ["guide.md", "guide/assets/font-layout.png"] + [
-                    os.path.join("reference", p) for p in os.listdir(REFERENCE)]:
-                self.assertTrue(filecmp.cmp(os.path.join(ROOT, "docs", page), os.path.join(docs, page),
-                                            shallow=False), page)
+            examples = os.path.join(prefix, "share", "karvel", "examples")
+            self.assertTrue(filecmp.cmp(os.path.join(ROOT, "docs", "guide", "assets", "font-layout.png"),
+                                        os.path.join(docs, "guide", "assets", "font-layout.png"), shallow=False))
+            pages = ["guide.md", "README.md"] + [os.path.join("reference", p) for p in os.listdir(REFERENCE)]
+            for page in pages:
+                source = os.path.join(ROOT, page if page == "README.md" else os.path.join("docs", page))
+                with open(source) as f, open(os.path.join(docs, page)) as g:
+                    written, installed = f.read(), g.read()
+                # Only the commands and the examples' folder change.
+                expected = re.sub(r"build/(push/)?karvel", "karvel", written)
+                expected = expected.replace("[docs/", "[").replace("](docs/", "](")
+                if page == "guide.md":
+                    expected = expected.replace("`data/`", "`%s/demo/`" % examples)
+                expected = re.sub(r"(^|[^/A-Za-z_.-])examples/", r"\g<1>%s/" % examples, expected, flags=re.M)
+                self.assertEqual(installed, expected, page)
+                for game in set(re.findall(re.escape(examples) + r"/([a-z]\w*)", installed)):
+                    self.assertTrue(os.path.exists(os.path.join(examples, game, "config.lua")), page + ": " + game)
         finally:
             shutil.rmtree(prefix, ignore_errors=True)
 
