@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/krbundle.h"
 #include "app/krpack.h"
 #include "app/krversion.h"
 #include "base/krresource.h"
@@ -72,7 +73,18 @@ static const KROption<KRCommandLine> options[] = {
        };
        return true;
      }},
-    {"-o", "FILE", "where --pack writes the archive",
+    {"--bundle", "DIR",
+     "make the new folder -o OUT that players run without\n"
+     "karvel installed: a launcher named after the game,\n"
+     "the game DIR (a directory or an archive) packed, the\n"
+     "engine, and the libraries it needs beyond a desktop's own",
+     [](KRCommandLine* line, const char* dir) {
+       line->tool_game = dir;
+       line->answer = [](const KRCommandLine& l) { return krBundleGame(l.tool_game, l.output); };
+       line->output_required = true;
+       return true;
+     }},
+    {"-o", "FILE", "where --pack writes the archive, --bundle the folder",
      [](KRCommandLine* line, const char* file) {
        line->output = file;
        return *file != '\0';
@@ -108,7 +120,10 @@ KRCommandLine krParseCommandLine(int argc, char** argv) {
     line.error = std::string("more than one game directory: ") + dirs[0] + " and " + dirs[1];
   }
   line.dir = dirs.empty() ? default_game() : dirs[0];
-  if (line.error.empty() && !line.output.empty() && line.tool_game.empty()) line.error = "-o goes with --pack";
+  if (line.error.empty() && !line.output.empty() && line.tool_game.empty()) {
+    line.error = "-o goes with --pack or --bundle";
+  }
+  if (line.error.empty() && line.output_required && line.output.empty()) line.error = "--bundle needs -o OUT";
   return line;
 }
 

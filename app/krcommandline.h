@@ -19,6 +19,7 @@ struct KRCommandLine {
   // The game --pack or --bundle works on, and where it writes (-o).
   std::string tool_game;
   std::string output;
+  bool output_required = false;
   // The first mistake on the command line, in one line, or empty.
   std::string error;
 

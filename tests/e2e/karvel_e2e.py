@@ -230,9 +230,28 @@ class Game:
         d.close()
 
     def screenshot(self):
-        data = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"],
-                              capture_output=True, check=True).stdout
-        return _parse_ppm(data)
+        return window_screenshot(self.window)
+
+
+def window_screenshot(window):
+    """The pixels of an X window, by its id."""
+    data = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"],
+                          capture_output=True, check=True).stdout
+    return _parse_ppm(data)
+
+
+def still_screen(take, timeout=15):
+    """take() until two pictures 0.3 s apart are the same; that picture. None when the
+    screen never stands still."""
+    deadline = time.time() + timeout
+    shot = take()
+    while time.time() < deadline:
+        time.sleep(0.3)
+        again = take()
+        if again.rgb == shot.rgb:
+            return shot
+        shot = again
+    return None
 
 
 class GameTestCase(unittest.TestCase):

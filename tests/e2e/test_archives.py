@@ -4,12 +4,11 @@ their directory; --pack leaves out what is not the game's; damaged archives are 
 with one line."""
 import os
 import subprocess
-import time
 import unittest
 import zipfile
 
 from docs_support import ROOT, write_guide_game
-from karvel_e2e import BINARY, Game, GameTestCase, png, write_game
+from karvel_e2e import BINARY, Game, GameTestCase, png, still_screen
 
 EXAMPLES = os.path.join(ROOT, "examples")
 
@@ -50,15 +49,9 @@ class SamePixelsTest(GameTestCase):
         with Game(game_path) as game:
             game.wait_window(title=title)
             game.wait_line(line)
-            deadline = time.time() + 15
-            shot = game.screenshot()
-            while True:
-                time.sleep(0.3)
-                again = game.screenshot()
-                if again.rgb == shot.rgb:
-                    return shot
-                self.assertLess(time.time(), deadline, "the screen of %s never stood still" % game_path)
-                shot = again
+            shot = still_screen(game.screenshot)
+            self.assertIsNotNone(shot, "the screen of %s never stood still" % game_path)
+            return shot
 
     def check_archives(self, game_dir, title, line, makers):
         expected = self.still_screen(game_dir, title, line)

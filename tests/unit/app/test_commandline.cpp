@@ -58,7 +58,8 @@ TEST(CommandLine, MistakesAreOneLine) {
     std::string error;
   } cases[] = {
       {{"--full-screen", "game"}, "unknown option --full-screen"},
-      {{"-o", "out.karvel"}, "-o goes with --pack"},
+      {{"-o", "out.karvel"}, "-o goes with --pack or --bundle"},
+      {{"--bundle", "game"}, "--bundle needs -o OUT"},
       {{"-fullscreenX"}, "unknown option -fullscreenX"},
       {{"one", "two"}, "more than one game directory: one and two"},
       {{"game", "--link-port"}, "--link-port needs a value (PORT)"},
