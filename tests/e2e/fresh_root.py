@@ -17,8 +17,11 @@ def unavailable():
     if os.geteuid() != 0:
         return "fresh roots need root (chroot and mount namespaces)"
     for tool in ("unshare", "chroot", "dpkg-query", "ldconfig"):
-        if not shutil.which(tool):
+        if not shutil.which(tool) and not os.path.exists("/usr/sbin/" + tool):
             return "fresh roots need %s" % tool
+    probe = subprocess.run(["unshare", "--mount", "true"], capture_output=True, text=True)
+    if probe.returncode != 0:
+        return "mount namespaces are not available here (unshare --mount: %s)" % probe.stderr.strip()
     return None
 
 
