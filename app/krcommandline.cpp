@@ -77,7 +77,8 @@ static const KROption<KRCommandLine> options[] = {
      "make the new folder -o OUT that players run without\n"
      "karvel installed: a launcher named after the game,\n"
      "the game DIR (a directory or an archive) packed, the\n"
-     "engine, and the libraries it needs beyond a desktop's own",
+     "engine, and the libraries it needs beyond a desktop's\n"
+     "own; an OUT ending in .run is all that in one file",
      [](KRCommandLine* line, const char* dir) {
        line->tool_game = dir;
        line->answer = [](const KRCommandLine& l) { return krBundleGame(l.tool_game, l.output); };

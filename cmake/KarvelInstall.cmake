@@ -2,6 +2,9 @@
 # programs, the docs under share/doc/karvel and the example games (the demo
 # of data/ among them) under share/karvel/examples.
 include(GNUInstallDirs)
+# Installing and packaging copy what the build made and never build: a test
+# that packs must not relink the programs other tests are running.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 set(KARVEL_EXAMPLES_DESTINATION ${CMAKE_INSTALL_DATADIR}/karvel/examples)
 install(TARGETS karvel karvel-push RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} PATTERN "*.md" EXCLUDE)

@@ -132,7 +132,7 @@ def run_in_root(root, command, env, timeout=60, background=False, stderr=None):
               "root=\"$1\" && shift && exec chroot \"$root\" \"$@\"")
     inner_env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": "/tmp/home", "DISPLAY": display, "LD_LIBRARY_PATH": "",
                  "ALSOFT_DRIVERS": "null"}
-    inner_env.update({k: v for k, v in env.items() if k.startswith("KARVEL_")})
+    inner_env.update({k: v for k, v in env.items() if k.startswith("KARVEL_") or k == "XDG_CACHE_HOME"})
     args = ["unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh", root] + command
     if background:
         return subprocess.Popen(args, env=inner_env, stdout=subprocess.DEVNULL, stderr=stderr)

@@ -241,14 +241,15 @@ def window_screenshot(window):
 
 
 def still_screen(take, timeout=15):
-    """take() until two pictures 0.3 s apart are the same; that picture. None when the
+    """take() until two pictures 0.3 s apart are the same and not of one colour (the
+    cleared frame a window shows before the game's first); that picture. None when the
     screen never stands still."""
     deadline = time.time() + timeout
     shot = take()
     while time.time() < deadline:
         time.sleep(0.3)
         again = take()
-        if again.rgb == shot.rgb:
+        if again.rgb == shot.rgb and again.rgb.count(again.rgb[:3]) * 3 != len(again.rgb):
             return shot
         shot = again
     return None

@@ -1,7 +1,8 @@
-"""karvel --bundle: the folder a player runs. Its launcher starts the game inside a fresh
-root that holds a desktop's base (the C library, the C++ runtime, zlib, X11, Mesa's OpenGL,
-ALSA) and none of the engine's own Debian libraries, with LD_LIBRARY_PATH empty, and
-shows the pixels the game shows from its directory."""
+"""karvel --bundle: the folder a player runs, and the same as one file (OUT.run). Both start
+the game inside a fresh root that holds a desktop's base (the C library, the C++ runtime,
+zlib, X11, Mesa's OpenGL, ALSA, the minimal Debian tools) and none of the engine's own Debian
+libraries, with LD_LIBRARY_PATH empty, and show the pixels the game shows from its
+directory."""
 import os
 import re
 import shutil
@@ -43,6 +44,26 @@ class BundleTest(GameTestCase):
         cls.dir = tempfile.mkdtemp(prefix="karvel-bundle.")
         cls.out = os.path.join(cls.dir, "Arcade Bundle")
         cls.made = bundle(ARCADE, cls.out)
+        cls.one_file = os.path.join(cls.dir, "arcade.run")
+        cls.made_one_file = bundle(ARCADE, cls.one_file)
+        cls.root = None
+
+    def desktop_root(self):
+        """The fresh root of a desktop's base, made once for the class, with the directory's
+        still title screen to compare with."""
+        reason = fresh_root.unavailable()
+        if reason:
+            self.skipTest(reason)
+        if BundleTest.root is None:
+            root = fresh_root.build_root(os.path.join(self.dir, "root"),
+                                         fresh_root.closure(fresh_root.required_packages() + DESKTOP))
+            with Game(ARCADE) as game:
+                game.wait_window()
+                game.wait_line(TITLE_LINE)
+                BundleTest.expected = still_screen(game.screenshot)
+            self.assertIsNotNone(BundleTest.expected)
+            BundleTest.root = root
+        return BundleTest.root
 
     @classmethod
     def tearDownClass(cls):
@@ -72,11 +93,7 @@ class BundleTest(GameTestCase):
                                      OLDEST_GLIBCXX)
 
     def test_it_runs_where_the_engines_libraries_are_hidden(self):
-        reason = fresh_root.unavailable()
-        if reason:
-            self.skipTest(reason)
-        root = fresh_root.build_root(os.path.join(self.scratch, "root"),
-                                     fresh_root.closure(fresh_root.required_packages() + DESKTOP))
+        root = self.desktop_root()
         present = {name for _, _, names in os.walk(root) for name in names}
         self.assertEqual(sorted(set(ENGINE_LIBRARIES) & present), [], "the root hides the engine's libraries")
         shutil.copy(BINARY, os.path.join(root, "usr/bin/karvel"))
@@ -88,19 +105,27 @@ class BundleTest(GameTestCase):
         version = fresh_root.run_in_root(root, [launcher, "--version"], os.environ)
         self.assertEqual(version.returncode, 0, version.stderr)
         self.assertTrue(version.stdout.startswith("karvel "), version.stdout)
-
-        with Game(ARCADE) as game:
-            game.wait_window()
-            game.wait_line(TITLE_LINE)
-            expected = still_screen(game.screenshot)
-        self.assertIsNotNone(expected)
         shot = self.run_bundled(root, launcher)
-        self.assertEqual(shot.rgb, expected.rgb, "the bundle shows what the directory shows")
+        self.assertEqual(shot.rgb, self.expected.rgb, "the bundle shows what the directory shows")
+
+    def test_one_file_unpacks_once_and_runs_where_the_engines_libraries_are_hidden(self):
+        self.assertEqual(self.made_one_file.returncode, 0, self.made_one_file.stderr)
+        self.assertTrue(os.access(self.one_file, os.X_OK))
+        with open(self.one_file, "rb") as f:
+            self.assertEqual(f.read(10), b"#!/bin/sh\n")
+        root = self.desktop_root()
+        shutil.copy(self.one_file, os.path.join(root, "usr/bin/arcade.run"))
+        for run in ("first, unpacking", "second, from the cache"):
+            with self.subTest(run=run):
+                shot = self.run_bundled(root, "/usr/bin/arcade.run")
+                self.assertEqual(shot.rgb, self.expected.rgb, "the one file shows what the directory shows")
 
     def run_bundled(self, root, launcher):
         log_path = os.path.join(self.scratch, "bundle.log")
         with open(log_path, "wb") as log:
-            game = fresh_root.run_in_root(root, [launcher], os.environ, background=True, stderr=log)
+            # The root's /tmp (and the home in it) lasts as long as the run.
+            game = fresh_root.run_in_root(root, [launcher], dict(os.environ, XDG_CACHE_HOME="/var/cache/player"),
+                                          background=True, stderr=log)
         try:
             deadline = time.time() + 30
             while time.time() < deadline and game.poll() is None:
