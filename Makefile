@@ -10,7 +10,7 @@ ASAN_TESTS ?=
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= png wav ogg obj json pickle state devlink http
 
-.PHONY: deps build run test test-puc test-luajit bench asan fuzz install clean
+.PHONY: deps build run test test-puc test-luajit bench asan fuzz install deb clean
 
 deps:
 	bash tools/install-deps.sh
@@ -50,6 +50,11 @@ asan: deps
 install:
 	@test -x $(BUILD_DIR)/karvel || { echo "make install: run make build first" >&2; exit 1; }
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# build/karvel_<version>_<arch>.deb: the programs, the docs and the examples,
+# with the packages they need declared (apt install ./build/karvel_*.deb).
+deb: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 # Each target for FUZZ_SECONDS, clang with ASan and UBSan; findings go to
 # build-fuzz/findings/<target>/.

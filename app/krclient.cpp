@@ -69,7 +69,12 @@ bool KRClient::setup_window() {
 int KRClient::start(const KRCommandLine& command_line) {
   command_line_ = command_line;
   if (command_line_.fullscreen) fullscreen_ = kr_fullscreen = true;
-  krSetResourcePrefix(command_line_.dir);
+  if (!krSetResourcePrefix(command_line_.dir)) return 1;
+  if (command_line_.link && krResourceFromArchive()) {
+    krLog("karvel: --link needs the game's directory; %s is an archive, which karvel-push cannot change",
+          command_line_.dir);
+    return 1;
+  }
   // Before the game's config, which may ask for the desktop's size.
   if (!glfwInit()) {
     krLog("Failed to initialize glfw. Aborting.");
@@ -162,7 +167,7 @@ int krClientMain(int argc, char** argv) {
     fprintf(stderr, "karvel: %s\n\n%s", command_line.error.c_str(), krUsage().c_str());
     return 2;
   }
-  if (command_line.answer) return command_line.answer();
+  if (command_line.answer) return command_line.answer(command_line);
   std::string problem = krGameDirectoryProblem(command_line.dir);
   if (!problem.empty()) {
     krLog("%s", problem.c_str());

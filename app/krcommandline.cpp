@@ -5,27 +5,32 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/krbundle.h"
+#include "app/krpack.h"
 #include "app/krversion.h"
+#include "base/krresource.h"
 #include "base/kroptions.h"
 #include "devlink/krnet.h"
 #include "runtime/krapi.h"
 
-static int print_usage() {
+static int print_usage(const KRCommandLine&) {
   fputs(krUsage().c_str(), stdout);
   return 0;
 }
 
-static int print_version() {
+static int print_version(const KRCommandLine&) {
   printf("karvel %s\n", kKRVersion);
   return 0;
 }
 
+static bool set_fullscreen(KRCommandLine* line, const char*) {
+  line->fullscreen = true;
+  return true;
+}
+
 static const KROption<KRCommandLine> options[] = {
-    {"-fullscreen", nullptr, "start in full-screen mode (before or after GAME_DIR)",
-     [](KRCommandLine* line, const char*) {
-       line->fullscreen = true;
-       return true;
-     }},
+    {"--fullscreen", nullptr, "start in full-screen mode (before or after GAME_DIR)", set_fullscreen},
+    {"-fullscreen", nullptr, "the same as --fullscreen", set_fullscreen},
     {"--link", nullptr,
      "start the development link: karvel-push on this\n"
      "machine can then push files into the running game\n"
@@ -54,8 +59,37 @@ static const KROption<KRCommandLine> options[] = {
      "print the engine's classes, functions, events, keys and\n"
      "configuration keys as JSON and exit",
      [](KRCommandLine* line, const char*) {
-       line->answer = krPrintAPI;
+       line->answer = [](const KRCommandLine&) { return krPrintAPI(); };
        return true;
+     }},
+    {"--pack", "DIR",
+     "pack the game in DIR into one archive, which karvel\n"
+     "runs as it runs the directory: DIR's name plus .karvel\n"
+     "(or -o FILE); hidden files and editors' backup files\n"
+     "are left out",
+     [](KRCommandLine* line, const char* dir) {
+       line->tool_game = dir;
+       line->answer = [](const KRCommandLine& l) {
+         return krPackGame(l.tool_game, l.output.empty() ? krDefaultArchiveName(l.tool_game) : l.output);
+       };
+       return true;
+     }},
+    {"--bundle", "DIR",
+     "make the new folder -o OUT that players run without\n"
+     "karvel installed: a launcher named after the game,\n"
+     "the game DIR (a directory or an archive) packed, the\n"
+     "engine, and the libraries it needs beyond a desktop's\n"
+     "own; an OUT ending in .run is all that in one file",
+     [](KRCommandLine* line, const char* dir) {
+       line->tool_game = dir;
+       line->answer = [](const KRCommandLine& l) { return krBundleGame(l.tool_game, l.output); };
+       line->output_required = true;
+       return true;
+     }},
+    {"-o", "FILE", "where --pack writes the archive, --bundle the folder",
+     [](KRCommandLine* line, const char* file) {
+       line->output = file;
+       return *file != '\0';
      }},
     {"--version", nullptr, "print the engine version and exit",
      [](KRCommandLine* line, const char*) {
@@ -71,6 +105,15 @@ static const KROption<KRCommandLine> options[] = {
 
 KRCommandLine::KRCommandLine() : link_port(krLinkDefaultConfig().port) {}
 
+static bool holds_config(const char* dir) {
+  struct stat st;
+  return stat((std::string(dir) + "/config.lua").c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// data/ when it holds a game, else the current directory when it does: a
+// game's own folder runs with a plain "karvel".
+static const char* default_game() { return !holds_config("data") && holds_config(".") ? "." : "data"; }
+
 KRCommandLine krParseCommandLine(int argc, char** argv) {
   KRCommandLine line;
   std::vector<const char*> dirs;
@@ -78,7 +121,11 @@ KRCommandLine krParseCommandLine(int argc, char** argv) {
   if (line.error.empty() && dirs.size() > 1) {
     line.error = std::string("more than one game directory: ") + dirs[0] + " and " + dirs[1];
   }
-  if (!dirs.empty()) line.dir = dirs[0];
+  line.dir = dirs.empty() ? default_game() : dirs[0];
+  if (line.error.empty() && !line.output.empty() && line.tool_game.empty()) {
+    line.error = "-o goes with --pack or --bundle";
+  }
+  if (line.error.empty() && line.output_required && line.output.empty()) line.error = "--bundle needs -o OUT";
   return line;
 }
 
@@ -86,7 +133,9 @@ std::string krUsage() {
   return "usage: karvel [options] [GAME_DIR]\n"
          "\n"
          "Runs the game in GAME_DIR, a directory that holds the game's config.lua\n"
-         "and its scripts, images, fonts, sounds and models (default: data).\n"
+         "and its scripts, images, fonts, sounds and models, or the same packed\n"
+         "into one archive (GAME.karvel or GAME.zip, see --pack). Without GAME_DIR:\n"
+         "data, or the current directory when it has a config.lua and data does not.\n"
          "\n"
          "Options:\n" +
          krOptionsUsage(options) +
@@ -104,11 +153,12 @@ std::string krGameDirectoryProblem(const char* dir) {
   struct stat st;
   std::string shown = *dir ? dir : "\"\"";
   if (stat(dir, &st) != 0) return "karvel: no game in " + shown + " (no such directory)";
-  if (!S_ISDIR(st.st_mode)) return "karvel: no game in " + shown + " (not a directory)";
-  std::string config = std::string(dir) + "/config.lua";
-  if (stat(config.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    return "karvel: no game in " + shown + " (it has no config.lua)";
+  if (S_ISREG(st.st_mode)) {
+    std::string problem = krGameProblem(dir);
+    return problem.empty() ? "" : "karvel: no game in " + shown + " (" + problem + ")";
   }
+  if (!S_ISDIR(st.st_mode)) return "karvel: no game in " + shown + " (not a directory)";
+  if (!holds_config(dir)) return "karvel: no game in " + shown + " (it has no config.lua)";
   return "";
 }
 

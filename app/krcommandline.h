@@ -13,8 +13,13 @@ struct KRCommandLine {
   std::string link_address;
   int link_port;
   // Set by an option that answers instead of running a game (--help,
-  // --version, --api): prints the answer and returns the exit status.
-  int (*answer)() = nullptr;
+  // --version, --api, --pack, --bundle): does its work and returns the exit
+  // status.
+  int (*answer)(const KRCommandLine& line) = nullptr;
+  // The game --pack or --bundle works on, and where it writes (-o).
+  std::string tool_game;
+  std::string output;
+  bool output_required = false;
   // The first mistake on the command line, in one line, or empty.
   std::string error;
 

@@ -12,7 +12,7 @@
 #include "base/krresource.h"
 #include "base/krutil.h"
 #include "devlink/krprotocol.h"
-#include "persist/krfilestore.h"
+#include "persist/krreplace.h"
 
 namespace {
 enum class SyncResult { kSynced, kOpenFailed, kWriteFailed };

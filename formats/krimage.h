@@ -53,6 +53,9 @@ KRImageBuffer* krReadImage(const char* path, const char* name);
 // Writes the box as a PNG whose "KRBB" chunk remembers the untrimmed
 // geometry, so reading it back gives the same buffer.
 void krWriteImage(const char* path, const KRImageBuffer* buffer);
+// The same PNG appended to png; name is for messages. False, with the
+// reason logged, when it cannot be encoded.
+bool krEncodeImage(const char* name, const KRImageBuffer* buffer, std::string* png);
 // Overwrites the destination's pixels at column x, row y (from the bottom).
 void krPasteImage(const KRImageBuffer* source, KRImageBuffer* destination, int x, int y);
 // A width x height picture of transparent black; null if it cannot be allocated.

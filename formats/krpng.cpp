@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "base/krresource.h"
 #include "base/krutil.h"
@@ -299,9 +300,11 @@ KRImageBuffer* krReadImage(const char* path, const char* name) {
 
 // --- encoding ---
 
+// Where the encoded bytes go: a file, or the end of a string.
 struct PngOutput {
   const char* path;
   FILE* file;
+  std::string* bytes;
 };
 
 static void on_write_error(png_structp png, png_const_charp message) {
@@ -315,10 +318,20 @@ static void on_write_warning(png_structp png, png_const_charp message) {
         message);
 }
 
+static void append_bytes(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+static void flush_nothing(png_structp) {}
+
 static bool encode_png(png_structp png, png_infop info, const PngOutput& output,
                        const KRImageBuffer* buffer, png_bytep* rows) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, output.file);
+  if (output.file) {
+    png_init_io(png, output.file);
+  } else {
+    png_set_write_fn(png, output.bytes, append_bytes, flush_nothing);
+  }
   png_set_IHDR(png, info, buffer->bb_width(), buffer->bb_height(), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   char box[128];
@@ -335,15 +348,10 @@ static bool encode_png(png_structp png, png_infop info, const PngOutput& output,
   return true;
 }
 
-void krWriteImage(const char* path, const KRImageBuffer* buffer) {
-  FILE* file = fopen(path, "wb");
-  if (!file) {
-    krLog("Error: Unable to open %s for writing: %s.", path, strerror(errno));
-    return;
-  }
+static bool write_png(const PngOutput& output, const KRImageBuffer* buffer) {
   int columns = buffer->bb_width(), count = buffer->bb_height();
   png_bytep* rows = static_cast<png_bytep*>(malloc(sizeof(png_bytep) * count));
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, const_cast<char*>(path),
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, const_cast<char*>(output.path),
                                             on_write_error, on_write_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   bool written = false;
@@ -351,15 +359,29 @@ void krWriteImage(const char* path, const KRImageBuffer* buffer) {
     for (int i = 0; i < count; ++i) {
       rows[i] = reinterpret_cast<png_bytep>(&buffer->bb_pixels[(count - 1 - i) * columns]);
     }
-    written = encode_png(png, info, {path, file}, buffer, rows);
+    written = encode_png(png, info, output, buffer, rows);
   } else {
-    krLog("Error: not enough memory to write %s.", path);
+    krLog("Error: not enough memory to write %s.", output.path);
   }
   png_destroy_write_struct(&png, &info);
   free(rows);
+  return written;
+}
+
+void krWriteImage(const char* path, const KRImageBuffer* buffer) {
+  FILE* file = fopen(path, "wb");
+  if (!file) {
+    krLog("Error: Unable to open %s for writing: %s.", path, strerror(errno));
+    return;
+  }
+  bool written = write_png({path, file, nullptr}, buffer);
   if (fclose(file) != 0 && written) {
     krLog("Error: could not finish writing %s: %s.", path, strerror(errno));
     written = false;
   }
   if (!written) remove(path);
+}
+
+bool krEncodeImage(const char* name, const KRImageBuffer* buffer, std::string* png) {
+  return write_png({name, nullptr, png}, buffer);
 }

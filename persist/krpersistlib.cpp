@@ -6,6 +6,10 @@
 
 #define KR_PERSIST_FUNCTIONS(X) \
   X(SaveState)                  \
-  X(RestoreState)
+  X(RestoreState)               \
+  X(WriteSaveFile)              \
+  X(ReadSaveFile)               \
+  X(ListSaveFiles)              \
+  X(RemoveSaveFile)
 
 void krOpenPersist(KRRegistry* registry) { KR_REGISTER(registry, KR_PERSIST_CLASSES, KR_PERSIST_FUNCTIONS); }

@@ -24,6 +24,8 @@
 #include "runtime/krluaload.h"
 #include "runtime/krluamodules.h"
 #include "runtime/krluascreens.h"
+#include "runtime/krrequire.h"
+#include "runtime/krscreenshot.h"
 #include "scene/krevent.h"
 #include "scene/krscene.h"
 #include "services/krverify.h"
@@ -137,6 +139,7 @@ void krLuaSetupLibrary(const KRLuaModuleHook& before_module) {
   RT.L = L;
   krSetSavedStateScript(L);
   krLuaOpenEngine(L, krOpenEngine());
+  krLuaInstallGameLoader(L);
   krLuaOpenImportAndLog(L);
   run_library_modules(L, before_module);
   publish_platform(L);
@@ -272,6 +275,7 @@ void krLuaRender() {
   // The start script may have stopped the game.
   if (running() && push_hook(L, "Render")) krLuaCallProtected(L, 0, 0);
   krPresentScreen();
+  krTakeScreenshots();
 }
 
 void krLuaAdvance(double dt) {

@@ -42,10 +42,10 @@ static const char* read_piece(lua_State*, void* data, size_t* size) {
   return count > 0 ? reader->buffer : nullptr;
 }
 
-static int load_resource(lua_State* L, KRResource* resource, const char* path) {
+static int load_resource(lua_State* L, KRResource* resource, const char* path, const char* chunk) {
   FileReader reader;
   reader.resource = resource;
-  int status = lua_load(L, read_piece, &reader, chunk_name(path).c_str());
+  int status = lua_load(L, read_piece, &reader, chunk);
   if (reader.failed) {
     if (status == 0) lua_pop(L, 1);
     lua_pushfstring(L, "Error reading %s", path);
@@ -54,13 +54,11 @@ static int load_resource(lua_State* L, KRResource* resource, const char* path) {
   return status;
 }
 
-int krLuaLoadFile(lua_State* L, const char* path) {
+int krLuaLoadGameFile(lua_State* L, const char* path, const char* chunk) {
+  if (const char* cached = krLuaReadCache(path)) return luaL_loadbuffer(L, cached, strlen(cached), chunk);
   KRResource* resource = krOpenResource(path);
-  if (!resource) {
-    lua_pushfstring(L, "File %s does not exist", path);
-    return LUA_ERRFILE;
-  }
-  int status = load_resource(L, resource, path);
+  if (!resource) return kKRLuaNoFile;
+  int status = load_resource(L, resource, path, chunk);
   krCloseResource(resource);
   return status;
 }
@@ -73,7 +71,7 @@ void krLuaRunFile(lua_State* L, const char* name) {
     delete[] path;
     return;
   }
-  int status = load_resource(L, resource, path);
+  int status = load_resource(L, resource, path, chunk_name(path).c_str());
   krCloseResource(resource);
   delete[] path;
   if (status != 0) {
@@ -87,20 +85,11 @@ static int import_func(lua_State* L) {
   int nargs = krLuaCheckNArgs(L, 1);
   if (!lua_isstring(L, 1)) return luaL_error(L, "The import function requires a string argument.");
   char* path = krResourcePath(lua_tostring(L, 1), ".lua");
-  int status;
-  if (const char* cached = krLuaReadCache(path)) {
-    status = luaL_loadbuffer(L, cached, strlen(cached), chunk_name(path).c_str());
-  } else {
-    KRResource* resource = krOpenResource(path);
-    if (!resource) {
-      luaL_where(L, 1);
-      lua_pushfstring(L, "File %s does not exist", path);
-      lua_concat(L, 2);
-      delete[] path;
-      return lua_error(L);
-    }
-    status = load_resource(L, resource, path);
-    krCloseResource(resource);
+  int status = krLuaLoadGameFile(L, path, chunk_name(path).c_str());
+  if (status == kKRLuaNoFile) {
+    luaL_where(L, 1);
+    lua_pushfstring(L, "File %s does not exist", path);
+    lua_concat(L, 2);
   }
   delete[] path;
   if (status != 0) return lua_error(L);

@@ -22,6 +22,8 @@
   X(OpenURL)                    \
   X(SetAppShortName)            \
   X(SampleAccelerometer)        \
-  X(ReadGamePadState)
+  X(ReadGamePadState)           \
+  X(ReadFile)                   \
+  X(SaveScreenshot)
 
 void krOpenRuntime(KRRegistry* registry) { KR_REGISTER(registry, KR_RUNTIME_CLASSES, KR_RUNTIME_FUNCTIONS); }

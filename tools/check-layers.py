@@ -25,6 +25,7 @@ OUTSIDE_HEADERS = [
     ("curl/", ("PkgConfig::CURL",)),
     ("png.h", ("PkgConfig::PNG",)),
     ("ft2build.h", ("PkgConfig::FREETYPE",)),
+    ("zip.h", ("PkgConfig::LIBZIP",)),
     ("vorbis/", ("PkgConfig::VORBISFILE",)),
     ("lua.hpp", ("karvel_lua",)),
     ("lua.h", ("karvel_lua",)),

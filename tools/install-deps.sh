@@ -12,6 +12,8 @@ PACKAGES=(
   libopenal-dev libopenal1 libvorbis-dev
   libbox2d-dev
   libcurl4-openssl-dev ca-certificates
+  libzip-dev zip
+  dpkg-dev file
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick python3-xlib openssl
   libgl1-mesa-dri mesa-utils

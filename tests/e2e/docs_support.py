@@ -3,9 +3,10 @@ read into entries, and the guide's code blocks."""
 import json
 import os
 import re
+import shutil
 import subprocess
 
-from karvel_e2e import BINARY
+from karvel_e2e import BINARY, write_game
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 REFERENCE = os.path.join(ROOT, "docs", "reference")
@@ -145,3 +146,24 @@ def guide_files():
         else:
             files[name] = body
     return files, problems
+
+
+def guide_assets():
+    """The assets the guide's cp command copies into the game."""
+    with open(GUIDE) as f:
+        command = re.search(r"^cp docs/guide/assets/\{([^}]*)\} catch/$", f.read(), re.M)
+    if command is None:
+        raise AssertionError("the guide has no cp command for its assets")
+    return command.group(1).split(",")
+
+
+def write_guide_game(directory):
+    """The guide's game, its code blocks and its assets, under directory; returns its folder."""
+    files, problems = guide_files()
+    if problems or "catch/main.lua" not in files:
+        raise AssertionError("the guide's code blocks: %r" % (problems or "no catch/main.lua"))
+    write_game(directory, files)
+    game_dir = os.path.join(directory, "catch")
+    for asset in guide_assets():
+        shutil.copy(os.path.join(GUIDE_ASSETS, asset), game_dir)
+    return game_dir

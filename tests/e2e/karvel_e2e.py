@@ -87,12 +87,14 @@ def _parse_ppm(data):
 
 
 class Game:
-    def __init__(self, game_dir, *args, home=None, binary=None, environment=None, file_size_limit=None):
-        """environment: variables to set for the game, None as a value unsets one;
-        file_size_limit: RLIMIT_FSIZE in bytes."""
+    def __init__(self, game_dir, *args, home=None, binary=None, environment=None, file_size_limit=None, cwd=None):
+        """game_dir: None runs karvel without one; environment: variables to set for
+        the game, None as a value unsets one; file_size_limit: RLIMIT_FSIZE in bytes;
+        cwd: the directory karvel starts in."""
         self.binary = binary or BINARY
         self.environment = environment or {}
         self.file_size_limit = file_size_limit
+        self.cwd = cwd
         self.game_dir = game_dir
         self.args = list(args)
         self._own_home = home is None
@@ -127,7 +129,8 @@ class Game:
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 
         self._stderr = open(self._stderr_path, "wb")
-        self.process = subprocess.Popen([self.binary] + self.args + [self.game_dir],
+        game = [self.game_dir] if self.game_dir is not None else []
+        self.process = subprocess.Popen([self.binary] + self.args + game, cwd=self.cwd,
                                         stdout=subprocess.DEVNULL, stderr=self._stderr, env=env,
                                         preexec_fn=limit_file_size if limit is not None else None)
 
@@ -227,9 +230,29 @@ class Game:
         d.close()
 
     def screenshot(self):
-        data = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"],
-                              capture_output=True, check=True).stdout
-        return _parse_ppm(data)
+        return window_screenshot(self.window)
+
+
+def window_screenshot(window):
+    """The pixels of an X window, by its id."""
+    data = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"],
+                          capture_output=True, check=True).stdout
+    return _parse_ppm(data)
+
+
+def still_screen(take, timeout=15):
+    """take() until two pictures 0.3 s apart are the same and not of one colour (the
+    cleared frame a window shows before the game's first); that picture. None when the
+    screen never stands still."""
+    deadline = time.time() + timeout
+    shot = take()
+    while time.time() < deadline:
+        time.sleep(0.3)
+        again = take()
+        if again.rgb == shot.rgb and again.rgb.count(again.rgb[:3]) * 3 != len(again.rgb):
+            return shot
+        shot = again
+    return None
 
 
 class GameTestCase(unittest.TestCase):

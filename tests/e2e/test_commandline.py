@@ -22,7 +22,7 @@ class CommandLineTest(GameTestCase):
         help = run("--help")
         self.assertEqual(help.returncode, 0, help.stderr)
         self.assertTrue(help.stdout.startswith("usage: karvel [options] [GAME_DIR]\n"))
-        for text in ("-fullscreen", "--link ", "--link-address ADDR", "--link-port PORT", "Ctrl+Esc", "Ctrl+F",
+        for text in ("-fullscreen", "--fullscreen", "--link ", "--link-address ADDR", "--link-port PORT", "Ctrl+Esc", "Ctrl+F",
                      "~/.SHORT_NAME/krstate", "Anyone who can reach the link's port can"):
             self.assertIn(text, help.stdout)
         self.assertEqual(help.stderr, "")
@@ -33,7 +33,7 @@ class CommandLineTest(GameTestCase):
 
     def test_mistakes_print_one_line_and_the_usage(self):
         game = self.game("game", {"config.lua": 'kr.config.short_name = "e2ecmd"\n'})
-        cases = [(["--fullscreen", game], "karvel: unknown option --fullscreen"),
+        cases = [(["--full-screen", game], "karvel: unknown option --full-screen"),
                  ([game, "extra_arg"], "karvel: more than one game directory: %s and extra_arg" % game),
                  (["--link-port"], "karvel: --link-port needs a value (PORT)")]
         for args, line in cases:

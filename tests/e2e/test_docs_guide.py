@@ -9,36 +9,22 @@ import sys
 import tempfile
 import unittest
 
-from docs_support import ERROR_LINE, GUIDE, GUIDE_ASSETS, REFERENCE, ROOT, guide_files
+from docs_support import ERROR_LINE, GUIDE, GUIDE_ASSETS, REFERENCE, ROOT, guide_assets, guide_files, write_guide_game
 from karvel_e2e import Game, GameTestCase
 
 
 class GuideTest(GameTestCase):
     """The guide's game, made of its code blocks and its assets, runs and plays."""
 
-    def guide_assets(self):
-        """The assets the guide's cp command copies into the game."""
-        with open(GUIDE) as f:
-            command = re.search(r"^cp docs/guide/assets/\{([^}]*)\} catch/$", f.read(), re.M)
-        self.assertIsNotNone(command, "the guide's cp command")
-        return command.group(1).split(",")
-
     def make_game(self):
-        files, problems = guide_files()
-        self.assertEqual(problems, [])
-        self.assertIn("catch/main.lua", files)
-        game_dir = self.game("guide", files)
-        game_dir = os.path.join(game_dir, "catch")
-        for asset in self.guide_assets():
-            shutil.copy(os.path.join(GUIDE_ASSETS, asset), game_dir)
-        return game_dir
+        return write_guide_game(os.path.join(self.scratch, "guide"))
 
     def test_the_file_listing_is_the_game(self):
         files, _ = guide_files()
         with open(GUIDE) as f:
             listing = re.search(r"^```text\ncatch/\n(.*?)^```$", f.read(), re.M | re.S).group(1).split()
         self.assertEqual(sorted(listing),
-                         sorted([os.path.basename(name) for name in files] + self.guide_assets()))
+                         sorted([os.path.basename(name) for name in files] + guide_assets()))
 
     def assertNoErrorLines(self, game):
         bad = [line for line in game.lines() if ERROR_LINE.search(line)]
@@ -83,16 +69,29 @@ class GuideTest(GameTestCase):
 
 
 class InstalledDocsTest(unittest.TestCase):
-    def test_the_guide_and_the_reference_ship_with_karvel(self):
+    def test_the_guide_the_reference_and_the_readme_ship_with_karvel(self):
         prefix = tempfile.mkdtemp(prefix="karvel-install.")
         try:
             subprocess.run(["cmake", "--install", os.environ.get("KARVEL_BUILD_DIR", "build"), "--prefix", prefix],
                            check=True, capture_output=True, timeout=120)
             docs = os.path.join(prefix, "share", "doc", "karvel")
-            for page in ["guide.md", "guide/assets/font-layout.png"] + [
-                    os.path.join("reference", p) for p in os.listdir(REFERENCE)]:
-                self.assertTrue(filecmp.cmp(os.path.join(ROOT, "docs", page), os.path.join(docs, page),
-                                            shallow=False), page)
+            examples = os.path.join(prefix, "share", "karvel", "examples")
+            self.assertTrue(filecmp.cmp(os.path.join(ROOT, "docs", "guide", "assets", "font-layout.png"),
+                                        os.path.join(docs, "guide", "assets", "font-layout.png"), shallow=False))
+            pages = ["guide.md", "README.md"] + [os.path.join("reference", p) for p in os.listdir(REFERENCE)]
+            for page in pages:
+                source = os.path.join(ROOT, page if page == "README.md" else os.path.join("docs", page))
+                with open(source) as f, open(os.path.join(docs, page)) as g:
+                    written, installed = f.read(), g.read()
+                # Only the commands and the examples' folder change.
+                expected = re.sub(r"build/(push/)?karvel", "karvel", written)
+                expected = expected.replace("[docs/", "[").replace("](docs/", "](")
+                if page == "guide.md":
+                    expected = expected.replace("`data/`", "`%s/demo/`" % examples)
+                expected = re.sub(r"(^|[^/A-Za-z_.-])examples/", r"\g<1>%s/" % examples, expected, flags=re.M)
+                self.assertEqual(installed, expected, page)
+                for game in set(re.findall(re.escape(examples) + r"/([a-z]\w*)", installed)):
+                    self.assertTrue(os.path.exists(os.path.join(examples, game, "config.lua")), page + ": " + game)
         finally:
             shutil.rmtree(prefix, ignore_errors=True)
 

@@ -62,7 +62,7 @@ class HostTest(GameTestCase):
             self.assertEqual(game.wait_exit(), 0)
 
     def test_fullscreen_from_the_command_line(self):
-        for args in (["-fullscreen"],):
+        for args in (["-fullscreen"], ["--fullscreen"]):
             with Game(self.game("cmdline", KEY_LOGGER), *args) as game:
                 game.wait_window()
                 game.wait_line(": config fullscreen=true$")

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/krgamefilter.h"
 #include "base/krutil.h"
 #include "devlink/krnet.h"
 #include "formats/krsha1.h"
@@ -189,7 +190,7 @@ void PushSession::push_all() {
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
     struct stat st;
-    if (krPushIgnores(name) || stat((settings_.dir + "/" + name).c_str(), &st) != 0) continue;
+    if (krIgnoredGameFile(name) || stat((settings_.dir + "/" + name).c_str(), &st) != 0) continue;
     if (S_ISREG(st.st_mode)) {
       names.push_back(name);
     } else if (S_ISDIR(st.st_mode)) {

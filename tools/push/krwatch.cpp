@@ -7,19 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-bool krPushIgnores(const std::string& name) {
-  static const char* const suffixes[] = {"~", ".swp", ".swx", ".swo", ".tmp", ".bak", ".orig", ".part"};
-  auto ends_with = [&name](const std::string& end) {
-    return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
-  };
-  if (name.empty() || name[0] == '.') return true;  // also the game's own .NAME.sync files
-  if (name.size() > 1 && name.front() == '#' && name.back() == '#') return true;  // Emacs auto-save
-  if (name.find("___jb_") != std::string::npos) return true;                       // JetBrains
-  if (std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return true;  // vim's probe of whether the directory is writable ("4913")
-  }
-  return std::any_of(std::begin(suffixes), std::end(suffixes), ends_with);
-}
+#include "base/krgamefilter.h"
 
 KRDirectoryWatch::KRDirectoryWatch(const std::string& dir) {
   fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -43,7 +31,7 @@ std::vector<std::string> KRDirectoryWatch::changes() {
       at += sizeof(inotify_event) + event->len;
       if (event->len == 0 || (event->mask & IN_ISDIR)) continue;
       std::string name = event->name;
-      if (!krPushIgnores(name) && std::find(names.begin(), names.end(), name) == names.end()) {
+      if (!krIgnoredGameFile(name) && std::find(names.begin(), names.end(), name) == names.end()) {
         names.push_back(name);
       }
     }

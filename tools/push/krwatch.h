@@ -17,14 +17,10 @@ class KRDirectoryWatch {
   // Readable when changes wait; for poll().
   int fd() const { return fd_; }
   // The names changed since the last call, each once, in the order first
-  // seen, leaving out the files krPushIgnores.
+  // seen, leaving out the files krIgnoredGameFile names.
   std::vector<std::string> changes();
 
  private:
   int fd_ = -1;
   std::string error_;
 };
-
-// Hidden files and the temporary and backup files of editors (vim, Emacs,
-// gedit, JetBrains and others): never pushed.
-bool krPushIgnores(const std::string& name);

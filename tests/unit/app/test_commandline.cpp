@@ -28,6 +28,7 @@ TEST(CommandLine, Arguments) {
       {{}, "data", false, false},
       {{"-fullscreen", "game"}, "game", true, false},
       {{"game", "-fullscreen"}, "game", true, false},
+      {{"--fullscreen", "game"}, "game", true, false},
       {{"--link", "game"}, "game", false, true},
       {{"game", "--link-port", "15000"}, "game", false, true},
   };
@@ -56,7 +57,9 @@ TEST(CommandLine, MistakesAreOneLine) {
     std::vector<std::string> args;
     std::string error;
   } cases[] = {
-      {{"--fullscreen", "game"}, "unknown option --fullscreen"},
+      {{"--full-screen", "game"}, "unknown option --full-screen"},
+      {{"-o", "out.karvel"}, "-o goes with --pack or --bundle"},
+      {{"--bundle", "game"}, "--bundle needs -o OUT"},
       {{"-fullscreenX"}, "unknown option -fullscreenX"},
       {{"one", "two"}, "more than one game directory: one and two"},
       {{"game", "--link-port"}, "--link-port needs a value (PORT)"},
@@ -80,7 +83,7 @@ TEST(CommandLine, GameDirectoryProblems) {
   EXPECT_EQ(krGameDirectoryProblem(game.path().c_str()), "karvel: no game in " + game.path() + " (it has no config.lua)");
   game.write("config.lua", "");
   EXPECT_EQ(krGameDirectoryProblem(game.file("config.lua").c_str()),
-            "karvel: no game in " + game.file("config.lua") + " (not a directory)");
+            "karvel: no game in " + game.file("config.lua") + " (not a directory or a zip archive)");
   EXPECT_EQ(krGameDirectoryProblem(game.path().c_str()), "");
 }
 

@@ -256,6 +256,22 @@ TEST_F(SavedState, FailedWriteKeepsThePreviousFile) {
   });
 }
 
+TEST_F(SavedState, SaveFileThatCannotBeWrittenKeepsThePreviousFile) {
+  in_child([&] {
+    LuaState script;
+    EXPECT_EQ(script.eval("kr.WriteSaveFile('slot', 'old')"), "true");
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {4096, 4096};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    LogCapture log;
+    std::string message = "Error writing " + data_dir() + "/slot: File too large. The previous file is kept.";
+    EXPECT_EQ(script.eval("select(2, kr.WriteSaveFile('slot', string.rep('x', 100000)))"), message);
+    EXPECT_TRUE(has_line(log, message));
+    EXPECT_EQ(read_file(data_dir() + "/slot"), "old");
+    EXPECT_EQ(count_files(data_dir()), 1);
+  });
+}
+
 TEST_F(SavedState, SavesAndRestoresRemoveOnlyTheTemporariesOfEndedProcesses) {
   in_child([&] {
     pid_t ended = fork();

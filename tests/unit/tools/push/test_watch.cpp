@@ -14,22 +14,6 @@
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-TEST(PushIgnores, EditorFilesButNotTheGamesOwn) {
-  const struct {
-    const char* name;
-    bool ignored;
-  } cases[] = {
-      {"main.lua", false},        {"ship.png", false},          {"click.wav", false},
-      {"theme.ogg", false},       {"ship.obj", false},          {"level2.lua", false},
-      {"main.lua~", true},        {".main.lua.swp", true},      {".main.lua.swx", true},
-      {"#main.lua#", true},       {".#main.lua", true},         {"4913", true},
-      {"main.lua___jb_tmp___", true}, {".main.lua.sync", true}, {".goutputstream-ABC123", true},
-      {"notes.tmp", true},        {"main.lua.bak", true},       {"main.lua.orig", true},
-      {"#", false},               {"a#", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(krPushIgnores(c.name), c.ignored) << c.name;
-}
-
 TEST(DirectoryWatch, WrittenAndMovedInFilesOnceEach) {
   TempDir dir;
   KRDirectoryWatch watch(dir.path());

@@ -1,0 +1,5 @@
+local M = {}
+function M.fail()
+  error("from pkg.mod")
+end
+return M
