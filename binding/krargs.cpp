@@ -1,5 +1,7 @@
 #include "binding/krargs.h"
 
+#include <cstdio>
+
 int krLuaAbsIndex(lua_State* L, int index) {
   return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
 }
@@ -16,7 +18,11 @@ double krLuaCheckNumberIn(lua_State* L, int index, double low, double high, cons
   double value = lua_tonumber(L, index);
   // Written so that NaN fails too.
   if (!lua_isnumber(L, index) || !(value >= low && value <= high)) {
-    luaL_error(L, "%s must be a number from %g to %g, got %s", what, low, high, krLuaValueName(L, index));
+    // Lua's own formatting knows no %g.
+    char message[256];
+    snprintf(message, sizeof message, "%s must be a number from %g to %g, got %s", what, low, high,
+             krLuaValueName(L, index));
+    luaL_error(L, "%s", message);
   }
   return value;
 }

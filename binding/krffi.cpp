@@ -301,6 +301,10 @@ void krLuaPushMetatable(lua_State* L, const KRTypeDef* def) {
 
 bool krLuaIsInstance(lua_State* L, int index, const KRTypeDef* def) {
   if (!lua_getmetatable(L, index)) return false;
+  if (!krLuaHasOwnMetatable(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index, -1)) {
+    lua_pop(L, 1);
+    return false;
+  }
   lua_pushlightuserdata(L, const_cast<KRTypeDef*>(def));
   lua_rawget(L, -2);
   bool is = lua_toboolean(L, -1);

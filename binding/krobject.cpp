@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "base/krutil.h"
@@ -419,12 +420,62 @@ static bool still_in_use(lua_State* L, int object) {
   return live;
 }
 
+// --- class tags ---
+// An engine object's userdata ends in a tag holding the address of the
+// metatable the engine gave it, which the class checks of arguments compare:
+// a userdata wearing a metatable that is not its own is no engine object.
+// Field reads, the hot path, rely on debug.setmetatable refusing to move
+// class metatables (krLuaGuardedSetMetatable).
+
+namespace {
+struct KRObjectTag {
+  uint64_t magic;
+  const void* metatable;
+};
+constexpr uint64_t kTagMagic = 0x6761746c6576726bull;  // "krveltag"
+}  // namespace
+
+static size_t tag_offset(int size) { return (static_cast<size_t>(size) + 15) & ~static_cast<size_t>(15); }
+
+// Gives the userdata at obj the metatable at mt, and the tag that says so.
+static void set_own_metatable(lua_State* L, int obj, int mt) {
+  obj = krLuaAbsIndex(L, obj);
+  KRObjectTag tag{kTagMagic, lua_topointer(L, mt)};
+  size_t length = lua_objlen(L, obj);
+  memcpy(static_cast<char*>(lua_touserdata(L, obj)) + length - sizeof tag, &tag, sizeof tag);
+  lua_pushvalue(L, mt);
+  lua_setmetatable(L, obj);
+}
+
+bool krLuaHasOwnMetatable(lua_State* L, int obj, int mt) {
+  if (lua_type(L, obj) != LUA_TUSERDATA) return false;
+  size_t length = lua_objlen(L, obj);
+  if (length < sizeof(KRObjectTag)) return false;
+  KRObjectTag tag;
+  memcpy(&tag, static_cast<const char*>(lua_touserdata(L, obj)) + length - sizeof tag, sizeof tag);
+  return tag.magic == kTagMagic && tag.metatable == lua_topointer(L, mt);
+}
+
+bool krLuaIsClassMetatable(lua_State* L, int index) {
+  if (!lua_istable(L, index)) return false;
+  krLuaPushMetatable(L, KRClassOf<KRObject>::type());
+  bool is = lua_rawequal(L, -1, index);
+  lua_pop(L, 1);
+  if (is) return true;
+  lua_pushlightuserdata(L, const_cast<KRTypeDef*>(KRClassOf<KRObject>::type()));
+  lua_rawget(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
+  is = lua_toboolean(L, -1);
+  lua_pop(L, 1);
+  return is;
+}
+
 // Pushes a zero-filled userdata with a new empty environment table, entered
-// in the live objects. It gets its metatable, and with it a finalizer, once
-// the object inside is built.
+// in the live objects, with room for its tag. It gets its metatable, and
+// with it a finalizer, once the object inside is built.
 static void* push_userdata(lua_State* L, int size) {
-  void* memory = lua_newuserdata(L, size);
-  memset(memory, 0, size);
+  size_t length = tag_offset(size) + sizeof(KRObjectTag);
+  void* memory = lua_newuserdata(L, length);
+  memset(memory, 0, length);
   lua_newtable(L);
   lua_setfenv(L, -2);
   push_live_objects(L);
@@ -440,7 +491,8 @@ static void* push_userdata(lua_State* L, int size) {
 void* krLuaAllocUserData(lua_State* L, const KRTypeDef* def) {
   void* memory = push_userdata(L, def->size);
   krLuaPushMetatable(L, def);
-  lua_setmetatable(L, -2);
+  set_own_metatable(L, -2, -1);
+  lua_pop(L, 1);
   return memory;
 }
 
@@ -465,8 +517,7 @@ int constructor_func_default(lua_State* L) {
   const KRTypeDef* def = static_cast<const KRTypeDef*>(lua_touserdata(L, lua_upvalueindex(1)));
   const int mt = lua_upvalueindex(2);
   def->construct(push_userdata(L, def->size));
-  lua_pushvalue(L, mt);
-  lua_setmetatable(L, -2);
+  set_own_metatable(L, -1, mt);
   const int obj = nargs + 1;
 
   int arg = 1;

@@ -21,6 +21,12 @@ class KRObject {
 };
 KR_DECLARE_CLASS(KRObject);
 
+// Whether the userdata at obj is an engine object wearing the metatable at
+// mt that the engine gave it (the tag at the end of its memory says so).
+bool krLuaHasOwnMetatable(lua_State* L, int obj, int mt);
+// Whether the value at index is the metatable of an engine class.
+bool krLuaIsClassMetatable(lua_State* L, int index);
+
 // Takes the metatable off the userdata on top, whose object was never
 // built, so that the collector does not destroy it.
 void krLuaForgetUnbuilt(lua_State* L);

@@ -403,3 +403,34 @@ TEST_F(EngineHelperTest, GetterAndSetterLookupsByKind) {
   }
   lua_settop(L, 0);
 }
+
+// Past debug.setmetatable's guard (C code can still do it), a userdata that
+// wears a class's metatable it was not made with is still no instance.
+TEST_F(EngineHelperTest, ClassChecksReadTheObjectsOwnTagNotTheMetatableAlone) {
+  lua_State* L = lua.L;
+  ASSERT_EQ(lua.run("n = test.Node(); other = test.Other()"), "");
+  lua_getglobal(L, "n");
+  ASSERT_TRUE(lua_getmetatable(L, -1));
+  const int node_mt = lua_gettop(L);
+
+  lua_getglobal(L, "other");
+  lua_getmetatable(L, -1);
+  const int other_mt = lua_gettop(L);
+  lua_pushvalue(L, other_mt - 1);
+  lua_pushvalue(L, node_mt);
+  lua_setmetatable(L, -2);
+  EXPECT_FALSE(kr_is_TestNode(L, -1)) << "another class's object";
+  lua_pushvalue(L, other_mt);
+  lua_setmetatable(L, -2);
+  EXPECT_TRUE(kr_is_TestOther(L, -1)) << "back in its own metatable";
+  lua_pop(L, 1);
+
+  lua_newuserdata(L, 64);
+  lua_pushvalue(L, node_mt);
+  lua_setmetatable(L, -2);
+  EXPECT_FALSE(kr_is_TestNode(L, -1)) << "a userdata the engine never made";
+  EXPECT_FALSE(kr_is_KRObject(L, -1));
+  lua_pushnil(L);
+  lua_setmetatable(L, -2);
+  lua_settop(L, 0);
+}
