@@ -204,27 +204,27 @@ at = {
 
     def test_gain_and_the_master_volume_scale_what_plays(self):
         main = """
-local s = kr.LoadSamples{"long"}
+local s = kr.LoadSamples{"long", "other"}
 local t = kr.Track()
 t:Queue(s.long)
 local one
 at = {
   [1] = function() kr.root.child = t; t:Play() end,
-  [60] = function() one = s.long:Play() end,
+  [60] = function() one = s.other:Play() end,
   [120] = function() one.gain = 0.5 end,
   [180] = function() kr.SetMasterVolume(0.25) end,
   [240] = kr.Quit,
 }
 """
-        lines, mix = self.play({"long.wav": tone_wav(5.0, 330)}, main)
+        lines, mix = self.play({"long.wav": tone_wav(5.0, 330), "other.wav": tone_wav(5.0, 495)}, main)
         # 0.5 s in the middle of each second: track alone, track and
         # one-shot, with the one-shot at half gain, then all at a quarter.
+        # The two tones differ in pitch, so their energies add whatever the
+        # moment the one-shot starts.
         start = onset(mix)
         levels = [energy(mix[seconds_after(start, t + 0.25, t + 0.75)]) for t in range(4)]
         amplitude = [math.sqrt(level) for level in levels]
-        # The two copies start at different times, so their sum's level
-        # depends on their phase; the ratios that do not are checked.
-        self.assertGreater(amplitude[1], amplitude[0] * 1.05, "the one-shot adds to the track")
+        self.assertGreater(amplitude[1], amplitude[0] * 1.3, "the one-shot adds to the track")
         self.assertLess(amplitude[2], amplitude[1], "the one-shot's gain went down")
         self.assertAlmostEqual(amplitude[3] / amplitude[2], 0.25, delta=0.03, msg=amplitude)
 
