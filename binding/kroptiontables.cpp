@@ -82,15 +82,27 @@ static bool warned_before(lua_State* L, const std::string& id) {
   return before;
 }
 
+// " (did you mean 'k'?)" for the closest candidate, or nothing.
+static std::string suggestion(const char* key, const std::vector<const char*>& candidates) {
+  const char* near = closest(key, candidates);
+  return near ? std::string(" (did you mean '") + near + "'?)" : std::string();
+}
+
 static void warn(lua_State* L, const char* key, const char* function, const std::vector<const char*>& candidates) {
   std::string site = script_site(L);
   if (warned_before(L, site + function + '\n' + key)) return;
-  const char* suggestion = closest(key, candidates);
-  if (suggestion) {
-    krLog("%sWARNING: unknown option '%s' to %s (did you mean '%s'?)", site.c_str(), key, function, suggestion);
-  } else {
-    krLog("%sWARNING: unknown option '%s' to %s", site.c_str(), key, function);
+  krLog("%sWARNING: unknown option '%s' to %s%s", site.c_str(), key, function, suggestion(key, candidates).c_str());
+}
+
+// The string keys of the table at index; valid while it is on the stack.
+static std::vector<const char*> string_keys(lua_State* L, int index) {
+  std::vector<const char*> names;
+  lua_pushnil(L);
+  while (lua_next(L, index)) {
+    if (lua_type(L, -2) == LUA_TSTRING) names.push_back(lua_tostring(L, -2));
+    lua_pop(L, 1);
   }
+  return names;
 }
 
 void krLuaCheckOptions(lua_State* L, int table, const char* function, std::initializer_list<const char*> known) {
@@ -117,4 +129,21 @@ void krLuaWarnUnknownOption(lua_State* L, int key, const char* function, int can
     lua_pop(L, 1);
   }
   warn(L, lua_tostring(L, key), function, names);
+}
+
+void krLuaCheckSettings(lua_State* L, int table, const char* name, int known) {
+  table = krLuaAbsIndex(L, table);
+  known = krLuaAbsIndex(L, known);
+  lua_pushnil(L);
+  while (lua_next(L, table)) {
+    lua_pop(L, 1);
+    if (lua_type(L, -1) != LUA_TSTRING) continue;
+    lua_pushvalue(L, -1);
+    lua_rawget(L, known);
+    bool found = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    const char* key = lua_tostring(L, -1);
+    if (found || warned_before(L, std::string(name) + '\n' + key)) continue;
+    krLog("WARNING: unknown key '%s' in %s%s", key, name, suggestion(key, string_keys(L, known)).c_str());
+  }
 }

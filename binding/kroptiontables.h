@@ -17,3 +17,8 @@ void krLuaCheckOptions(lua_State* L, int table, const char* function, std::initi
 // the stack index of the value) answers true.
 void krLuaWarnUnknownOption(lua_State* L, int key, const char* function, int candidates,
                             bool (*accept)(lua_State* L, int value));
+
+// A table of settings that scripts fill by assignment rather than pass to a
+// call (kr.config): each string key that is not a key of the table at known
+// is reported once, "unknown key 'k' in name", without a call site.
+void krLuaCheckSettings(lua_State* L, int table, const char* name, int known);

@@ -11,6 +11,7 @@
 
 #include "binding/krargs.h"
 #include "binding/krfunctions.h"
+#include "binding/kroptiontables.h"
 #include "base/krresource.h"
 #include "base/krutil.h"
 #include "nodes/krpacker.h"
@@ -221,6 +222,7 @@ KRFontFaceOptions read_options(lua_State* L, int size_index, int options) {
   face_options.pixel_size = static_cast<int>(std::lround(size));
   if (lua_isnoneornil(L, options)) return face_options;
   luaL_checktype(L, options, LUA_TTABLE);
+  krLuaCheckOptions(L, options, "kr.LoadFont", {"hinting", "sharp"});
   lua_getfield(L, options, "hinting");
   if (!lua_isnil(L, -1)) {
     const char* name = lua_tostring(L, -1);

@@ -1,6 +1,7 @@
 // Contact events: the contacts that began and ended in a world, recorded by
-// Box2D's contact listener while it steps (no script runs then) and handed
-// to scripts by world:Contacts().
+// Box2D's contact listener while it steps and handed to scripts by
+// world:Contacts(). Begin and end run no script (the pre- and post-solve
+// callbacks of physics/krcallbacks.h do).
 //
 // Records point at fixtures' engine objects, which may be collected once a
 // fixture is destroyed: a fixture that goes forgets itself in every record

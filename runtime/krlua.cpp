@@ -14,6 +14,7 @@
 #include "binding/krffi.h"
 #include "binding/krfunctions.h"
 #include "binding/krluacall.h"
+#include "binding/kroptiontables.h"
 #include "binding/krweakref.h"
 #include "gfx/krgraphics.h"
 #include "gfx/kropengl.h"
@@ -86,13 +87,25 @@ static bool running() { return RT.L && !RT.suspended && (!RT.failed || RT.screen
 
 // --- set-up and teardown ---
 
+// check_settings(table, name, known): warns about the keys of a settings
+// table that are not keys of known.
+static int check_settings(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  const char* name = luaL_checkstring(L, 2);
+  luaL_checktype(L, 3, LUA_TTABLE);
+  krLuaCheckSettings(L, 1, name, 3);
+  return 0;
+}
+
 // Each module is called with one table of engine helpers that games do not
 // see: raise_thread_error(thread, message) re-raises a coroutine's error
-// with that coroutine's traceback.
+// with that coroutine's traceback; check_settings as above.
 static void run_library_modules(lua_State* L, const KRLuaModuleHook& before_module) {
   lua_newtable(L);
   lua_pushcfunction(L, krLuaBarrier<krLuaRaiseThreadError>);
   lua_setfield(L, -2, "raise_thread_error");
+  lua_pushcfunction(L, krLuaBarrier<check_settings>);
+  lua_setfield(L, -2, "check_settings");
   const int helpers = lua_gettop(L);
   lua_newtable(L);
   const int wrapped = lua_gettop(L);

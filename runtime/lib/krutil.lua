@@ -1,6 +1,8 @@
 -- Table helpers, small game utilities, and the game configuration with the
 -- set-up that applies it after the game's config file has run.
 
+local engine = ...
+
 -- --- table helpers ---
 
 function table.clone(t)
@@ -134,8 +136,14 @@ kr.config = {
   title = "Daubery",
 }
 
+-- The keys kr._Setup reads or sets: the defaults above, the name games must
+-- give, and the values derived from the others.
+local config_keys = {short_name = true, world_width = true, world_height = true, orientation = true}
+for key in pairs(kr.config) do config_keys[key] = true end
+
 function kr._Setup()
   local config = kr.config
+  engine.check_settings(config, "kr.config", config_keys)
   config.world_width = config.world_right - config.world_left
   config.world_height = config.world_top - config.world_bottom
   if not config.short_name then

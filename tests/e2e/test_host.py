@@ -61,6 +61,32 @@ class HostTest(GameTestCase):
             game.key("ctrl+Escape")
             self.assertEqual(game.wait_exit(), 0)
 
+    def test_unknown_config_keys_are_reported_once_each(self):
+        files = {"config.lua": 'kr.config.short_name = "e2econfig"\nkr.config.vsinc = false\n'
+                               'kr.config.tittle = "T"\nkr.config.zzzzzzzz = 1\n',
+                 "main.lua": 'log("main ran")\nkr.Quit()\n'}
+        with Game(self.game("config_keys", files)) as game:
+            game.wait_line("main ran")
+            self.assertEqual(game.wait_exit(), 0)
+            warnings = sorted(l for l in game.lines() if "WARNING" in l)
+        self.assertEqual(warnings, [
+            "WARNING: unknown key 'tittle' in kr.config (did you mean 'title'?)",
+            "WARNING: unknown key 'vsinc' in kr.config (did you mean 'vsync'?)",
+            "WARNING: unknown key 'zzzzzzzz' in kr.config",
+        ])
+
+    def test_a_config_of_known_keys_prints_nothing(self):
+        keys = ('kr.config.short_name = "e2econfig"\nkr.config.design_width = 800\nkr.config.design_height = 600\n'
+                'kr.config.world_left, kr.config.world_right = -4, 4\n'
+                'kr.config.world_bottom, kr.config.world_top = -3, 3\nkr.config.start_script = "main"\n'
+                'kr.config.vsync = true\nkr.config.fixed_update_time = 1 / 60\nkr.config.show_mouse_cursor = true\n'
+                'kr.config.fullscreen = false\nkr.config.letterbox = false\nkr.config.title = "T"\n')
+        files = {"config.lua": keys, "main.lua": 'log("main ran")\nkr.Quit()\n'}
+        with Game(self.game("config_known", files)) as game:
+            game.wait_line("main ran")
+            self.assertEqual(game.wait_exit(), 0)
+            self.assertEqual([l for l in game.lines() if l != "main.lua:1: main ran"], [])
+
     def test_fullscreen_from_the_command_line(self):
         for args in (["-fullscreen"], ["--fullscreen"]):
             with Game(self.game("cmdline", KEY_LOGGER), *args) as game:

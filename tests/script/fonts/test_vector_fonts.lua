@@ -143,3 +143,16 @@ test("a font file that is missing or not a font gives nil and one line", functio
     check(string.find(lines[1], c[2], 1, true), lines[1])
   end
 end)
+
+test("a misspelt option of kr.LoadFont is reported once at the calling line", function()
+  runner.capture_log()
+  for _ = 1, 2 do kr.LoadFont("DejaVuSans.ttf", 20, {hintng = "light", sharp = true}) end
+  local warned = {}
+  for _, line in ipairs(runner.log()) do
+    if line:find("WARNING: unknown option 'hintng' to kr.LoadFont (did you mean 'hinting'?)", 1, true) then
+      warned[#warned + 1] = line
+    end
+  end
+  check_eq(#warned, 1)
+  check(warned[1]:find("test_vector_fonts.lua:%d+: WARNING"), warned[1])
+end)
