@@ -180,7 +180,12 @@ static bool make_folder(const std::string& game, const std::string& out, std::st
   if (mkdir(out.c_str(), 0755) != 0) return fail(out + ": " + strerror(errno));
   std::string lib = out + "/lib";
   if (mkdir(lib.c_str(), 0755) != 0) return fail(lib + ": " + strerror(errno));
-  if (!copy_file(engine, lib + "/karvel", 0755, &problem)) return fail(problem);
+  // Players need no debugging information: a karvel built from source
+  // carries it, and its builder has binutils' objcopy to leave it out.
+  std::string copy = lib + "/karvel";
+  if (!run_program({"objcopy", "--strip-debug", engine, copy}, nullptr) && !copy_file(engine, copy, 0755, &problem)) {
+    return fail(problem);
+  }
   *bundled = 0;
   for (const Library& library : libraries) {
     if (krDesktopLibrary(library.soname)) continue;

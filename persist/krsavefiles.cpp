@@ -14,8 +14,14 @@
 #include "binding/krfunctions.h"
 #include "persist/krreplace.h"
 
-// kr.state's own file; the game writes it through kr.SaveState only.
+// kr.state's own file, and the damaged copies set aside beside it
+// ("krstate.damaged"); the game writes them through kr.SaveState only.
 static const char kStateFile[] = "krstate";
+
+static bool state_file_name(const char* name) {
+  size_t length = strlen(kStateFile);
+  return strncmp(name, kStateFile, length) == 0 && (name[length] == '\0' || name[length] == '.');
+}
 
 const char* krSaveFileNameProblem(const char* name) {
   if (!name[0]) return "is empty";
@@ -25,7 +31,7 @@ const char* krSaveFileNameProblem(const char* name) {
     if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f) return "holds a control character";
   }
   if (name[0] == '.') return "starts with '.'";
-  if (strcmp(name, kStateFile) == 0) return "is the file of kr.state";
+  if (state_file_name(name)) return "is kept for kr.state";
   if (krIsTemporaryName(name)) return "is the name of a temporary file";
   return nullptr;
 }

@@ -8,7 +8,8 @@
 
 // Why name cannot name a save file, or null when it can: a plain file name
 // is not empty, holds no '/' and no control character, does not start with
-// '.', is not a temporary of krReplaceFile and is not the saved state's file.
+// '.', is not a temporary of krReplaceFile and is not the saved state's file
+// or one of its set-aside copies ("krstate", "krstate.damaged").
 const char* krSaveFileNameProblem(const char* name);
 // "<save directory>/<name>" for a name that has no problem; empty when there
 // is no save directory (krAppDataDir has logged why).

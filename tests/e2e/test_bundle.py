@@ -83,6 +83,10 @@ class BundleTest(GameTestCase):
             self.assertIn(name, libs)
         for name in ("libc.so.6", "libGL.so.1", "libX11.so.6", "libstdc++.so.6", "libm.so.6"):
             self.assertNotIn(name, libs, "a desktop's own library stays out")
+        sections = subprocess.run(["objdump", "-h", os.path.join(self.out, "lib", "karvel")], capture_output=True,
+                                  text=True, check=True).stdout
+        self.assertIn(".text", sections)
+        self.assertNotIn(".debug_info", sections, "the players' engine carries no debugging information")
 
     def test_nothing_in_it_needs_a_newer_c_library_than_ubuntu_22_04s(self):
         lib = os.path.join(self.out, "lib")

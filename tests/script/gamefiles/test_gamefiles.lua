@@ -59,7 +59,7 @@ end)
 test("the list leaves out the saved state, hidden files, temporaries and folders", function()
   kr.state = {level = 1}
   kr.SaveState()
-  for _, name in ipairs({".hidden", "slot.tmp.12345.aB3dE5"}) do
+  for _, name in ipairs({".hidden", "slot.tmp.12345.aB3dE5", "krstate.damaged"}) do
     local f = assert(io.open(save_dir() .. name, "wb"))
     f:write("x")
     f:close()
@@ -80,7 +80,8 @@ test("save file names are plain file names", function()
     {"..", "starts with '.'"},
     {".hidden", "starts with '.'"},
     {"tab\there", "holds a control character"},
-    {"krstate", "is the file of kr.state"},
+    {"krstate", "is kept for kr.state"},
+    {"krstate.damaged", "is kept for kr.state"},
     {"slot.tmp.12345.aB3dE5", "is the name of a temporary file"},
     {string.rep("n", 256), "is longer than 255 bytes"},
   }
