@@ -16,7 +16,8 @@ double krLuaCheckNumberIn(lua_State* L, int index, double low, double high, cons
   double value = lua_tonumber(L, index);
   // Written so that NaN fails too.
   if (!lua_isnumber(L, index) || !(value >= low && value <= high)) {
-    luaL_error(L, "%s must be a number from %g to %g, got %s", what, low, high, krLuaValueName(L, index));
+    // %f, not %g: PUC Lua's lua_pushfstring knows no %g (both Luas write %f as %.14g).
+    luaL_error(L, "%s must be a number from %f to %f, got %s", what, low, high, krLuaValueName(L, index));
   }
   return value;
 }
