@@ -302,6 +302,9 @@ void krLuaAdvance(double dt) {
 static void deliver(const KREvent& event);
 
 void krLuaResizeWindow(float width, float height) {
+  // A window of no size (minimised, on some systems) has no fit: the last
+  // one stays.
+  if (width < 1 || height < 1) return;
   krResizeScreen(static_cast<int>(width), static_cast<int>(height));
   if (!RT.initialized) return;
   krAdjustViewportAspectRatio();

@@ -37,7 +37,8 @@ void krLuaKeyUp(KRKey key, KRKeySide side = KR_SIDE_NONE);
 void krLuaTextInput(const char* utf8);
 void krLuaFocus(bool focused);
 // The window's new size in pixels. Once scripts run, the viewport is
-// fitted again and published, and a "resize" event follows.
+// fitted again and published, and a "resize" event follows. A size without
+// area is ignored.
 void krLuaResizeWindow(float width, float height);
 void krLuaGameCenterBecameAvailable();
 void krLuaGarbageCollect();

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-// Only the joystick functions are wanted; GL comes through GLEW.
+// The joystick and window functions are wanted; GL comes through GLEW.
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -53,13 +53,17 @@ KR_FUNCTION(SetDesignScreenSize) {
   return 0;
 }
 
+// The window keeps its context for the whole run (a full-screen switch
+// included), so what applies to it applies at once; before it opens the
+// flags wait for it.
 KR_FUNCTION(SetRefreshParams) {
   krLuaCheckNArgs(L, 2);
-  kr_vsync = lua_toboolean(L, 1);
   double step = luaL_checknumber(L, 2);
   // Zero or less asks for variable steps, however far below zero.
   if (!(step <= 0)) step = krLuaCheckNumberIn(L, 2, 0, kMaxFixedStep, "kr.SetRefreshParams: step");
+  kr_vsync = lua_toboolean(L, 1);
   kr_fixed_update_time = step;
+  if (glfwGetCurrentContext()) glfwSwapInterval(kr_vsync ? 1 : 0);
   return 0;
 }
 
@@ -98,6 +102,9 @@ KR_FUNCTION(IsFullScreen) {
 KR_FUNCTION(SetShowMouseCursor) {
   krLuaCheckNArgs(L, 1);
   kr_show_mouse_cursor = lua_toboolean(L, 1);
+  if (GLFWwindow* window = glfwGetCurrentContext()) {
+    glfwSetInputMode(window, GLFW_CURSOR, kr_show_mouse_cursor ? GLFW_CURSOR_NORMAL : GLFW_CURSOR_HIDDEN);
+  }
   return 0;
 }
 

@@ -102,6 +102,17 @@ class WindowTest(GameTestCase):
             game.key("ctrl+Escape")
             self.assertEqual(game.wait_exit(), 0)
 
+    def test_a_game_that_starts_full_screen_gets_its_designed_window_back(self):
+        files = dict(LIVING, **{"config.lua": pixel_world_config("e2ewindow") + "kr.config.fullscreen = true\n"})
+        with Game(self.game("starts_full", files)) as game:
+            game.wait_window()
+            game.wait_line(": main ran")
+            self.assertEqual(game.geometry(), (1280, 1024))
+            game.key("t")
+            game.wait_line(r": resize 960 640 edges -480 480 -320 320 ")
+            self.assertEqual(game.geometry(), (960, 640))
+            self.assertEdgesShown(game, 960, 640)
+
     def test_a_resize_by_the_window_manager(self):
         with Game(self.game("living", LIVING)) as game:
             game.wait_window()

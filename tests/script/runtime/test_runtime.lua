@@ -136,6 +136,29 @@ test("a suspended runtime passes nothing to scripts", function()
   check_eq(calls, {"advance", "event"})
 end)
 
+test("a new window size refits the world, publishes its edges and sends one resize event", function()
+  local width, height = runner.window_size()
+  local seen = {}
+  local saved = kr.HandleEvent
+  kr.HandleEvent = function(e)
+    if e.event == "resize" then
+      seen[#seen + 1] = {e.width, e.height, e.left, e.right, e.bottom, e.top, kr.left, kr.right, kr.bottom,
+                         kr.top, kr.width, kr.height}
+    end
+  end
+  runner.resize(1280, 640)  -- twice as wide as high: the 3 by 2 world widens to x -2 .. 2
+  runner.resize(0, 640)     -- no area: nothing to fit, the last fit stays
+  runner.resize(1280, 0)
+  check_eq(#seen, 1, "one event for the one real change")
+  local expected = {1280, 640, -2, 2, -1, 1, -2, 2, -1, 1, 4, 2}
+  for i, value in ipairs(expected) do check_near(seen[1][i], value, 1e-5, "value " .. i) end
+  runner.resize(width, height)
+  kr.HandleEvent = saved
+  check_eq(#seen, 2)
+  check_eq({seen[2][1], seen[2][2]}, {width, height})
+  check_near(kr.left, -1.5, 1e-5, "back to the design's fit")
+end)
+
 test("the game-service hook runs once it exists, and only once", function()
   runner.gamecenter_available()
   local calls = 0

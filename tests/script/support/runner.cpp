@@ -111,6 +111,8 @@ static int runner_touch_up(lua_State* L) { krLuaTouchUp(arg_int(L, 1), arg_float
 static int runner_touch_move(lua_State* L) { krLuaTouchMove(arg_int(L, 1), arg_float(L, 2), arg_float(L, 3)); return 0; }
 static int runner_key_down(lua_State* L) { krLuaKeyDown(KRKey(arg_int(L, 1))); return 0; }
 static int runner_key_up(lua_State* L) { krLuaKeyUp(KRKey(arg_int(L, 1))); return 0; }
+// runner.resize(w, h): the window reports a new size, as its size callback does.
+static int runner_resize(lua_State* L) { krLuaResizeWindow(arg_float(L, 1), arg_float(L, 2)); return 0; }
 static int runner_advance(lua_State* L) { krLuaAdvance(luaL_checknumber(L, 1)); return 0; }
 static int runner_suspend(lua_State*) { krLuaSuspend(); return 0; }
 static int runner_resume(lua_State*) { krLuaResume(); return 0; }
@@ -189,6 +191,7 @@ static const luaL_Reg runner_functions[] = {
     {"touch_down", runner_touch_down}, {"touch_up", runner_touch_up},
     {"touch_move", runner_touch_move}, {"key_down", runner_key_down},
     {"key_up", runner_key_up},         {"advance", runner_advance},
+    {"resize", runner_resize},
     {"suspend", runner_suspend},       {"resume", runner_resume},
     {"gamecenter_available", runner_gamecenter}, {"event_prev", runner_event_prev},
     {"freetype_glyph", runner_freetype_glyph}, {"glyph_pages", runner_glyph_pages},

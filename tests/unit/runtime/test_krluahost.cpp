@@ -9,6 +9,7 @@
 #include "base/krutil.h"
 #include "gfx/krgraphics.h"
 #include "runtime/krlua.h"
+#include "support/gl_window.h"
 #include "support/lua_state.h"
 
 namespace {
@@ -126,6 +127,17 @@ TEST_F(HostFunctionsTest, FlagsFollowTheTruthOfTheirArguments) {
 
   EXPECT_EQ(lua.run("kr.Quit()"), "");
   EXPECT_TRUE(kr_quit);
+}
+
+TEST_F(HostFunctionsTest, AnOpenWindowShowsOrHidesTheCursorAtOnce) {
+  // The window lives for the whole run: nothing waits for a next one.
+  GLWindow window(64, 64);
+  ASSERT_TRUE(window.ok());
+  GLFWwindow* current = glfwGetCurrentContext();
+  EXPECT_EQ(lua.run("kr.SetShowMouseCursor(false)"), "");
+  EXPECT_EQ(glfwGetInputMode(current, GLFW_CURSOR), GLFW_CURSOR_HIDDEN);
+  EXPECT_EQ(lua.run("kr.SetShowMouseCursor(true)"), "");
+  EXPECT_EQ(glfwGetInputMode(current, GLFW_CURSOR), GLFW_CURSOR_NORMAL);
 }
 
 TEST_F(HostFunctionsTest, FullScreenRequestIsReportedAtOnce) {
