@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -124,15 +125,23 @@ bool KRLinkConnection::recvMsg(std::vector<uint8_t>* bytes) {
     setError("Message length " + std::to_string(length) + " out of range");
     return false;
   }
-  bytes->resize(static_cast<size_t>(length));
-  n = read_full(socket, bytes->data(), bytes->size());
-  if (n < 0) {
-    setSystemError();
-    return false;
-  }
-  if (n < length) {
-    setError("Connection reset by peer.");
-    return false;
+  // Grown as the bytes arrive, so a peer that announces more than it sends
+  // costs no more memory than it sent.
+  const size_t kPiece = 1 << 16;
+  bytes->clear();
+  while (bytes->size() < static_cast<size_t>(length)) {
+    size_t at = bytes->size();
+    size_t piece = std::min(kPiece, static_cast<size_t>(length) - at);
+    bytes->resize(at + piece);
+    n = read_full(socket, bytes->data() + at, piece);
+    if (n < 0) {
+      setSystemError();
+      return false;
+    }
+    if (static_cast<size_t>(n) < piece) {
+      setError("Connection reset by peer.");
+      return false;
+    }
   }
   return true;
 }

@@ -31,7 +31,7 @@ bool is_id(const unsigned char* bytes, const char* id) { return memcmp(bytes, id
 
 // Chunk ids are four printable ASCII characters.
 bool looks_like_id(Span file, size_t at) {
-  if (file.size - at < 4) return false;
+  if (at > file.size || file.size - at < 4) return false;
   return std::all_of(file.at + at, file.at + at + 4, [](unsigned char c) { return c >= 0x20 && c <= 0x7E; });
 }
 

@@ -157,7 +157,7 @@ static const char* skip_digits(const char* q, const char* end) {
 
 // The end of the longest run from q that the JSON number grammar accepts
 // (-? (0 | [1-9][0-9]*) (.[0-9]+)? ([eE][+-]?[0-9]+)?), or null.
-static const char* number_end(const char* q, const char* end, bool* negative_exponent) {
+static const char* number_end(const char* q, const char* end) {
   if (q < end && *q == '-') ++q;
   if (q == end || *q < '0' || *q > '9') return nullptr;
   q = *q == '0' ? q + 1 : skip_digits(q, end);
@@ -168,7 +168,7 @@ static const char* number_end(const char* q, const char* end, bool* negative_exp
   }
   if (q < end && (*q == 'e' || *q == 'E')) {
     ++q;
-    if (q < end && (*q == '+' || *q == '-')) *negative_exponent = *q++ == '-';
+    if (q < end && (*q == '+' || *q == '-')) ++q;
     const char* digits = q;
     q = skip_digits(digits, end);
     if (q == digits) return nullptr;
@@ -176,15 +176,41 @@ static const char* number_end(const char* q, const char* end, bool* negative_exp
   return q;
 }
 
+// For a number no double can hold: whether it lies beyond the largest
+// (rather than below the smallest), from the place of its first nonzero
+// digit plus its exponent.
+static bool beyond_largest(const char* q, const char* end) {
+  if (*q == '-') ++q;
+  long place = 0;
+  bool before_point = true, seen_digit = false;
+  for (; q < end && *q != 'e' && *q != 'E'; ++q) {
+    if (*q == '.') {
+      before_point = false;
+    } else if (*q != '0' || seen_digit) {
+      seen_digit = true;
+      if (before_point) ++place;
+    } else if (!before_point) {
+      --place;
+    }
+  }
+  long exponent = 0;
+  if (q < end) {
+    bool negative = *++q == '-';
+    if (*q == '-' || *q == '+') ++q;
+    for (; q < end && exponent < 100000; ++q) exponent = exponent * 10 + (*q - '0');
+    if (negative) exponent = -exponent;
+  }
+  return place + exponent > 0;
+}
+
 static bool parse_number(Parser& ps) {
-  bool negative_exponent = false;
-  const char* after = number_end(ps.p, ps.end, &negative_exponent);
+  const char* after = number_end(ps.p, ps.end);
   if (!after || !at_delimiter(ps, after)) return fail(ps, ps.p, "invalid number");
   double value = 0;
   // Locale-independent, unlike strtod; out of range means past the largest
   // double (infinity, as other readers give) or below the smallest (zero).
   if (std::from_chars(ps.p, after, value).ec == std::errc::result_out_of_range) {
-    value = negative_exponent ? 0.0 : HUGE_VAL;
+    value = beyond_largest(ps.p, after) ? HUGE_VAL : 0.0;
     if (*ps.p == '-') value = -value;
   }
   lua_pushnumber(ps.L, value);

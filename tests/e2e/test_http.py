@@ -1,6 +1,7 @@
 """HTTP requests from a game's scripts, polled once per step, against a web
 server on loopback that the test runs."""
 import http.server
+import json
 import os
 import socket
 import ssl
@@ -82,6 +83,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", "5")
             self.end_headers()
             self.wfile.write(b"moved")
+        elif self.path == "/player.json":
+            self.reply(200, json.dumps({"name": "Zoë Ångström", "best": 3.141592653589793}).encode())
         elif self.path == "/stall":
             self.server.stalled.wait(30)
         else:
@@ -126,6 +129,7 @@ local requests = {
   followed = kr.HTTPRequest{url = base .. "/moved", follow_redirects = true},
   stall = kr.HTTPRequest{url = base .. "/stall", timeout = 0.5},
 }
+local player = kr.HTTPRequest(base .. "/player.json")
 function kr.Advance(dt)
   for name, r in pairs(requests) do
     r:Poll()
@@ -137,7 +141,12 @@ function kr.Advance(dt)
       requests[name] = nil
     end
   end
-  if next(requests) == nil then kr.Quit() end
+  player:Poll()
+  if next(requests) == nil and (player.success or player.failure) then
+    local value = kr.FromJSON(player.response)
+    log("http player " .. value.name .. " " .. kr.ToJSON(value.best))
+    kr.Quit()
+  end
 end
 """
 
@@ -215,6 +224,8 @@ class HTTPTest(GameTestCase):
         self.assertEqual(found["followed"], "true 200 19 %d [hello from loopback] [] [nil] [nil] [nil]"
                          % checksum(b"hello from loopback"))
         self.assertEqual(found["stall"], "false 0 0 0 [] [request timed out after 0.5 seconds] [nil] [nil] [nil]")
+        # Python's json module escapes the accents as \\u; the game reads them as UTF-8.
+        self.assertEqual(found["player"], "Zoë Ångström 3.141592653589793")
 
     def test_https_verifies_the_certificate(self):
         # A self-signed certificate for loopback: encryption works, trust does not.

@@ -362,6 +362,13 @@ TEST_F(LinkTest, TheGameRunsWhatTheToolSendsAndIgnoresTheRest) {
   krClientLog("from the game");
   krClientStep();
   EXPECT_EQ(read_frame(tool_side.get()), std::string("Lfrom the game\0", 15));
+
+  // Larger than the pieces a message is read in, zero bytes and all.
+  std::string big(100000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 % 251);
+  send_bytes(tool_side.get(), frame(std::string("Ubig.bin\0", 9) + big));
+  krClientStep();
+  EXPECT_EQ(game.read("big.bin"), big);
 }
 
 TEST_F(LinkTest, BrokenFramesFailTheGameSideWithTheirMessage) {
@@ -376,6 +383,7 @@ TEST_F(LinkTest, BrokenFramesFailTheGameSideWithTheirMessage) {
       {le32(kKRLinkMaxMessage + 1), false, "Message length 67108865 out of range"},
       {le32(INT32_MIN), false, "Message length -2147483648 out of range"},
       {le32(10) + "abc", true, "Connection reset by peer."},
+      {le32(kKRLinkMaxMessage) + std::string(100000, 'x'), true, "Connection reset by peer."},
       {le32(10) + "abc", false, "Timed out waiting for the peer"},
       {"\x03\x00", false, "Timed out waiting for the peer"},
   };

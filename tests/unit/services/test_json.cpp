@@ -95,6 +95,9 @@ TEST_F(JSON, FromJSONValuesAndErrors) {
       {"-0", "-0"},
       {"0.5e1", "5"},
       {"[1e999, -1e999, 1e-999]", "{[1]=inf,[2]=-inf,[3]=0}"},
+      {"[0." + std::string(400, '0') + "1, " + std::string(400, '9') + ", 0.001e-400, " + std::string(20, '0').insert(0, "1") +
+           "e300, -0.0001e-330]",
+       "{[1]=0,[2]=inf,[3]=0,[4]=inf,[5]=-0}"},
       {"0x10", "error 1:1: invalid number"},
       {"-inf", "error 1:1: invalid number"},
       {"-Infinity", "error 1:1: invalid number"},
