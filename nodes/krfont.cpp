@@ -64,35 +64,26 @@ GlyphPage* new_page(KRTextureFilter filter, int side) {
   return list.back().get();
 }
 
-// A page with room for a box of the size, a new one when none has; a box
-// too big for a normal page gets a page of its own.
-GlyphPage* place_box(KRTextureFilter filter, std::unique_ptr<KRImageBuffer> box, KRImagePacker** node) {
-  KRImageBuffer* placed = box.get();
-  auto try_page = [&](GlyphPage* page) {
-    if (!krPackImageInPlace(&page->packer, placed)) return false;
-    page->boxes.push_back(std::move(box));
-    return true;
+// The node of a page with room for the box, on a new page when none has
+// one; a box too big for a normal page gets a page of its own. Null when no
+// texture can hold it.
+KRImagePacker* place_box(KRTextureFilter filter, std::unique_ptr<KRImageBuffer> box, GlyphPage** page) {
+  auto try_page = [&box](GlyphPage* candidate) {
+    KRImagePacker* node = krPackImageInPlace(&candidate->packer, box.get());
+    if (node) candidate->boxes.push_back(std::move(box));
+    return node;
   };
-  GlyphPage* page = nullptr;
   for (auto& candidate : pages_for(filter)) {
-    if (try_page(candidate.get())) {
-      page = candidate.get();
-      break;
+    if (KRImagePacker* node = try_page(candidate.get())) {
+      *page = candidate.get();
+      return node;
     }
   }
-  if (!page) {
-    int side = kPageSide;
-    while (side < placed->bb_width() + 2 || side < placed->bb_height() + 2) side *= 2;
-    if (side > krMaxTextureSize()) return nullptr;
-    page = new_page(filter, side);
-    if (!try_page(page)) return nullptr;
-  }
-  KRImagePacker* found = nullptr;
-  page->packer.visitOccupied([&](const KRImagePacker& n) {
-    if (n.occupant == placed) found = const_cast<KRImagePacker*>(&n);
-  });
-  *node = found;
-  return page;
+  int side = kPageSide;
+  while (side < box->bb_width() + 2 || side < box->bb_height() + 2) side *= 2;
+  if (side > krMaxTextureSize()) return nullptr;
+  *page = new_page(filter, side);
+  return try_page(*page);
 }
 
 void upload(const KRGlyphBitmap& bitmap, const KRImagePacker& node, unsigned texture) {
@@ -158,9 +149,9 @@ KRFont::Glyph KRFont::rasterise(uint32_t code) {
   box->height = bitmap.rows;
   box->bb_right = bitmap.width - 1;
   box->bb_top = bitmap.rows - 1;
-  KRImagePacker* node = nullptr;
-  GlyphPage* page = place_box(filter, std::move(box), &node);
-  if (!page || !node) {
+  GlyphPage* page = nullptr;
+  KRImagePacker* node = place_box(filter, std::move(box), &page);
+  if (!node) {
     krLog("kr.LoadFont: %s: the glyph for U+%04X is %dx%d pixels, more than a texture holds; it draws nothing",
           file.c_str(), code, bitmap.width, bitmap.rows);
     return glyph;

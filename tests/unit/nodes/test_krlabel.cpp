@@ -6,6 +6,7 @@
 #include "base/krresource.h"
 #include "gfx/krgraphics.h"
 #include "gfx/kropengl.h"
+#include "nodes/krfont.h"
 #include "nodes/krlabel.h"
 #include "support/gl_trace.h"
 #include "support/gl_window.h"
@@ -67,4 +68,19 @@ TEST_F(LabelTest, AGlyphCostsItsQuadAndNoMore) {
   EXPECT_EQ(text->glyphs.capacity(), text->glyphs.size());
   EXPECT_LE(sizeof(KRPlacedGlyph), 52u);
   EXPECT_EQ(text->atlases.size(), 1u);
+}
+
+TEST_F(LabelTest, FullPagesAreFollowedByNewOnesAndDieWithTheLastFont) {
+  ASSERT_EQ(lua.run("big = kr.LoadFont('sans.ttf', 300) small = kr.LoadFont('sans.ttf', 12)"), "");
+  EXPECT_EQ(krGlyphPageCount(), 0) << "no glyph drawn yet";
+  KRLabel* text = label("kr.Label('ABCDEFGHIJKLMNOPQRSTUVWXYZ', big)");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->glyphs.size(), 26u);
+  int pages = krGlyphPageCount();
+  EXPECT_GT(pages, 1) << "26 glyphs of 300 pixels fill more than one page";
+  EXPECT_EQ(text->atlases.size(), static_cast<size_t>(pages));
+  ASSERT_EQ(lua.run("small_text = kr.Label('abc', small)"), "");
+  EXPECT_EQ(krGlyphPageCount(), pages) << "small glyphs fit where there is room";
+  ASSERT_EQ(lua.run("big, small, small_text, __probe = nil collectgarbage() collectgarbage()"), "");
+  EXPECT_EQ(krGlyphPageCount(), 0);
 }
