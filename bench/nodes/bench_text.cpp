@@ -87,17 +87,21 @@ void BM_FrameOfALabelChangingEveryFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOfALabelChangingEveryFrame)->Unit(benchmark::kMillisecond);
 
-// 10,000 labels of 100 characters (1 MB of text): the heap the labels take,
-// C and Lua together, per character. Each label's text differs, as a game's
-// strings do, and is kept by the label.
+// 10,000 labels of 20 or 100 characters (up to 1 MB of text): the heap the
+// labels take, C and Lua together, per character. Each label's text
+// differs, as a game's strings do, and is kept by the label.
 void label_memory(benchmark::State& state, const char* font) {
+  const int length = static_cast<int>(state.range(0));
   BenchWindow window(960, 640);
   if (!window.ok()) return state.SkipWithError("no OpenGL window");
   FontGame game;
   BenchLuaState lua;
   lua.run(std::string("font = ") + font + "\n"
           "lines = {}\n"
-          "for i = 1, 10000 do lines[i] = string.format('%05d ', i) .. string.rep('The quick brown fox. ', 5):sub(7) end\n"
+          "for i = 1, 10000 do\n"
+          "  lines[i] = (string.format('%05d ', i) .. string.rep('The quick brown fox. ', 5)):sub(1, " +
+          std::to_string(length) + ")\n"
+          "end\n"
           "kr.Label(lines[1], font)\n"
           "collectgarbage('collect')\n");
   double bytes_per_char = 0;
@@ -109,16 +113,16 @@ void label_memory(benchmark::State& state, const char* font) {
     lua_gc(lua.L, LUA_GCCOLLECT, 0);
     double c_after = static_cast<double>(mallinfo2().uordblks);
     double lua_after = lua_gc(lua.L, LUA_GCCOUNT, 0) * 1024.0 + lua_gc(lua.L, LUA_GCCOUNTB, 0);
-    bytes_per_char = ((c_after - c_before) + (lua_after - lua_before)) / (10000.0 * 100);
+    bytes_per_char = ((c_after - c_before) + (lua_after - lua_before)) / (10000.0 * length);
     lua.run("labels = nil");
   }
   state.counters["bytes_per_char"] = bytes_per_char;
 }
 
 void BM_LabelMemoryVectorFont(benchmark::State& state) { label_memory(state, "kr.LoadFont('sans.ttf', 16)"); }
-BENCHMARK(BM_LabelMemoryVectorFont)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelMemoryVectorFont)->Arg(20)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_LabelMemoryDefaultFont(benchmark::State& state) { label_memory(state, "kr.DefaultFont()"); }
-BENCHMARK(BM_LabelMemoryDefaultFont)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelMemoryDefaultFont)->Arg(20)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
