@@ -5,6 +5,7 @@
 // draws from (counted atlases).
 #include "nodes/krfont.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -110,11 +111,12 @@ int krGlyphPageCount() { return static_cast<int>(GLYPH_PAGES.pages[0].size() + G
 
 // --- kr.Font ---
 
-KRFont::KRFont(std::unique_ptr<KRFontFace> font_face, std::string font_file, int size, KRTextureFilter page_filter)
-    : face(std::move(font_face)), file(std::move(font_file)), pixel_size(size), filter(page_filter) {
+KRFont::KRFont(std::unique_ptr<KRFontFace> font_face, std::string font_file, int size, float density,
+               KRTextureFilter page_filter)
+    : face(std::move(font_face)), file(std::move(font_file)), design_size(size), filter(page_filter) {
   ++GLYPH_PAGES.live_fonts;
-  pixel_width = krGetPixelWidth();
-  pixel_height = krGetPixelHeight();
+  pixel_width = krGetPixelWidth() / density;
+  pixel_height = krGetPixelHeight() / density;
   ascent = face->ascent * pixel_height;
   descent = face->descent * pixel_height;
   line_step = face->line_height * pixel_height;
@@ -203,13 +205,17 @@ namespace {
 const KREnumName hinting_names[] = {
     {"normal", KR_HINTING_NORMAL}, {"light", KR_HINTING_LIGHT}, {"none", KR_HINTING_NONE}, {nullptr, 0}};
 
-KRFontFaceOptions read_options(lua_State* L, int size_index, int options) {
-  KRFontFaceOptions face_options;
-  lua_Number size = luaL_checknumber(L, size_index);
+// The size asked for, in design pixels.
+int read_size(lua_State* L, int index) {
+  lua_Number size = luaL_checknumber(L, index);
   if (!(size >= 1 && size <= kMaxPixelSize)) {
-    luaL_error(L, "kr.LoadFont: size must be from 1 to %d pixels, got %s", kMaxPixelSize, lua_tostring(L, size_index));
+    luaL_error(L, "kr.LoadFont: size must be from 1 to %d pixels, got %s", kMaxPixelSize, lua_tostring(L, index));
   }
-  face_options.pixel_size = static_cast<int>(std::lround(size));
+  return static_cast<int>(std::lround(size));
+}
+
+KRFontFaceOptions read_options(lua_State* L, int options) {
+  KRFontFaceOptions face_options;
   if (lua_isnoneornil(L, options)) return face_options;
   luaL_checktype(L, options, LUA_TTABLE);
   lua_getfield(L, options, "hinting");
@@ -226,6 +232,18 @@ KRFontFaceOptions read_options(lua_State* L, int size_index, int options) {
   face_options.sharp = lua_toboolean(L, -1);
   lua_pop(L, 2);
   return face_options;
+}
+
+// Window pixels per design pixel now, so glyphs are drawn at the window's
+// resolution and stay sharp on a window larger than the design. Sharp fonts
+// keep whole pixels: a pixel font drawn at 1.5 times its size is no longer one.
+float window_density(bool sharp) {
+  int screen_width, screen_height;
+  krGetScreenSize(&screen_width, &screen_height);
+  float world_width = krGetViewPortRightEdge() - krGetViewPortLeftEdge();
+  float density = world_width > 0 ? krGetPixelWidth() * screen_width / world_width : 1;
+  if (!(density > 0)) density = 1;
+  return sharp ? std::max(1.0f, std::floor(density)) : std::min(density, 8.0f);
 }
 
 bool read_file(const char* path, std::vector<unsigned char>* bytes) {
@@ -246,8 +264,12 @@ bool read_file(const char* path, std::vector<unsigned char>* bytes) {
 KR_FUNCTION(LoadFont) {
   krLuaCheckNArgs(L, 2);
   const char* file = krLuaCheckText(L, 1, "kr.LoadFont: argument 1 must be the font's file name");
-  KRFontFaceOptions options = read_options(L, 2, 3);
+  int size = read_size(L, 2);
+  KRFontFaceOptions options = read_options(L, 3);
   if (!krGLReady()) return luaL_error(L, "kr.LoadFont needs the window: call it from the start script or later");
+  options.pixel_size = std::clamp(static_cast<int>(std::lround(size * window_density(options.sharp))), 1,
+                                  kMaxPixelSize);
+  float density = static_cast<float>(options.pixel_size) / size;
   char* path = krResourcePath(file, "");
   std::vector<unsigned char> bytes;
   bool read = read_file(path, &bytes);
@@ -262,7 +284,7 @@ KR_FUNCTION(LoadFont) {
     krLog("kr.LoadFont: %s is not a font FreeType can read (%s); no font is returned", file, error.c_str());
     return 0;
   }
-  krLuaPushNew<KRFont>(L, std::move(face), std::string(file), options.pixel_size,
+  krLuaPushNew<KRFont>(L, std::move(face), std::string(file), size, density,
                        options.sharp ? KR_FILTER_NEAREST : KR_FILTER_LINEAR);
   return 1;
 }

@@ -84,3 +84,25 @@ TEST_F(LabelTest, FullPagesAreFollowedByNewOnesAndDieWithTheLastFont) {
   ASSERT_EQ(lua.run("big, small, small_text, __probe = nil collectgarbage() collectgarbage()"), "");
   EXPECT_EQ(krGlyphPageCount(), 0);
 }
+
+TEST_F(LabelTest, GlyphsAreDrawnAtTheWindowsResolution) {
+  // The H's quad, in world units, and the texels it takes from its page
+  // (1024 pixels a side: 8 texture units a texel).
+  auto measure = [this](float* world_height, float* texels) {
+    KRLabel* text = label("kr.Label('H', kr.LoadFont('sans.ttf', 20))");
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->glyphs.size(), 1u);
+    const KRPlacedGlyph& h = text->glyphs[0];
+    *world_height = h.xy[5] - h.xy[1];
+    *texels = (h.st[5] - h.st[1]) / 8.0f;
+  };
+  float design_height, design_texels, big_height, big_texels;
+  measure(&design_height, &design_texels);
+  EXPECT_FLOAT_EQ(design_height, design_texels) << "one texel per design pixel on a window of the design's size";
+  krResizeScreen(1920, 1280);
+  krSetViewPort(-480, -320, 480, 320);
+  measure(&big_height, &big_texels);
+  EXPECT_NEAR(big_height, design_height, 1.0f) << "the same size in the world";
+  EXPECT_NEAR(big_texels, 2 * design_texels, 2.0f) << "twice the pixels on a window twice as large";
+  EXPECT_FLOAT_EQ(big_height * 2, big_texels);
+}
