@@ -10,14 +10,14 @@
 #include <cstring>
 #include <vector>
 
-#include "binding/krargs.h"
-#include "binding/krfunctions.h"
 #include "base/krresource.h"
 #include "base/krutil.h"
-#include "nodes/krpacker.h"
+#include "binding/krargs.h"
+#include "binding/krfunctions.h"
 #include "formats/krutf8.h"
 #include "gfx/krgraphics.h"
 #include "gfx/kropengl.h"
+#include "nodes/krpacker.h"
 
 namespace {
 

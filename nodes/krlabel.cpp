@@ -2,16 +2,14 @@
 // Lua at every layout, as scripts may change its fields between layouts.
 #include "nodes/krlabel.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "binding/krargs.h"
 #include "base/krutil.h"
-#include "nodes/krfont.h"
-#include "nodes/krimagenode.h"
 #include "formats/krutf8.h"
 #include "gfx/kropengl.h"
+#include "nodes/krfont.h"
+#include "nodes/krimagenode.h"
 
 namespace {
 
