@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "base/krresource.h"
 #include "gfx/krgraphics.h"
@@ -105,4 +106,30 @@ TEST_F(LabelTest, GlyphsAreDrawnAtTheWindowsResolution) {
   EXPECT_NEAR(big_height, design_height, 1.0f) << "the same size in the world";
   EXPECT_NEAR(big_texels, 2 * design_texels, 2.0f) << "twice the pixels on a window twice as large";
   EXPECT_FLOAT_EQ(big_height * 2, big_texels);
+}
+
+TEST_F(LabelTest, BatchedAndDirectDrawingGiveTheSamePixels) {
+  // The 64 x 64 window shows world x and y from -32 to 32, one unit a pixel.
+  krResizeScreen(64, 64);
+  krSetDesignScreenSize(64, 64);
+  krSetViewPort(-32, -32, 32, 32);
+  ASSERT_EQ(lua.run("font = kr.LoadFont('sans.ttf', 14)"), "");
+  KRLabel* text = label("kr.Label('AVg\\nWé', font, 'center')");
+  ASSERT_NE(text, nullptr);
+  auto draw = [&](bool batching) {
+    krSetBatching(batching);
+    krInitGraphics();
+    krClearColor(0, 0, 0, 1);
+    krClear(true, false);
+    text->draw();
+    std::vector<unsigned char> rgba(64 * 64 * 4);
+    krReadPixels(0, 0, 64, 64, rgba.data());
+    return rgba;
+  };
+  std::vector<unsigned char> batched = draw(true);
+  std::vector<unsigned char> direct = draw(false);
+  int inked = 0;
+  for (size_t i = 0; i < batched.size(); i += 4) inked += batched[i] > 0;
+  EXPECT_GT(inked, 60) << "the text is drawn";
+  EXPECT_EQ(batched, direct);
 }
