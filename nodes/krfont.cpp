@@ -131,6 +131,12 @@ KRFont::~KRFont() {
 
 KRFont::Glyph KRFont::rasterise(uint32_t code) {
   Glyph glyph;
+  // Control characters draw nothing (a "\r" before each "\n" of a file
+  // written on Windows would otherwise draw a box); a tab is four spaces.
+  if (code < 0x20 || code == 0x7F) {
+    if (code == '\t') glyph.advance = 4 * glyph_for(' ').advance;
+    return glyph;
+  }
   KRGlyphBitmap bitmap;
   std::string error;
   std::string character = krUtf8(code);
@@ -172,11 +178,15 @@ KRFont::Glyph KRFont::rasterise(uint32_t code) {
   return glyph;
 }
 
-bool KRFont::glyph(uint32_t code, KRLayoutGlyph* out) {
-  if (!face) return false;
+const KRFont::Glyph& KRFont::glyph_for(uint32_t code) {
   auto found = glyphs.find(code);
   if (found == glyphs.end()) found = glyphs.emplace(code, rasterise(code)).first;
-  const Glyph& g = found->second;
+  return found->second;
+}
+
+bool KRFont::glyph(uint32_t code, KRLayoutGlyph* out) {
+  if (!face) return false;
+  const Glyph& g = glyph_for(code);
   *out = {g.xy, g.st, g.page ? g.page->texture_id : 0, g.page, 0, g.advance};
   return true;
 }

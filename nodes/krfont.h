@@ -39,6 +39,8 @@ class KRFont : public KRObject, public KRLayoutFont {
   };
 
  private:
+  // The cached glyph, rasterised on first use.
+  const Glyph& glyph_for(uint32_t code);
   Glyph rasterise(uint32_t code);
 
   std::unique_ptr<KRFontFace> face;
