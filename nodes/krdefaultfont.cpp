@@ -1,5 +1,6 @@
 // kr.DefaultFont(): a pixel font of the engine's own for printable ASCII
-// (32 to 126), so kr.Text works before a game has any art. The glyphs are
+// (32 to 126) and U+FFFD, which invalid UTF-8 draws, so kr.Text works before
+// a game has any art. The glyphs are
 // drawn below as text and made into one atlas, with nearest filtering so
 // they stay crisp at whole-number scales.
 //
@@ -7,7 +8,10 @@
 // descenders) in a cell of 6 x 10: one blank column on the right is the gap
 // to the next glyph and one blank row on top the gap to the line above, so
 // that advances, line heights and centring all fall on whole pixels.
+#include <cstring>
+
 #include "binding/krfunctions.h"
+#include "formats/krutf8.h"
 #include "gfx/kropengl.h"
 #include "nodes/krloadimages.h"
 
@@ -21,7 +25,7 @@ constexpr uint32_t kInk = 0xFFFFFFFFu;  // white, so a tint colours it
 const char kFontName[] = "default font";
 const char kRegistryKey[] = "kr.DefaultFont";
 
-// Glyphs in blocks: the block's characters, then its nine rows from the top,
+// Glyphs in blocks: the block's characters (UTF-8), then its nine rows from the top,
 // each holding the glyphs side by side, one space apart; '#' is ink.
 struct GlyphBlock {
   const char* chars;
@@ -149,16 +153,29 @@ const GlyphBlock glyph_blocks[] = {
       "#...# .#### ##### ...#. ..#.. .#... .....",
       "..... ....# ..... ..... ..... ..... .....",
       "..... .###. ..... ..... ..... ..... ....."}},
+    // U+FFFD, the replacement character: a question mark cut out of a block.
+    {"\xEF\xBF\xBD",
+     {"#####",
+      "#...#",
+      "###.#",
+      "##.##",
+      "#####",
+      "##.##",
+      "#####",
+      ".....",
+      "....."}},
 };
 
 KRGlyphList draw_glyphs(lua_State* L) {
   KRGlyphList glyphs;
   for (const GlyphBlock& block : glyph_blocks) {
-    for (int i = 0; block.chars[i]; ++i) {
+    const char* next = block.chars;
+    const char* end = next + strlen(next);
+    for (int i = 0; next < end; ++i) {
       KRImageBuffer* glyph = krCreateEmptyImageBuffer(kFontName, kCellWidth, kCellHeight);
       if (!glyph) luaL_error(L, "not enough memory for the default font");
       glyph->is_glyph = true;
-      glyph->glyph_char = static_cast<unsigned char>(block.chars[i]);
+      glyph->glyph_char = krNextCodePoint(&next, end);
       // Buffer rows run from the bottom; the cell's top row stays blank.
       for (int row = 0; row < kGlyphRows; ++row) {
         const char* pixels = block.rows[row] + i * kCellWidth;

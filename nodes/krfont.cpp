@@ -5,19 +5,20 @@
 // draws from (counted atlases).
 #include "nodes/krfont.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "base/krresource.h"
+#include "base/krutil.h"
 #include "binding/krargs.h"
 #include "binding/krfunctions.h"
 #include "binding/kroptiontables.h"
-#include "base/krresource.h"
-#include "base/krutil.h"
-#include "nodes/krpacker.h"
 #include "formats/krutf8.h"
 #include "gfx/krgraphics.h"
 #include "gfx/kropengl.h"
+#include "nodes/krpacker.h"
 
 namespace {
 
@@ -65,35 +66,26 @@ GlyphPage* new_page(KRTextureFilter filter, int side) {
   return list.back().get();
 }
 
-// A page with room for a box of the size, a new one when none has; a box
-// too big for a normal page gets a page of its own.
-GlyphPage* place_box(KRTextureFilter filter, std::unique_ptr<KRImageBuffer> box, KRImagePacker** node) {
-  KRImageBuffer* placed = box.get();
-  auto try_page = [&](GlyphPage* page) {
-    if (!krPackImageInPlace(&page->packer, placed)) return false;
-    page->boxes.push_back(std::move(box));
-    return true;
+// The node of a page with room for the box, on a new page when none has
+// one; a box too big for a normal page gets a page of its own. Null when no
+// texture can hold it.
+KRImagePacker* place_box(KRTextureFilter filter, std::unique_ptr<KRImageBuffer> box, GlyphPage** page) {
+  auto try_page = [&box](GlyphPage* candidate) {
+    KRImagePacker* node = krPackImageInPlace(&candidate->packer, box.get());
+    if (node) candidate->boxes.push_back(std::move(box));
+    return node;
   };
-  GlyphPage* page = nullptr;
   for (auto& candidate : pages_for(filter)) {
-    if (try_page(candidate.get())) {
-      page = candidate.get();
-      break;
+    if (KRImagePacker* node = try_page(candidate.get())) {
+      *page = candidate.get();
+      return node;
     }
   }
-  if (!page) {
-    int side = kPageSide;
-    while (side < placed->bb_width() + 2 || side < placed->bb_height() + 2) side *= 2;
-    if (side > krMaxTextureSize()) return nullptr;
-    page = new_page(filter, side);
-    if (!try_page(page)) return nullptr;
-  }
-  KRImagePacker* found = nullptr;
-  page->packer.visitOccupied([&](const KRImagePacker& n) {
-    if (n.occupant == placed) found = const_cast<KRImagePacker*>(&n);
-  });
-  *node = found;
-  return page;
+  int side = kPageSide;
+  while (side < box->bb_width() + 2 || side < box->bb_height() + 2) side *= 2;
+  if (side > krMaxTextureSize()) return nullptr;
+  *page = new_page(filter, side);
+  return try_page(*page);
 }
 
 void upload(const KRGlyphBitmap& bitmap, const KRImagePacker& node, unsigned texture) {
@@ -120,11 +112,12 @@ int krGlyphPageCount() { return static_cast<int>(GLYPH_PAGES.pages[0].size() + G
 
 // --- kr.Font ---
 
-KRFont::KRFont(std::unique_ptr<KRFontFace> font_face, std::string font_file, int size, KRTextureFilter page_filter)
-    : face(std::move(font_face)), file(std::move(font_file)), pixel_size(size), filter(page_filter) {
+KRFont::KRFont(std::unique_ptr<KRFontFace> font_face, std::string font_file, int size, float density,
+               KRTextureFilter page_filter)
+    : face(std::move(font_face)), file(std::move(font_file)), design_size(size), filter(page_filter) {
   ++GLYPH_PAGES.live_fonts;
-  pixel_width = krGetPixelWidth();
-  pixel_height = krGetPixelHeight();
+  pixel_width = krGetPixelWidth() / density;
+  pixel_height = krGetPixelHeight() / density;
   ascent = face->ascent * pixel_height;
   descent = face->descent * pixel_height;
   line_step = face->line_height * pixel_height;
@@ -139,6 +132,12 @@ KRFont::~KRFont() {
 
 KRFont::Glyph KRFont::rasterise(uint32_t code) {
   Glyph glyph;
+  // Control characters draw nothing (a "\r" before each "\n" of a file
+  // written on Windows would otherwise draw a box); a tab is four spaces.
+  if (code < 0x20 || code == 0x7F) {
+    if (code == '\t') glyph.advance = 4 * glyph_for(' ').advance;
+    return glyph;
+  }
   KRGlyphBitmap bitmap;
   std::string error;
   std::string character = krUtf8(code);
@@ -159,9 +158,9 @@ KRFont::Glyph KRFont::rasterise(uint32_t code) {
   box->height = bitmap.rows;
   box->bb_right = bitmap.width - 1;
   box->bb_top = bitmap.rows - 1;
-  KRImagePacker* node = nullptr;
-  GlyphPage* page = place_box(filter, std::move(box), &node);
-  if (!page || !node) {
+  GlyphPage* page = nullptr;
+  KRImagePacker* node = place_box(filter, std::move(box), &page);
+  if (!node) {
     krLog("kr.LoadFont: %s: the glyph for U+%04X is %dx%d pixels, more than a texture holds; it draws nothing",
           file.c_str(), code, bitmap.width, bitmap.rows);
     return glyph;
@@ -180,11 +179,15 @@ KRFont::Glyph KRFont::rasterise(uint32_t code) {
   return glyph;
 }
 
-bool KRFont::glyph(uint32_t code, KRLayoutGlyph* out) {
-  if (!face) return false;
+const KRFont::Glyph& KRFont::glyph_for(uint32_t code) {
   auto found = glyphs.find(code);
   if (found == glyphs.end()) found = glyphs.emplace(code, rasterise(code)).first;
-  const Glyph& g = found->second;
+  return found->second;
+}
+
+bool KRFont::glyph(uint32_t code, KRLayoutGlyph* out) {
+  if (!face) return false;
+  const Glyph& g = glyph_for(code);
   *out = {g.xy, g.st, g.page ? g.page->texture_id : 0, g.page, 0, g.advance};
   return true;
 }
@@ -213,13 +216,17 @@ namespace {
 const KREnumName hinting_names[] = {
     {"normal", KR_HINTING_NORMAL}, {"light", KR_HINTING_LIGHT}, {"none", KR_HINTING_NONE}, {nullptr, 0}};
 
-KRFontFaceOptions read_options(lua_State* L, int size_index, int options) {
-  KRFontFaceOptions face_options;
-  lua_Number size = luaL_checknumber(L, size_index);
+// The size asked for, in design pixels.
+int read_size(lua_State* L, int index) {
+  lua_Number size = luaL_checknumber(L, index);
   if (!(size >= 1 && size <= kMaxPixelSize)) {
-    luaL_error(L, "kr.LoadFont: size must be from 1 to %d pixels, got %s", kMaxPixelSize, lua_tostring(L, size_index));
+    luaL_error(L, "kr.LoadFont: size must be from 1 to %d pixels, got %s", kMaxPixelSize, lua_tostring(L, index));
   }
-  face_options.pixel_size = static_cast<int>(std::lround(size));
+  return static_cast<int>(std::lround(size));
+}
+
+KRFontFaceOptions read_options(lua_State* L, int options) {
+  KRFontFaceOptions face_options;
   if (lua_isnoneornil(L, options)) return face_options;
   luaL_checktype(L, options, LUA_TTABLE);
   krLuaCheckOptions(L, options, "kr.LoadFont", {"hinting", "sharp"});
@@ -237,6 +244,18 @@ KRFontFaceOptions read_options(lua_State* L, int size_index, int options) {
   face_options.sharp = lua_toboolean(L, -1);
   lua_pop(L, 2);
   return face_options;
+}
+
+// Window pixels per design pixel now, so glyphs are drawn at the window's
+// resolution and stay sharp on a window larger than the design. Sharp fonts
+// keep whole pixels: a pixel font drawn at 1.5 times its size is no longer one.
+float window_density(bool sharp) {
+  int screen_width, screen_height;
+  krGetScreenSize(&screen_width, &screen_height);
+  float world_width = krGetViewPortRightEdge() - krGetViewPortLeftEdge();
+  float density = world_width > 0 ? krGetPixelWidth() * screen_width / world_width : 1;
+  if (!(density > 0)) density = 1;
+  return sharp ? std::max(1.0f, std::floor(density)) : std::min(density, 8.0f);
 }
 
 bool read_file(const char* path, std::vector<unsigned char>* bytes) {
@@ -257,8 +276,12 @@ bool read_file(const char* path, std::vector<unsigned char>* bytes) {
 KR_FUNCTION(LoadFont) {
   krLuaCheckNArgs(L, 2);
   const char* file = krLuaCheckText(L, 1, "kr.LoadFont: argument 1 must be the font's file name");
-  KRFontFaceOptions options = read_options(L, 2, 3);
+  int size = read_size(L, 2);
+  KRFontFaceOptions options = read_options(L, 3);
   if (!krGLReady()) return luaL_error(L, "kr.LoadFont needs the window: call it from the start script or later");
+  options.pixel_size = std::clamp(static_cast<int>(std::lround(size * window_density(options.sharp))), 1,
+                                  kMaxPixelSize);
+  float density = static_cast<float>(options.pixel_size) / size;
   char* path = krResourcePath(file, "");
   std::vector<unsigned char> bytes;
   bool read = read_file(path, &bytes);
@@ -273,7 +296,7 @@ KR_FUNCTION(LoadFont) {
     krLog("kr.LoadFont: %s is not a font FreeType can read (%s); no font is returned", file, error.c_str());
     return 0;
   }
-  krLuaPushNew<KRFont>(L, std::move(face), std::string(file), options.pixel_size,
+  krLuaPushNew<KRFont>(L, std::move(face), std::string(file), size, density,
                        options.sharp ? KR_FILTER_NEAREST : KR_FILTER_LINEAR);
   return 1;
 }

@@ -17,13 +17,14 @@
 class KRFont : public KRObject, public KRLayoutFont {
  public:
   KRFont() = default;
-  KRFont(std::unique_ptr<KRFontFace> face, std::string file, int pixel_size, KRTextureFilter filter);
+  // density: window pixels per design pixel, the scale glyphs are drawn at.
+  KRFont(std::unique_ptr<KRFontFace> face, std::string file, int design_size, float density, KRTextureFilter filter);
   ~KRFont() override;
 
   bool glyph(uint32_t code, KRLayoutGlyph* out) override;
   float gap(uint32_t code, const uint32_t* next) override;
 
-  int get_size() const { return pixel_size; }
+  int get_size() const { return design_size; }
   float get_line_height() const { return line_step; }
   float get_ascent() const { return ascent; }
   float get_descent() const { return descent; }
@@ -38,11 +39,13 @@ class KRFont : public KRObject, public KRLayoutFont {
   };
 
  private:
+  // The cached glyph, rasterised on first use.
+  const Glyph& glyph_for(uint32_t code);
   Glyph rasterise(uint32_t code);
 
   std::unique_ptr<KRFontFace> face;
   std::string file;
-  int pixel_size = 0;
+  int design_size = 0;
   KRTextureFilter filter = KR_FILTER_LINEAR;
   float pixel_width = 0, pixel_height = 0;  // world units per glyph pixel
   float ascent = 0, descent = 0;

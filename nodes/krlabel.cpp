@@ -2,16 +2,14 @@
 // Lua at every layout, as scripts may change its fields between layouts.
 #include "nodes/krlabel.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "binding/krargs.h"
 #include "base/krutil.h"
-#include "nodes/krfont.h"
-#include "nodes/krimagenode.h"
 #include "formats/krutf8.h"
 #include "gfx/kropengl.h"
+#include "nodes/krfont.h"
+#include "nodes/krimagenode.h"
 
 namespace {
 
@@ -123,18 +121,22 @@ class TableFont : public KRLayoutFont {
  private:
   // font[c], else its upper case, else its lower case (ASCII letters have one).
   KRImage* find(uint32_t code) {
-    uint32_t tries[3] = {code, code, code};
-    if (code >= 'a' && code <= 'z') tries[1] = code - 32;
-    if (code >= 'A' && code <= 'Z') tries[2] = code + 32;
-    for (uint32_t c : tries) {
-      push_key(L, c);
-      lua_gettable(L, table);
-      KRImage* image = kr_is_KRImage(L, -1) ? static_cast<KRImage*>(lua_touserdata(L, -1)) : nullptr;
-      bool found = lua_toboolean(L, -1);
-      lua_pop(L, 1);
-      if (found) return image;
-    }
-    return nullptr;
+    uint32_t other = code >= 'a' && code <= 'z' ? code - 32 : code >= 'A' && code <= 'Z' ? code + 32 : code;
+    bool found = false;
+    KRImage* image = lookup(code, &found);
+    if (!found && other != code) image = lookup(other, &found);
+    return image;
+  }
+
+  // The glyph image under the character; *found says whether the entry was
+  // there at all (a value that is not an image draws nothing).
+  KRImage* lookup(uint32_t code, bool* found) {
+    push_key(L, code);
+    lua_gettable(L, table);
+    *found = lua_toboolean(L, -1);
+    KRImage* image = kr_is_KRImage(L, -1) ? kr_expect_KRImage(L, -1) : nullptr;
+    lua_pop(L, 1);
+    return image;
   }
 
   lua_State* L;
@@ -174,7 +176,7 @@ void KRLabel::keep_atlases(const std::vector<KRAtlas*>& used) {
 void KRLabel::lay_out(lua_State* L, int self, int font, const char* new_text, size_t length) {
   krLuaAddNamedRef(L, self, font, kFontRef);
   KRTextLayout layout;
-  if (KRFont* vector_font = kr_is_KRFont(L, font) ? static_cast<KRFont*>(lua_touserdata(L, font)) : nullptr) {
+  if (KRFont* vector_font = kr_is_KRFont(L, font) ? kr_expect_KRFont(L, font) : nullptr) {
     krLayOutText(new_text, length, vector_font, align, &layout);
   } else {
     TableFont table_font(L, font);

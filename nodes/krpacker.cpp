@@ -38,22 +38,22 @@ void KRImagePacker::visitOccupied(const std::function<void(const KRImagePacker&)
 }
 
 // Prefers the rest of the current row, then the space above it.
-static bool pack_image(KRImagePacker* node, KRImageBuffer* buffer) {
+static KRImagePacker* place_image(KRImagePacker* node, KRImageBuffer* buffer) {
   while (node->occupant) {
-    if (pack_image(node->beside.get(), buffer)) return true;
+    if (KRImagePacker* placed = place_image(node->beside.get(), buffer)) return placed;
     node = node->above.get();
   }
   int w2 = buffer->bb_width() + kCellMargin, h2 = buffer->bb_height() + kCellMargin;
-  if (w2 > node->width || h2 > node->height) return false;
+  if (w2 > node->width || h2 > node->height) return nullptr;
   node->occupant = buffer;
   node->above.reset(new KRImagePacker(node->left, node->bottom + h2, node->width,
                                       node->height - h2, node->max_size));
   node->beside.reset(
       new KRImagePacker(node->left + w2, node->bottom, node->width - w2, h2, node->max_size));
-  return true;
+  return node;
 }
 
-bool krPackImageInPlace(KRImagePacker* packer, KRImageBuffer* buffer) { return pack_image(packer, buffer); }
+KRImagePacker* krPackImageInPlace(KRImagePacker* packer, KRImageBuffer* buffer) { return place_image(packer, buffer); }
 
 int compare_img_bufs(const KRImageBuffer* a, const KRImageBuffer* b) {
   return a->bb_height() < b->bb_height() ? -1 : a->bb_height() > b->bb_height() ? 1 : 0;
@@ -61,13 +61,13 @@ int compare_img_bufs(const KRImageBuffer* a, const KRImageBuffer* b) {
 
 static bool pack_all(KRImagePacker* root, const std::vector<KRImageBuffer*>& tallest_last) {
   for (auto it = tallest_last.rbegin(); it != tallest_last.rend(); ++it) {
-    if (!pack_image(root, *it)) return false;
+    if (!place_image(root, *it)) return false;
   }
   return true;
 }
 
 bool krPackImage(KRImagePacker* packer, KRImageBuffer* buffer) {
-  if (pack_image(packer, buffer)) return true;
+  if (place_image(packer, buffer)) return true;
   std::vector<KRImageBuffer*> images;
   packer->getImages(&images);
   images.push_back(buffer);

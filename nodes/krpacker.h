@@ -35,9 +35,9 @@ class KRImagePacker {
 // growing the root when it must; false, with the root unchanged, when the
 // buffer cannot fit within max_size.
 bool krPackImage(KRImagePacker* packer, KRImageBuffer* buffer);
-// Places a buffer where it fits without moving anything placed before;
-// false when there is no room.
-bool krPackImageInPlace(KRImagePacker* packer, KRImageBuffer* buffer);
+// Places a buffer where it fits without moving anything placed before and
+// returns its node; null when there is no room.
+KRImagePacker* krPackImageInPlace(KRImagePacker* packer, KRImageBuffer* buffer);
 // By box height, smaller first.
 int compare_img_bufs(const KRImageBuffer* a, const KRImageBuffer* b);
 // The root's picture with every occupant pasted in place; null when it

@@ -3,12 +3,16 @@
 
 Each drawing workload draws the same 32 x 32 sprite at random places (1,000,
 10,000 and 50,000 times a frame), three copies of it as three textures
-taking turns (10,000), or 10,000 filled rects of random colours, in a
-960 x 640 window with vertical sync off. Each physics workload builds the
-same Box2D world in both engines, draws nothing, and steps it 60 times a
-frame for 10 frames (600 steps of 1/60 s, 8 velocity and 3 position
-iterations): 100 chains of 20 links on revolute joints swinging from their
-anchors, or 1,000 boxes falling into a pit with a pre-solve callback set. The engines run alternately, one
+taking turns (10,000), 10,000 filled rects of random colours, 2,000 labels of
+20 characters in DejaVu Sans at 16 pixels (karvel's kr.Text labels against
+LOVE's love.graphics.print, and against its Text objects), or one label in
+DejaVu Sans at 24 pixels whose text changes every frame (label:SetText
+against Text:set), in a 960 x 640 window with vertical sync off. Each
+physics workload builds the same Box2D world in both engines, draws
+nothing, and steps it 60 times a frame for 10 frames (600 steps of 1/60 s,
+8 velocity and 3 position iterations): 100 chains of 20 links on revolute
+joints swinging from their anchors, or 1,000 boxes falling into a pit with a
+pre-solve callback set. The engines run alternately, one
 process per workload and engine, PAIRS times; every run reports the mean
 wall time of its measured frames (from the arrival times of its begin and
 end lines) and the main thread's CPU time (from /proc/thread-self/stat).
@@ -38,10 +42,14 @@ WORKLOADS = [  # name, kind, count, measured frames
     ("sprites 50000", "sprites", 50000, 10),
     ("rects 10000", "rects", 10000, 30),
     ("3 images 10000", "images", 10000, 10),  # three textures interleaved
+    ("labels 2000 print", "labels", 2000, 30),  # LOVE prints each string every frame
+    ("labels 2000 Text", "textobjects", 2000, 30),  # LOVE draws Text objects made once
+    ("label changing", "changing", 1, 300),
     ("chains 100x20", "chains", 100, 10),  # 60 steps a frame
     ("presolve 1000", "presolve", 1000, 10),
 ]
 PHYSICS_KINDS = ("chains", "presolve")
+FONT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples", "arcade", "DejaVuSans.ttf")
 WARM_UP_FRAMES = 10
 
 # The main thread's CPU clock ticks, the same reader karvel's own benchmark games import.
@@ -69,10 +77,12 @@ KARVEL_MAIN = """
 local KIND, COUNT, FRAMES, WARM_UP = "@kind@", @count@, @frames@, @warm_up@
 local function say(text) log(text) end
 """ + CPU_TICKS_LUA + FRAMES_LUA + """
+local TEXT = KIND == "labels" or KIND == "textobjects"
 local sprites = {kr.LoadImages({"sprite"}).sprite}
 if KIND == "images" then
   sprites[2], sprites[3] = kr.LoadImages({"sprite2"}).sprite2, kr.LoadImages({"sprite3"}).sprite3
 end
+local font = kr.LoadFont("DejaVuSans.ttf", KIND == "changing" and 24 or 16)
 local scene = kr.Layer()
 math.randomseed(7)
 for i = 1, COUNT do
@@ -81,11 +91,20 @@ for i = 1, COUNT do
   local node = sprites[i % #sprites + 1]
   if KIND == "rects" then
     node = kr.Tint(kr.Rect(0, 0, 0.1, 0.1), math.random(), math.random(), math.random(), 1)
+  elseif TEXT then
+    node = kr.Text(string.format("Label %04d abcdefghi", i), font)
   end
-  kr.InsertLayerFront(scene, kr.Translate(node, x, y))
+  if KIND ~= "changing" then kr.InsertLayerFront(scene, kr.Translate(node, x, y)) end
 end
+local changing = kr.Text("", font, "center")
+if KIND == "changing" then kr.InsertLayerFront(scene, changing) end
 collectgarbage()
+local shown = 0
 function kr.Render()
+  if KIND == "changing" then
+    shown = shown + 1
+    changing:SetText(string.format("SCORE %08d  TIME %6.2f", shown * 37, shown / 60))
+  end
   kr.DrawSceneNode(scene)
   count_frame(kr.Quit)
 end
@@ -189,8 +208,17 @@ LOVE_MAIN = """
 local KIND, COUNT, FRAMES, WARM_UP = "@kind@", @count@, @frames@, @warm_up@
 local function say(text) io.stdout:write(text, "\\n") io.stdout:flush() end
 """ + CPU_TICKS_LUA + FRAMES_LUA + """
-local sprites, xs, ys, rs, gs, bs
+local sprites, xs, ys, rs, gs, bs, font, strings, texts, changing
+local shown = 0
 function love.load()
+  font = love.graphics.newFont("DejaVuSans.ttf", KIND == "changing" and 24 or 16)
+  love.graphics.setFont(font)
+  strings, texts = {}, {}
+  for i = 1, COUNT do
+    strings[i] = string.format("Label %04d abcdefghi", i)
+    if KIND == "textobjects" then texts[i] = love.graphics.newText(font, strings[i]) end
+  end
+  changing = love.graphics.newText(font, "")
   sprites = {love.graphics.newImage("sprite.png")}
   if KIND == "images" then
     sprites[2], sprites[3] = love.graphics.newImage("sprite2.png"), love.graphics.newImage("sprite3.png")
@@ -208,6 +236,14 @@ function love.draw()
       love.graphics.setColor(rs[i], gs[i], bs[i], 1)
       love.graphics.rectangle("fill", xs[i], ys[i], 32, 32)
     end
+  elseif KIND == "labels" then
+    for i = 1, COUNT do love.graphics.print(strings[i], xs[i], ys[i]) end
+  elseif KIND == "textobjects" then
+    for i = 1, COUNT do love.graphics.draw(texts[i], xs[i], ys[i]) end
+  elseif KIND == "changing" then
+    shown = shown + 1
+    changing:set(string.format("SCORE %08d  TIME %6.2f", shown * 37, shown / 60))
+    love.graphics.draw(changing, 480 - changing:getWidth() / 2, 320)
   else
     for i = 1, COUNT do love.graphics.draw(sprites[i % #sprites + 1], xs[i], ys[i]) end
   end
@@ -295,6 +331,8 @@ def main():
             fill = lambda text: functools.reduce(lambda t, kv: t.replace("@%s@" % kv[0], str(kv[1])), values.items(), text)
             karvel_dir, love_dir = os.path.join(work, "k" + kind + str(count)), os.path.join(work, "l" + kind + str(count))
             images = {name + ".png": sprite_png() for name in ("sprite", "sprite2", "sprite3")}
+            with open(FONT, "rb") as font:
+                images["DejaVuSans.ttf"] = font.read()
             physics = kind in PHYSICS_KINDS
             karvel_main = fill(KARVEL_PHYSICS_MAIN if physics else KARVEL_MAIN)
             love_main = fill(LOVE_PHYSICS_MAIN if physics else LOVE_MAIN)
@@ -308,7 +346,7 @@ def main():
                     cpu = (c1 - c0) * 1000 / ticks / frames
                     results.setdefault((name, engine), []).append((wall, cpu))
     print("per frame, medians of %d runs each, engines alternating, %d warm-up frames" % (args.pairs, args.warm_up))
-    header = "%-15s" % "workload"
+    header = "%-18s" % "workload"
     for engine, _ in engines:
         header += " %18s" % (engine + " wall/cpu ms")
     header += "   karvel/love wall  cpu"
@@ -317,7 +355,7 @@ def main():
     print(header)
     for name, _, _, _ in workloads:
         medians = {}
-        line = "%-15s" % name
+        line = "%-18s" % name
         for engine, _ in engines:
             runs = results[(name, engine)]
             medians[engine] = (statistics.median(r[0] for r in runs), statistics.median(r[1] for r in runs))

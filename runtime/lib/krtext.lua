@@ -6,8 +6,11 @@
 -- kr.LoadImages returns is the usual mistake, and would draw nothing.
 local function check_font(font)
   local got = type(font)
-  if got == "userdata" then return end
-  if got == "table" then
+  if got == "userdata" then
+    local ok, class = pcall(function() return font.type end)
+    if ok and class == "kr.Font" then return end
+    got = ok and class and ("a " .. tostring(class)) or got
+  elseif got == "table" then
     for key in pairs(font) do
       if type(key) == "string" and #key >= 1 and #key <= 4 and key:match("^[%z\1-\127\194-\244][\128-\191]*$") then
         return

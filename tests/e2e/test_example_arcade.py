@@ -46,6 +46,14 @@ def colourful(shot, box):
     return count
 
 
+def smoothed(shot, box):
+    """Pixels of the box between the background and white: the soft edges of vector glyphs,
+    which the pixel font never has."""
+    x1, y1, x2, y2 = box
+    return sum(1 for x in range(x1, x2) for y in range(y1, y2)
+               if not near(shot.pixel(x, y), BACKGROUND, 12) and not near(shot.pixel(x, y), (255, 255, 255), 12))
+
+
 def title_pixels(shot, colour):
     return sum(1 for x in range(960) if near(shot.pixel(x, TITLE_ROW), colour))
 
@@ -84,6 +92,7 @@ class ArcadeTest(HomeTestCase):
             title = self.wait_shot(game, lambda shot: title_pixels(shot, TITLE) > 100)
             self.assertGreater(title_pixels(title, TITLE), 100, "the title is drawn")
             self.assertEqual(paddle_span(title), (420, 539), "the paddle waits in the middle")
+            self.assertGreater(smoothed(title, SCORE_BOX), 20, "the score line is drawn in the vector font")
 
             game.key("space")
             game.wait_line(r": new game$")

@@ -68,11 +68,18 @@ test("a label changed 1,000 times grows neither glyph pages nor memory", functio
   check(runner.heap_bytes() - heap < 16384, "the C heap grew by " .. (runner.heap_bytes() - heap) .. " bytes")
 end)
 
-test("setting the same text again lays nothing out", function()
-  local label = kr.Text("same", fonts.small)
-  local before = runner.heap_bytes()
-  for _ = 1, 100 do label:SetText("same") end
-  check_eq(runner.heap_bytes(), before)
+test("a label is laid out once per change, and not for the same text", function()
+  -- Each layout reads the font's option fields, which this table counts.
+  local reads = 0
+  local glyphs = {m = images.testfont["\226\134\146"], A = images.testfont["\195\132"]}
+  local font = setmetatable(glyphs, {__index = function() reads = reads + 1 end})
+  local label = kr.Text("mA", font)
+  local per_layout = reads
+  check(per_layout > 0, "a layout reads the options")
+  for _ = 1, 100 do label:SetText("mA") end
+  check_eq(reads, per_layout, "the same text again")
+  label:SetText("Am")
+  check_eq(reads, 2 * per_layout, "a new text is laid out once")
 end)
 
 test("labels are read-only apart from their methods", function()

@@ -52,6 +52,19 @@ test("non-ASCII text in a vector font is one glyph per character", function()
   check(e.width > 5, "é advances like a letter")
 end)
 
+test("control characters draw nothing in a vector font, and a tab is four spaces", function()
+  runner.capture_log()
+  local font = fonts.small
+  local plain = kr.Text("a\nb", font)
+  local crlf = kr.Text("a\r\nb", font)
+  check_eq({crlf.glyph_count, crlf.width, crlf.height}, {plain.glyph_count, plain.width, plain.height}, "\\r")
+  local space = kr.Text("a b", font).width - kr.Text("ab", font).width
+  check(space > 2, "a space advances")
+  check_near(kr.Text("a\tb", font).width, kr.Text("ab", font).width + 4 * space, 1, "a tab")
+  check_eq(kr.Text("\1\127", font).glyph_count, 0)
+  check_eq(runner.log(), {}, "nothing to report")
+end)
+
 test("invalid UTF-8 draws U+FFFD and never reads past the string", function()
   local replacement = kr.Text("\239\191\189", fonts.small).width
   check(replacement > 0, "the font has U+FFFD")

@@ -55,6 +55,7 @@ test("kr.DefaultFont has every printable character in a cell of 6 x 10", functio
     check(glyph ~= nil, "glyph " .. code)
     check_eq({glyph.width, glyph.height}, {6, 10}, "the cell of " .. code)
   end
+  check_eq({font["\239\191\189"].width, font["\239\191\189"].height}, {6, 10}, "U+FFFD, for invalid UTF-8")
   check_eq(font[string.char(127)], nil)
   check_eq(font["\t"], nil)
 end)
@@ -90,4 +91,14 @@ test("a second line starts 12 pixels lower; tints colour the ink", function()
   check_eq({r, g, b}, {255, 0, 0}, "second line")
   r, g, b = runner.pixel(80, 131)
   check_eq({r, g, b}, {0, 0, 0}, "the gap between them")
+end)
+
+test("invalid UTF-8 draws the replacement character's cell", function()
+  local cells_shown = {
+    "......", "#####.", "#...#.", "###.#.", "##.##.", "#####.", "##.##.", "#####.", "......", "......",
+  }
+  local text = kr.Text("H\255", kr.DefaultFont(), "left", "top")
+  check_eq({text.width, text.glyph_count}, {12, 2})
+  show(kr.Translate(text, -400, 200))
+  check_eq(read_cell(80 + 6, 120, 1), cells_shown)
 end)

@@ -80,6 +80,7 @@ test("a second argument that is not a font is an error at the caller's line", fu
     {images, "got a table with no one-character glyph keys"},
     {nil, "got nil"},
     {"testfont", "got string"},
+    {images.red8, "got a kr.Image"},
   }
   for _, c in ipairs(cases) do
     local ok, err = pcall(function() local text = kr.Text("HI", c[1]) end)
