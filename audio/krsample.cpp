@@ -10,10 +10,7 @@
 #include "binding/krargs.h"
 #include "binding/krfunctions.h"
 
-static int sample_new(lua_State*) {
-  krLog("Don't create a sample directly. Use kr.LoadSamples instead.");
-  krAbort();
-}
+static int sample_new(lua_State* L) { return luaL_error(L, "Don't create a sample directly. Use kr.LoadSamples instead."); }
 
 KR_CLASS(KRAudioSample, "kr.Sample", "kr.Object", KR_METHOD(new, sample_new));
 

@@ -10,6 +10,9 @@ function(karvel_subsystem name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  # An invariant that stops the program names its file within the source
+  # tree, not the build machine's path.
+  target_compile_options(${name} PRIVATE -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   list(JOIN ARG_DEPENDS "," depends)
   set_property(GLOBAL APPEND PROPERTY KARVEL_LAYER_RECORDS "${folder}|${name}|${depends}")

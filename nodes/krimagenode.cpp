@@ -6,10 +6,7 @@
 #include "gfx/krgraphics.h"
 #include "gfx/kropengl.h"
 
-static int create_image_directly(lua_State*) {
-  krLog("Don't create an image directly. Use kr.LoadImages instead.");
-  krAbort();
-}
+static int create_image_directly(lua_State* L) { return luaL_error(L, "Don't create an image directly. Use kr.LoadImages instead."); }
 
 KR_CLASS(KRTexturedNode, "kr.TexturedNode", "kr.SceneNode",
          KR_PROPERTY_RO(left, left),

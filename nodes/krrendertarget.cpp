@@ -104,8 +104,11 @@ void KRRenderTarget::setup() {
   krBindFramebuffer(framebuffer);
   krFramebufferTexture(texture_id);
   if (!krFramebufferComplete()) {
-    krLog("Unable to create frame buffer of size %dx%d", texture_width, texture_height);
-    krAbort();
+    krBindFramebuffer(previous);
+    krDeleteFramebuffer(framebuffer);
+    framebuffer = 0;
+    throw KRScriptError("Unable to create frame buffer of size " + std::to_string(texture_width) + "x" +
+                        std::to_string(texture_height));
   }
   krBindFramebuffer(previous);
   texbuf = krGenVertBuffer();

@@ -43,10 +43,7 @@ static struct {
   char message[128];
 } VECTORS;
 
-static int create_vector_directly(lua_State*) {
-  krLog("Don't create a vector directly. Use kr.Vector instead.");
-  krAbort();
-}
+static int create_vector_directly(lua_State* L) { return luaL_error(L, "Don't create a vector directly. Use kr.Vector instead."); }
 
 KR_CLASS(KRVector, "kr.VectorImpl", "kr.Object",
          KR_METHOD(new, create_vector_directly));

@@ -124,6 +124,8 @@ class ScriptFailureTest(GameTestCase):
                          "main.lua": 'function kr.Advance(dt) error("bad advance") end'}, "bad advance"),
             ("import", {"config.lua": self.CONFIG, "main.lua": 'import("lib")',
                         "lib.lua": 'local t = nil\nreturn t.field'}, "lib.lua:2: attempt to index local 't'"),
+            ("direct constructor", {"config.lua": self.CONFIG, "main.lua": "\nkr.Image()"},
+             "main.lua:2: Don't create an image directly. Use kr.LoadImages instead."),
             ("non-string", {"config.lua": self.CONFIG, "main.lua": "error({})"},
              "Unknown error (error object is not a string)."),
         ]

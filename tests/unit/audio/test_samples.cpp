@@ -172,9 +172,7 @@ TEST_F(SampleTest, WhatOpenALWouldRefuseNeverReachesIt) {
 }
 
 TEST_F(SampleTest, ScriptsCannotConstructSamples) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(lua.run("kr.Sample()"), testing::ExitedWithCode(1),
-              "Don't create a sample directly. Use kr.LoadSamples instead.\n.*ABORTING");
+  EXPECT_EQ(lua.run("kr.Sample()"), "[string \"kr.Sample()\"]:1: Don't create a sample directly. Use kr.LoadSamples instead.");
 }
 
 TEST_F(SampleTest, SampleFunctionsCheckTheirArguments) {

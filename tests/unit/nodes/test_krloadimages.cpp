@@ -277,12 +277,8 @@ TEST_F(LoadImagesTest, ImageFieldsAreReadOnly) {
 }
 
 TEST(ImageConstructor, ScriptsCannotMakeImages) {
-  EXPECT_EXIT(
-      {
-        LuaState lua;
-        lua.run("kr.Image()");
-      },
-      testing::ExitedWithCode(1), "Don't create an image directly. Use kr.LoadImages instead.");
+  LuaState lua;
+  EXPECT_EQ(lua.run("kr.Image()"), "[string \"kr.Image()\"]:1: Don't create an image directly. Use kr.LoadImages instead.");
 }
 
 TEST_F(LoadImagesTest, DrawingTheSameImageAgainBindsNothing) {

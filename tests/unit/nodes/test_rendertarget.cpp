@@ -355,12 +355,17 @@ TEST_F(RenderTargetTest, ContextHooksRemakeTheFramebufferAroundTheSameTexture) {
   EXPECT_TRUE(window->pixel_is(240 + 20, 160, {0, 0, 255}));
 }
 
-TEST_F(RenderTargetTest, IncompleteFramebufferStopsTheProgramNamingTheSize) {
+TEST_F(RenderTargetTest, AnIncompleteFramebufferIsAScriptErrorNamingTheSize) {
   KRRenderTarget* t = make("nil, 100, 50");
   // Without its texture the framebuffer has no colour attachment.
   t->preContextChange();
   krDeleteTexture(t->texture_id);
-  EXPECT_EXIT(t->postContextChange(), testing::ExitedWithCode(1),
-              "Unable to create frame buffer of size 128x64\n.*krrendertarget.cpp:[0-9]+: ABORTING");
+  try {
+    t->postContextChange();
+    ADD_FAILURE() << "an incomplete framebuffer was accepted";
+  } catch (const KRScriptError& e) {
+    EXPECT_STREQ(e.what(), "Unable to create frame buffer of size 128x64");
+  }
+  EXPECT_EQ(t->framebuffer, 0u) << "the incomplete framebuffer is not kept";
   t->texture_id = 0;
 }

@@ -118,9 +118,9 @@ TEST_F(VectorTest, BadVectorArgumentsAreScriptErrors) {
   }
 }
 
-TEST_F(VectorTest, ItsOwnConstructorStopsTheProgram) {
-  EXPECT_EXIT(lua.run("kr.VectorImpl()"), testing::ExitedWithCode(1),
-              "Don't create a vector directly. Use kr.Vector instead.\n.*krvector.cpp:[0-9]+: ABORTING");
+TEST_F(VectorTest, ItsOwnConstructorIsALuaError) {
+  EXPECT_EQ(lua.run("kr.VectorImpl()"),
+            "[string \"kr.VectorImpl()\"]:1: Don't create a vector directly. Use kr.Vector instead.");
 }
 
 // --- random columns ---
