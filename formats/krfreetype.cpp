@@ -10,6 +10,7 @@ struct KRFontFace::Impl {
   FT_Int32 load_flags = FT_LOAD_DEFAULT;
   FT_Render_Mode render_mode = FT_RENDER_MODE_NORMAL;
   FT_UInt kerning_mode = FT_KERNING_DEFAULT;
+  unsigned pixel_size = 0;
 
   ~Impl() {
     if (face) FT_Done_Face(face);
@@ -36,8 +37,9 @@ static std::string freetype_message(FT_Error error) {
   return "FreeType error " + std::to_string(error);
 }
 
-// No glyph of a sane font at a size scripts may ask for comes near this.
-static const unsigned kMaxGlyphSide = 4096;
+// No glyph of a sane font is more than a few ems wide or high; a hostile one
+// must not make every character a texture of its own.
+static const unsigned kMaxGlyphEms = 4;
 
 static float from_26_6(FT_Pos value) { return static_cast<float>(value) / 64.0f; }
 
@@ -52,7 +54,8 @@ std::unique_ptr<KRFontFace> KRFontFace::open(std::vector<unsigned char> bytes, c
     status = FT_New_Memory_Face(impl.library, impl.bytes.data(), static_cast<FT_Long>(impl.bytes.size()), 0,
                                 &impl.face);
   }
-  if (!status) status = FT_Set_Pixel_Sizes(impl.face, 0, static_cast<FT_UInt>(options.pixel_size));
+  impl.pixel_size = static_cast<unsigned>(options.pixel_size);
+  if (!status) status = FT_Set_Pixel_Sizes(impl.face, 0, impl.pixel_size);
   if (status) {
     *error = freetype_message(status);
     return nullptr;
@@ -89,7 +92,8 @@ bool KRFontFace::render(uint32_t code, KRGlyphBitmap* out, std::string* error) c
   }
   const FT_GlyphSlot slot = face->glyph;
   const FT_Bitmap& bitmap = slot->bitmap;
-  if (bitmap.width > kMaxGlyphSide || bitmap.rows > kMaxGlyphSide || bitmap.pitch < 0) {
+  const unsigned most = kMaxGlyphEms * impl_->pixel_size + 16;
+  if (bitmap.width > most || bitmap.rows > most || bitmap.pitch < 0) {
     *error = "its bitmap is " + std::to_string(bitmap.width) + "x" + std::to_string(bitmap.rows) + " pixels";
     return false;
   }
