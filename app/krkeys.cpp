@@ -101,10 +101,14 @@ struct PolledKey {
   int glfw_key;
 };
 
-// Keys events report under a shared name ("del"), each on its own.
+// Keys events report under a shared name ("del", or "shift" with a side),
+// each on its own.
 const PolledKey polled_keys[] = {
-    {"backspace", GLFW_KEY_BACKSPACE},
-    {"delete", GLFW_KEY_DELETE},
+    {"backspace", GLFW_KEY_BACKSPACE},      {"delete", GLFW_KEY_DELETE},
+    {"lshift", GLFW_KEY_LEFT_SHIFT},        {"rshift", GLFW_KEY_RIGHT_SHIFT},
+    {"lctrl", GLFW_KEY_LEFT_CONTROL},       {"rctrl", GLFW_KEY_RIGHT_CONTROL},
+    {"lalt", GLFW_KEY_LEFT_ALT},            {"ralt", GLFW_KEY_RIGHT_ALT},
+    {"lsuper", GLFW_KEY_LEFT_SUPER},        {"rsuper", GLFW_KEY_RIGHT_SUPER},
 };
 
 // The event key of a name, allowing a lower-case letter; false if none.

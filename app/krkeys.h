@@ -20,7 +20,8 @@ int krButtonFromGLFW(int glfw_button);
 // The GLFW keys a polled key name stands for: an event key name (including
 // "unknown") covers every GLFW key that events report under it ("shift" is
 // either Shift, "back" none), a single lower-case letter is its upper-case
-// name, and "backspace" and "delete" tell apart the keys events call "del".
+// name, "backspace" and "delete" tell apart the keys events call "del", and
+// "lshift", "rshift" and the like the two keys of a pair.
 // False for a name that is none of these.
 bool krGLFWKeysForName(const char* name, std::vector<int>* keys);
 // A few valid names, for the message that refuses another.

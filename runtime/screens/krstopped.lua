@@ -49,6 +49,9 @@ local function fit_world(width, height)
 end
 
 fit_world(kr.GetWindowSize())
+-- The pointer shows over the report whatever the stopped game chose; its
+-- next run chooses again.
+kr.SetShowMouseCursor(true)
 -- Its glyphs are sized in world units when it is made: after the fit.
 local font = kr.DefaultFont()
 

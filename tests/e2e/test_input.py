@@ -12,7 +12,7 @@ CONFIG = 'kr.config.short_name = "e2einput"\n'
 
 # Logs every change of the polled keys, once per frame, and every event.
 POLLER = """
-local names = {"shift", "ctrl", "alt", "super", "f1", "f12", "home", "end", "pageup", "pagedown",
+local names = {"shift", "lshift", "ctrl", "rctrl", "alt", "super", "f1", "f12", "home", "end", "pageup", "pagedown",
                "insert", "backspace", "delete", "del", "kp0", "kp9", "kpenter", "A", "a", "space",
                "unknown"}
 local held = {}
@@ -60,7 +60,7 @@ class KeyPollingTest(GameTestCase):
             self.assertIn('Unknown key name: hyper (key names are like "A", "7", "space"', line)
             game.focus()
             # The keypad's keys without Num Lock, which xdotool would otherwise press too.
-            cases = [("Shift_L", ["shift"]), ("Control_R", ["ctrl"]),
+            cases = [("Shift_L", ["shift", "lshift"]), ("Control_R", ["ctrl", "rctrl"]),
                      ("Alt_L", ["alt"]), ("Super_L", ["super"]),
                      ("F1", ["f1"]), ("F12", ["f12"]),
                      ("Home", ["home"]), ("End", ["end"]),
@@ -85,7 +85,7 @@ class KeyPollingTest(GameTestCase):
                 self.assertIn("event key_down %s" % name, "\n".join(lines))
             for name, count in presses.items():
                 self.assertEqual(len([l for l in lines if l.endswith(": held %s true" % name)]), count,
-                                 "%s is seen held only while its key is down" % name)
+                                 "%s is seen held only while its key is down:\n%s" % (name, "\n".join(lines)))
             game.key("ctrl+Escape")
             self.assertEqual(game.wait_exit(), 0)
 
