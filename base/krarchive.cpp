@@ -49,8 +49,9 @@ static bool list_members(KRArchive* archive, std::string* problem) {
       *problem = std::string("its member '") + name + "' " + wrong;
       return false;
     }
-    size_t length = strlen(name);
-    if (name[length - 1] != '/') members[name] = static_cast<zip_uint64_t>(i);
+    // Some tools write "./config.lua"; folders end in '/'.
+    std::string clean = krCleanResourceName(name);
+    if (name[strlen(name) - 1] != '/' && !clean.empty()) members[clean] = static_cast<zip_uint64_t>(i);
   }
   std::string folder = members.count("config.lua") ? "" : common_folder(members);
   for (const auto& member : members) archive->files[member.first.substr(folder.size())] = member.second;

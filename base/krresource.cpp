@@ -69,19 +69,24 @@ const char* krResourceNameProblem(const char* name, size_t length) {
 
 // --- archive members ---
 
-// The archive's name for a path under the prefix, with "." and empty parts
-// dropped; false for a path outside the game, which is read from disk.
-static bool member_name(const char* path, std::string* name) {
-  size_t prefix_len = strlen(GAME.prefix);
-  if (strncmp(path, GAME.prefix, prefix_len) != 0 || path[prefix_len] != '/') return false;
-  name->clear();
-  for (const char* part = path + prefix_len; *part;) {
+std::string krCleanResourceName(const char* name) {
+  std::string clean;
+  for (const char* part = name; *part;) {
     while (*part == '/') ++part;
     const char* end = strchrnul(part, '/');
     std::string piece(part, static_cast<size_t>(end - part));
-    if (!piece.empty() && piece != ".") *name += (name->empty() ? "" : "/") + piece;
+    if (!piece.empty() && piece != ".") clean += (clean.empty() ? "" : "/") + piece;
     part = end;
   }
+  return clean;
+}
+
+// The archive's name for a path under the prefix; false for a path outside
+// the game, which is read from disk.
+static bool member_name(const char* path, std::string* name) {
+  size_t prefix_len = strlen(GAME.prefix);
+  if (strncmp(path, GAME.prefix, prefix_len) != 0 || path[prefix_len] != '/') return false;
+  *name = krCleanResourceName(path + prefix_len);
   return true;
 }
 

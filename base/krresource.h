@@ -32,6 +32,9 @@ char* krResourcePath(const char* name, const char* suffix);
 // name a file of the game, or null when it can: it must be a relative path
 // that stays inside the game.
 const char* krResourceNameProblem(const char* name, size_t length);
+// The name with its "." and empty parts dropped ("./a//b" is "a/b"), as
+// archives are looked up.
+std::string krCleanResourceName(const char* name);
 
 KRResource* krOpenResource(const char* path);
 int krReadResource(KRResource* resource, void* buffer, int length);

@@ -13,21 +13,31 @@
 #include "persist/krreplace.h"
 #include "persist/krsavefiles.h"
 
-// Names asked for by kr.SaveScreenshot, written at the end of the frame,
+// The files kr.SaveScreenshot asked for, written at the end of the frame,
 // when the frame is whole.
 static struct {
   std::vector<std::string> pending;
 } SHOTS;
 
-static void ask_for(const char* name) { SHOTS.pending.push_back(name); }
+// Pushes the path the screenshot will have, or nil and why there is none.
+static int ask_for(lua_State* L, const char* name) {
+  std::string path = krSaveFilePath(name);
+  if (path.empty()) {
+    lua_pushnil(L);
+    lua_pushfstring(L, "No save directory, so no save file %s", name);
+    return 2;
+  }
+  SHOTS.pending.push_back(path);
+  lua_pushstring(L, path.c_str());
+  return 1;
+}
 
 KR_FUNCTION(SaveScreenshot) {
   const char* name = luaL_checkstring(L, 1);
   if (const char* problem = krSaveFileNameProblem(name)) {
     return luaL_error(L, "Not a save file name: '%s' %s", name, problem);
   }
-  ask_for(name);
-  return 0;
+  return ask_for(L, name);
 }
 
 // The window's pixels as an opaque picture, rows from the bottom.
@@ -46,12 +56,7 @@ static std::unique_ptr<KRImageBuffer> read_frame() {
   return frame;
 }
 
-static void write_screenshot(const std::string& name, const std::string& png) {
-  std::string path = krSaveFilePath(name.c_str());
-  if (path.empty()) {
-    krLog("Error: no save directory, so the screenshot %s is not written", name.c_str());
-    return;
-  }
+static void write_screenshot(const std::string& path, const std::string& png) {
   const KRBytes pieces[] = {{png.data(), png.size()}};
   int error = 0;
   if (krReplaceFile(path.c_str(), pieces, 1, &error) != KRReplaceResult::kReplaced) {
@@ -61,14 +66,14 @@ static void write_screenshot(const std::string& name, const std::string& png) {
 
 void krTakeScreenshots() {
   if (SHOTS.pending.empty()) return;
-  std::vector<std::string> names;
-  names.swap(SHOTS.pending);
+  std::vector<std::string> paths;
+  paths.swap(SHOTS.pending);
   std::unique_ptr<KRImageBuffer> frame = read_frame();
   std::string png;
   if (!frame) {
     krLog("Error: no screenshot taken: not enough memory for the frame");
     return;
   }
-  if (!krEncodeImage(names[0].c_str(), frame.get(), &png)) return;
-  for (const std::string& name : names) write_screenshot(name, png);
+  if (!krEncodeImage(paths[0].c_str(), frame.get(), &png)) return;
+  for (const std::string& path : paths) write_screenshot(path, png);
 }

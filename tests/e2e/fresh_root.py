@@ -1,8 +1,9 @@
 """Fresh roots made of this machine's own Debian packages, for running karvel where only
 chosen packages exist: a minimal Debian plus what a .deb declares, or a desktop's base
 without the engine's libraries. The files are hard links (or copies) of the installed
-packages' files; programs run in them through chroot in a private mount namespace that
-sees the test's X display. Needs root; tests skip with the reason otherwise."""
+packages' files, so what runs in a root only adds files and never writes into those;
+programs run through chroot in a private mount namespace that sees the test's X display.
+Needs root; tests skip with the reason otherwise."""
 import os
 import re
 import shutil
@@ -41,7 +42,7 @@ def _installed():
     return table
 
 
-def _alternatives(field):
+def alternatives(field):
     """Each dependency of a field as its list of alternative package names."""
     groups = []
     for item in field.split(","):
@@ -58,7 +59,7 @@ def closure(packages, recommends_of=()):
     installed = _installed()
     providers = {}
     for name, (_, _, provides) in installed.items():
-        for virtual in _alternatives(provides):
+        for virtual in alternatives(provides):
             providers.setdefault(virtual[0], []).append(name)
     wanted, queue = set(), list(packages)
     while queue:
@@ -68,7 +69,7 @@ def closure(packages, recommends_of=()):
         wanted.add(name)
         depends, recommends, _ = installed[name]
         fields = depends + ("," + recommends if name in recommends_of else "")
-        for group in _alternatives(fields):
+        for group in alternatives(fields):
             choice = next((n for n in group if n in installed), None)
             if choice is None:
                 choice = next((p for n in group for p in providers.get(n, [])), None)
@@ -111,12 +112,11 @@ def build_root(root, packages):
             _link_or_copy(path, root + path)
     with open("/var/lib/dpkg/status") as f:
         stanzas = f.read().split("\n\n")
-    kept = [s for s in stanzas if re.match(r"Package: (\S+)", s) and re.match(r"Package: (\S+)", s).group(1)
-            in packages]
+    names = [re.match(r"Package: (\S+)", s) for s in stanzas]
+    kept = [s for s, name in zip(stanzas, names) if name and name.group(1) in packages]
     with open(os.path.join(root, "var/lib/dpkg/status"), "w") as f:
         f.write("\n\n".join(kept) + "\n")
-    for name in ("available",):
-        open(os.path.join(root, "var/lib/dpkg", name), "w").close()
+    open(os.path.join(root, "var/lib/dpkg/available"), "w").close()
     for name in ("passwd", "group"):
         shutil.copy("/etc/" + name, os.path.join(root, "etc", name))
     subprocess.run(["ldconfig", "-r", root], check=True)

@@ -2,6 +2,7 @@
 window, and save files that a kill in the middle of a write leaves whole."""
 import os
 import random
+import re
 import shutil
 import subprocess
 import tempfile
@@ -28,8 +29,7 @@ function kr.Render()
   render()
   frames = frames + 1
   if frames == 3 then
-    kr.SaveScreenshot("shot.png")
-    log("asked")
+    log("asked for " .. kr.SaveScreenshot("shot.png"))
   end
 end
 """,
@@ -46,7 +46,7 @@ class ScreenshotTest(HomeTestCase):
         path = os.path.join(self.home, "." + SHORT_NAME, "shot.png")
         with Game(self.game("picture", PICTURE_GAME), home=self.home) as game:
             game.wait_window()
-            game.wait_line(": asked$")
+            game.wait_line(": asked for %s$" % re.escape(path))
             deadline = time.time() + 10
             while not os.path.exists(path) and time.time() < deadline:
                 time.sleep(0.05)
@@ -67,6 +67,7 @@ class NoSaveDirectoryTest(HomeTestCase):
 log("write " .. tostring(select(2, kr.WriteSaveFile("slot", "x"))))
 log("read " .. tostring(select(2, kr.ReadSaveFile("slot"))))
 log("list " .. #kr.ListSaveFiles())
+log("screenshot " .. tostring(select(2, kr.SaveScreenshot("shot.png"))))
 kr.Quit()
 """}
         with Game(self.game("homeless", files), environment={"HOME": None}) as game:
@@ -75,6 +76,8 @@ kr.Quit()
         self.assertTrue(any(l.endswith(": write No save directory, so no save file slot") for l in lines), lines)
         self.assertTrue(any(l.endswith(": read No save directory, so no save file slot") for l in lines), lines)
         self.assertTrue(any(l.endswith(": list 0") for l in lines), lines)
+        self.assertTrue(any(l.endswith(": screenshot No save directory, so no save file shot.png") for l in lines),
+                        lines)
 
 
 # Writes a large save file over and over; every write changes all of it.

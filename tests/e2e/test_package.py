@@ -99,7 +99,7 @@ class FreshRootTest(unittest.TestCase):
 
     def test_declared_dependencies_are_enough_to_install_and_run(self):
         info = subprocess.run(["dpkg-deb", "--info", self.deb], capture_output=True, text=True, check=True).stdout
-        declared = [alt[0] for alt in fresh_root._alternatives(field(info, "Depends") + ", " +
+        declared = [alt[0] for alt in fresh_root.alternatives(field(info, "Depends") + ", " +
                                                                 field(info, "Recommends"))]
         packages = fresh_root.closure(fresh_root.required_packages() + declared)
         root = fresh_root.build_root(os.path.join(self.scratch, "root"), packages)

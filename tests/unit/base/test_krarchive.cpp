@@ -101,6 +101,15 @@ TEST_F(Archive, PathsOutsideTheGameStillComeFromDisk) {
   EXPECT_TRUE(found);
 }
 
+TEST_F(Archive, MemberNamesWithDotPartsAreFoundByTheirPlainNames) {
+  std::string zip = make_zip(dir, "dotted.zip", {{"./config.lua", "c"}, {"img//ball.png", "b"}, {"main.lua", "m"}});
+  ASSERT_TRUE(krSetResourcePrefix(zip.c_str()));
+  bool found = false;
+  EXPECT_EQ(read_text(zip + "/config.lua", &found), "c");
+  EXPECT_EQ(read_text(zip + "/img/ball.png", &found), "b");
+  EXPECT_TRUE(found);
+}
+
 TEST_F(Archive, OneFolderHoldingTheGameIsItsTop) {
   Members nested;
   for (const auto& member : kGame) nested["mygame/" + member.first] = member.second;
