@@ -2,7 +2,8 @@
 // the files of gfx/ that make the layer up: kropengl.cpp (the state cache,
 // textures, arrays and draws), krglmatrices.cpp (matrix tracking),
 // krglbatch.cpp (the batch and its flush), krglscreen.cpp (the screen and
-// framebuffers) and krgllights.cpp (lights and materials). Nothing outside
+// framebuffers), krgllights.cpp (lights and materials) and krglprogram.cpp
+// (GLSL programs and the texture units above 0). Nothing outside
 // gfx/ includes it.
 #pragma once
 
@@ -140,6 +141,12 @@ void load_current_modelview();
 unsigned gl_framebuffer(unsigned framebuffer);
 // The screen moves to an offscreen framebuffer with depth at the first test.
 void move_screen_offscreen();
+
+// GLSL programs (krglprogram.cpp): the program in use follows texturing,
+// a new context has none, and a deleted texture leaves every unit.
+void program_sees_texturing(bool on);
+void reset_programs();
+void forget_texture_on_units(unsigned texture);
 
 }  // namespace krdevice
 
