@@ -110,6 +110,22 @@ void krDeleteProgram(unsigned program) {
   check(HERE);
 }
 
+static KRUniformType uniform_type(GLenum type) {
+  switch (type) {
+    case GL_FLOAT: return KR_UNIFORM_FLOAT;
+    case GL_FLOAT_VEC2: return KR_UNIFORM_VEC2;
+    case GL_FLOAT_VEC3: return KR_UNIFORM_VEC3;
+    case GL_FLOAT_VEC4: return KR_UNIFORM_VEC4;
+    case GL_FLOAT_MAT2: return KR_UNIFORM_MAT2;
+    case GL_FLOAT_MAT3: return KR_UNIFORM_MAT3;
+    case GL_FLOAT_MAT4: return KR_UNIFORM_MAT4;
+    case GL_INT: return KR_UNIFORM_INT;
+    case GL_BOOL: return KR_UNIFORM_BOOL;
+    case GL_SAMPLER_2D: return KR_UNIFORM_SAMPLER_2D;
+    default: return KR_UNIFORM_OTHER;
+  }
+}
+
 std::vector<KRUniformInfo> krProgramUniforms(unsigned program) {
   std::vector<KRUniformInfo> uniforms;
   GLint count = 0, longest = 0;
@@ -125,7 +141,7 @@ std::vector<KRUniformInfo> krProgramUniforms(unsigned program) {
     const size_t bracket = plain.find('[');
     if (bracket != std::string::npos) plain.resize(bracket);
     if (plain.compare(0, 3, "gl_") == 0) continue;
-    uniforms.push_back({plain, KR_GL(glGetUniformLocation(program, plain.c_str())), type, size});
+    uniforms.push_back({plain, KR_GL(glGetUniformLocation(program, plain.c_str())), uniform_type(type), size});
   }
   check(HERE);
   return uniforms;

@@ -17,16 +17,31 @@ constexpr const char* kKRTexturedUniform = "kr_textured";
 
 bool krProgramsAvailable();
 // Compiles both stages and links them; 0 with the driver's log in *error
-// (which stage, then the log, one line) when either fails.
+// (what failed, then the log on one line) when either fails.
 unsigned krCreateProgram(const std::string& vertex, const std::string& fragment, std::string* error);
 // A program in use is put out of use first.
 void krDeleteProgram(unsigned program);
 
+// The GLSL types of uniforms that scripts can set; the rest are "other".
+enum KRUniformType {
+  KR_UNIFORM_OTHER,
+  KR_UNIFORM_FLOAT,
+  KR_UNIFORM_VEC2,
+  KR_UNIFORM_VEC3,
+  KR_UNIFORM_VEC4,
+  KR_UNIFORM_MAT2,
+  KR_UNIFORM_MAT3,
+  KR_UNIFORM_MAT4,
+  KR_UNIFORM_INT,
+  KR_UNIFORM_BOOL,
+  KR_UNIFORM_SAMPLER_2D,
+};
+
 struct KRUniformInfo {
   std::string name;  // without "[0]" for arrays
   int location;
-  unsigned type;  // GL_FLOAT_VEC2, GL_SAMPLER_2D, ...
-  int size;       // array length, 1 for plain uniforms
+  KRUniformType type;
+  int size;  // array length, 1 for plain uniforms
 };
 std::vector<KRUniformInfo> krProgramUniforms(unsigned program);
 

@@ -1,8 +1,6 @@
 // Shaders and shader nodes, and the kr functions that push them.
 #include "nodes/krshader.h"
 
-#include <GL/glew.h>
-
 #include <cstring>
 
 #include "binding/krargs.h"
@@ -40,20 +38,20 @@ std::string with_prelude(const char* prelude, const std::string& source) {
 }
 
 struct UniformKind {
-  unsigned type;
+  KRUniformType type;
   const char* name;
   int floats;  // 0: an integer, -1: a texture
   int matrix_side;
 };
 
 const UniformKind kKinds[] = {
-    {GL_FLOAT, "float", 1, 0},        {GL_FLOAT_VEC2, "vec2", 2, 0},    {GL_FLOAT_VEC3, "vec3", 3, 0},
-    {GL_FLOAT_VEC4, "vec4", 4, 0},    {GL_FLOAT_MAT2, "mat2", 4, 2},    {GL_FLOAT_MAT3, "mat3", 9, 3},
-    {GL_FLOAT_MAT4, "mat4", 16, 4},   {GL_INT, "int", 0, 0},            {GL_BOOL, "bool", 0, 0},
-    {GL_SAMPLER_2D, "sampler2D", -1, 0},
+    {KR_UNIFORM_FLOAT, "float", 1, 0},  {KR_UNIFORM_VEC2, "vec2", 2, 0}, {KR_UNIFORM_VEC3, "vec3", 3, 0},
+    {KR_UNIFORM_VEC4, "vec4", 4, 0},    {KR_UNIFORM_MAT2, "mat2", 4, 2}, {KR_UNIFORM_MAT3, "mat3", 9, 3},
+    {KR_UNIFORM_MAT4, "mat4", 16, 4},   {KR_UNIFORM_INT, "int", 0, 0},   {KR_UNIFORM_BOOL, "bool", 0, 0},
+    {KR_UNIFORM_SAMPLER_2D, "sampler2D", -1, 0},
 };
 
-const UniformKind* kind_of(unsigned type) {
+const UniformKind* kind_of(KRUniformType type) {
   for (const UniformKind& kind : kKinds) {
     if (kind.type == type) return &kind;
   }
