@@ -28,7 +28,8 @@
   X(KRFont)                 \
   X(KRLabel)                \
   X(KRShader)               \
-  X(KRShaderNode)
+  X(KRShaderNode)           \
+  X(KRShapeNode)
 
 #define KR_NODES_FUNCTIONS(X)        \
   X(DefaultFont)                     \
