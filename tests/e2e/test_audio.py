@@ -17,12 +17,12 @@ RATE = 22050
 WINDOW = RATE // 100  # 10 ms
 
 
-def tone_wav(seconds, frequency, rate=8000):
-    """A mono 16-bit WAV file of a sine tone."""
+def tone_wav(seconds, frequency, rate=8000, channels=1):
+    """A 16-bit WAV file of a sine tone, the same in every channel."""
     frames = int(seconds * rate)
-    data = b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * frequency * i / rate)))
+    data = b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * frequency * i / rate))) * channels
                     for i in range(frames))
-    fmt = struct.pack("<HHIIHH", 1, 1, rate, rate * 2, 2, 16)
+    fmt = struct.pack("<HHIIHH", 1, channels, rate, rate * 2 * channels, 2 * channels, 16)
     body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
@@ -221,23 +221,27 @@ at = {
         self.assertAlmostEqual(one_shot, 0.25, delta=0.03, msg="and the one-shot, whose gain went to a half")
 
     def test_pan_moves_a_sound_between_the_channels(self):
+        # A mono tone goes from left to right, a stereo one from right to
+        # left, and a centred mono tone stays in the middle.
         main = """
-local s = kr.LoadSamples{"low", "high"}
-local moving
+local s = kr.LoadSamples{"low", "high", "wide"}
+local moving, wide
 at = {
-  [1] = function() moving = s.low:Play(1, 1, -1); s.high:Play(1, 1, 0) end,
-  [30] = function() moving.pan = 1 end,
+  [1] = function() moving = s.low:Play(1, 1, -1); s.high:Play(1, 1, 0); wide = s.wide:Play(1, 1, 1) end,
+  [30] = function() moving.pan = 1; wide.pan = -1 end,
   [250] = kr.Quit,
 }
 """
-        files = {"low.wav": tone_wav(3.0, 440), "high.wav": tone_wav(3.0, 660)}
+        files = {"low.wav": tone_wav(3.0, 440), "high.wav": tone_wav(3.0, 660), "wide.wav": tone_wav(3.0, 550, channels=2)}
         lines, (left, right) = self.play(files, main, "stereo")
         before, after = self.first_and_last(left, right)
 
         def balance(part, frequency):
             return tone_level(left[part], frequency) / tone_level(right[part], frequency)
-        self.assertGreater(balance(before, 440), 5, "panned left")
+        self.assertGreater(balance(before, 440), 5, "mono, panned left")
         self.assertLess(balance(after, 440), 0.2, "then right")
+        self.assertLess(balance(before, 550), 0.2, "stereo, panned right")
+        self.assertGreater(balance(after, 550), 5, "then left")
         for part in (before, after):
             self.assertAlmostEqual(balance(part, 660), 1, delta=0.1, msg="the middle")
 
