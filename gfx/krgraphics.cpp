@@ -383,8 +383,8 @@ void krDrawQuads(const float* points, int count) {
   int batched = 0;
   while (batched < count && krBatchFan(points + 8 * batched, 4, nullptr)) ++batched;
   if (batched == count) return;
-  std::vector<float> triangles;
-  triangles.reserve(static_cast<size_t>(count - batched) * 12);
+  static std::vector<float> triangles;  // kept, so drawing allocates nothing once warm
+  triangles.clear();
   for (int i = batched; i < count; ++i) {
     const float* q = points + 8 * i;
     triangles.insert(triangles.end(), {q[0], q[1], q[2], q[3], q[4], q[5], q[0], q[1], q[4], q[5], q[6], q[7]});
