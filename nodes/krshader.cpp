@@ -131,8 +131,9 @@ void KRShader::set_uniform(lua_State* L, int self, const char* name, int first) 
     uniform->texture_ref = krLuaAddRef(L, self, first);
     uniform->values.assign(1, static_cast<float>(uniform->unit));
   } else if (kind->floats == 0) {
-    const bool flag = lua_isboolean(L, first);
-    uniform->values.assign(1, flag ? (lua_toboolean(L, first) ? 1.0f : 0.0f) : static_cast<float>(krLuaCheckInt(L, first)));
+    const float value = lua_isboolean(L, first) ? (lua_toboolean(L, first) ? 1.0f : 0.0f)
+                                                : static_cast<float>(krLuaCheckInt(L, first));
+    uniform->values.assign(1, value);
   } else {
     std::vector<float> values = numbers_arg(L, first);
     if (static_cast<int>(values.size()) != kind->floats) {

@@ -35,10 +35,10 @@ const ShapeCase kCases[] = {
        const float p[] = {0, 0, 1, 0, 2, 0, 2, 0};
        krShapeLine(q, p, 4, 0.1f, KR_JOIN_BEVEL, false);
      }, 2},
-    {"a closed square with bevels", [](KRShapeQuads* q) { krShapeLine(q, kSquare.data(), 4, 0.1f, KR_JOIN_BEVEL, true); },
-     8},
-    {"a closed square with miters", [](KRShapeQuads* q) { krShapeLine(q, kSquare.data(), 4, 0.1f, KR_JOIN_MITER, true); },
-     4},
+    {"a closed square with bevels",
+     [](KRShapeQuads* q) { krShapeLine(q, kSquare.data(), 4, 0.1f, KR_JOIN_BEVEL, true); }, 8},
+    {"a closed square with miters",
+     [](KRShapeQuads* q) { krShapeLine(q, kSquare.data(), 4, 0.1f, KR_JOIN_MITER, true); }, 4},
     {"a line turning straight back", [](KRShapeQuads* q) {
        const float p[] = {0, 0, 1, 0, 0, 0};
        krShapeLine(q, p, 3, 0.1f, KR_JOIN_MITER, false);
