@@ -163,6 +163,10 @@ void forget_texture_on_units(unsigned texture);
 //   glLight*, glMaterial*           and the batch takes none (batch_accepts)
 //   glMatrixMode, glLoadMatrixf     the flush loads its own modelview before
 //   (load_modelview)                it draws
+//   glCreateShader, glShaderSource, programs are compiled, linked and deleted
+//   glCompileShader, glCreateProgram, apart from drawing: a program in use
+//   glAttachShader, glLinkProgram,  is put out of use (krUseProgram, which
+//   glDeleteShader, glDeleteProgram flushes) before it is deleted
 // Plain KR_GL is left for queries, the start state (which empties the batch)
 // and the batch's own calls inside the flush.
 #define KR_GL_KEEPS_BATCH(call) KR_GL(call)

@@ -56,17 +56,17 @@ static std::string program_log(GLuint program) {
 }
 
 static GLuint compile(GLenum stage, const std::string& source, std::string* error) {
-  GLuint shader = KR_GL(glCreateShader(stage));
+  GLuint shader = KR_GL_KEEPS_BATCH(glCreateShader(stage));
   const char* text = source.c_str();
-  KR_GL(glShaderSource(shader, 1, &text, nullptr));
-  KR_GL(glCompileShader(shader));
+  KR_GL_KEEPS_BATCH(glShaderSource(shader, 1, &text, nullptr));
+  KR_GL_KEEPS_BATCH(glCompileShader(shader));
   GLint ok = GL_FALSE;
   KR_GL(glGetShaderiv(shader, GL_COMPILE_STATUS, &ok));
   check(HERE);
   if (ok) return shader;
   *error = (stage == GL_VERTEX_SHADER ? "Vertex shader does not compile: " : "Fragment shader does not compile: ") +
            shader_log(shader);
-  KR_GL(glDeleteShader(shader));
+  KR_GL_KEEPS_BATCH(glDeleteShader(shader));
   return 0;
 }
 
@@ -75,22 +75,22 @@ unsigned krCreateProgram(const std::string& vertex, const std::string& fragment,
   if (!vs) return 0;
   GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
   if (!fs) {
-    KR_GL(glDeleteShader(vs));
+    KR_GL_KEEPS_BATCH(glDeleteShader(vs));
     return 0;
   }
-  GLuint program = KR_GL(glCreateProgram());
-  KR_GL(glAttachShader(program, vs));
-  KR_GL(glAttachShader(program, fs));
-  KR_GL(glLinkProgram(program));
+  GLuint program = KR_GL_KEEPS_BATCH(glCreateProgram());
+  KR_GL_KEEPS_BATCH(glAttachShader(program, vs));
+  KR_GL_KEEPS_BATCH(glAttachShader(program, fs));
+  KR_GL_KEEPS_BATCH(glLinkProgram(program));
   // The program keeps what it linked; the stages go with it.
-  KR_GL(glDeleteShader(vs));
-  KR_GL(glDeleteShader(fs));
+  KR_GL_KEEPS_BATCH(glDeleteShader(vs));
+  KR_GL_KEEPS_BATCH(glDeleteShader(fs));
   GLint ok = GL_FALSE;
   KR_GL(glGetProgramiv(program, GL_LINK_STATUS, &ok));
   check(HERE);
   if (!ok) {
     *error = "Shader program does not link: " + program_log(program);
-    KR_GL(glDeleteProgram(program));
+    KR_GL_KEEPS_BATCH(glDeleteProgram(program));
     return 0;
   }
   PROGRAMS.textured_locations[program] = KR_GL(glGetUniformLocation(program, kKRTexturedUniform));
@@ -106,7 +106,7 @@ void krDeleteProgram(unsigned program) {
   if (program == 0) return;
   if (program == PROGRAMS.program) krUseProgram(0);
   PROGRAMS.textured_locations.erase(program);
-  KR_GL(glDeleteProgram(program));
+  KR_GL_KEEPS_BATCH(glDeleteProgram(program));
   check(HERE);
 }
 
