@@ -47,11 +47,11 @@ int point_count(const std::vector<float>& points) { return static_cast<int>(poin
 
 KRLineJoin join_arg(lua_State* L, int index) {
   if (lua_isnoneornil(L, index)) return KR_JOIN_MITER;
-  const char* name = krLuaCheckText(L, index, "Expecting a line join: \"miter\", \"bevel\" or \"none\"");
+  const char* name = krLuaCheckText(L, index, "Expecting a line join: \"miter\", \"bevel\", \"round\" or \"none\"");
   for (const KREnumName* join = kr_line_join_names; join->name; ++join) {
     if (strcmp(join->name, name) == 0) return static_cast<KRLineJoin>(join->value);
   }
-  luaL_error(L, "Unknown line join \"%s\": \"miter\", \"bevel\" or \"none\"", name);
+  luaL_error(L, "Unknown line join \"%s\": \"miter\", \"bevel\", \"round\" or \"none\"", name);
   return KR_JOIN_MITER;
 }
 

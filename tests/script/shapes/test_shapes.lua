@@ -110,6 +110,8 @@ local JOINS = {
   {"miter", union(band(-100, 0, 10, 0, 20), band(0, -10, 0, 100, 20))},
   {"bevel", union(band(-100, 0, 0, 0, 20), band(0, 0, 0, 100, 20), polygon({0, 0, 0, -10, 10, 0}))},
   {"none", union(band(-100, 0, 0, 0, 20), band(0, 0, 0, 100, 20))},
+  {"round", union(band(-100, 0, 0, 0, 20), band(0, 0, 0, 100, 20),
+                  function(x, y) return math.sqrt(x * x + y * y) - 10 end)},
 }
 
 test("polylines join their segments as asked", function()
@@ -125,6 +127,7 @@ test("a translucent polyline and outlines cover each pixel once", function()
     {"rectangle", function() kr.DrawRectOutline(-150, -100, 150, 100, 9) end},
     {"circle", function() kr.DrawCircleOutline(0, 0, 120, 7) end},
     {"polygon outline", function() kr.DrawPolygonOutline({-200, -150, 200, -150, 0, 150}, 10, "bevel") end},
+    {"round polyline", function() kr.DrawPolyline({-200, 100, -50, -100, 100, 80, 200, -150}, 14, "round") end},
   }
   for _, case in ipairs(shapes) do
     show(function()
@@ -213,7 +216,7 @@ test("bad shape arguments are script errors", function()
     {function() kr.DrawPolyline({0, 0, 1}) end, "Expecting a table of at least 2 points (x1, y1, x2, y2, ...), got 3 numbers"},
     {function() kr.DrawPolygon({0, 0, 1, 1}) end, "Expecting a table of at least 3 points"},
     {function() kr.DrawPolyline({0, 0, "a", 1}) end, "Point coordinate 3 is not a number"},
-    {function() kr.DrawPolyline({0, 0, 1, 1}, 2, "round") end, "Unknown line join \"round\""},
+    {function() kr.DrawPolyline({0, 0, 1, 1}, 2, "rounded") end, "Unknown line join \"rounded\""},
     {function() kr.DrawPolyline(5) end, "table expected"},
   }
   for _, case in ipairs(cases) do check_error(case[1], case[2]) end

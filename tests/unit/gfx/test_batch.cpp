@@ -162,7 +162,7 @@ const SceneCase kScenes[] = {
      "for i = 1, 40 do\n"
      "  kr.PushTint(i / 40, 1 - i / 40, 0.5, 0.6)\n"
      "  kr.DrawLine(-1.6, i / 25 - 0.9, 1.6, i / 20 - 1, 0.004 * (i % 4))\n"
-     "  kr.DrawPolyline({-1, -0.5, i / 40, 0.3, 0.6, -0.4 - i / 80}, 0.03, ({'miter', 'bevel', 'none'})[i % 3 + 1])\n"
+     "  kr.DrawPolyline({-1, -0.5, i / 40, 0.3, 0.6, -0.4 - i / 80}, 0.03, ({'miter', 'bevel', 'none', 'round'})[i % 4 + 1])\n"
      "  kr.DrawPolygon({-0.2, -0.2, 0.2, -0.2, 0, 0, 0.2, 0.2, -0.2, 0.2})\n"
      "  kr.DrawCircleOutline(i / 30 - 0.7, 0.1, 0.2, 0.01)\n"
      "  kr.DrawArc(0, 0, 0.5, i * 9, i * 9 + 60, 0.02)\n"
