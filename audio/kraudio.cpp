@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include <AL/alc.h>
+#include <AL/alext.h>
 
 #include "audio/kralcheck.h"
 #include "base/krutil.h"
@@ -45,6 +46,20 @@ KRAudioSource* aquire_source(bool one_shot) {
   return source;
 }
 
+// OpenAL's own angles of a stereo sound's channels, counter-clockwise from
+// straight ahead.
+constexpr float kStereoLeft = static_cast<float>(M_PI / 6), kSide = static_cast<float>(M_PI / 2);
+
+// Where a stereo sound's two channels sit at the pan: both swing towards the
+// side, meeting there at -1 or 1.
+static void set_stereo_angles(ALuint id, float pan) {
+  if (!alIsExtensionPresent("AL_EXT_STEREO_ANGLES")) return;
+  const float side = pan < 0 ? kSide : -kSide, t = std::abs(pan);
+  const ALfloat angles[2] = {kStereoLeft + (side - kStereoLeft) * t, -kStereoLeft + (side + kStereoLeft) * t};
+  alSourcefv(id, AL_STEREO_ANGLES, angles);
+  KR_AL_CHECK();
+}
+
 static void reset_openal_source(ALuint id) {
   alSourceStop(id);
   KR_AL_CHECK();
@@ -58,6 +73,7 @@ static void reset_openal_source(ALuint id) {
   KR_AL_CHECK();
   alSource3f(id, AL_POSITION, 0, 0, 0);
   KR_AL_CHECK();
+  set_stereo_angles(id, 0);
 }
 
 void release_source(KRAudioSource* source) {
@@ -128,8 +144,9 @@ void krSourceSetPitch(KRAudioSource* source, float pitch) {
   KR_AL_CHECK();
 }
 
-// A point on the unit circle in front of the listener: its distance, and so
-// the distance gain, stay those of a source at the listener.
+// A mono sound moves to a point on the unit circle in front of the
+// listener: its distance, and so the distance gain, stay those of a source
+// at the listener.
 void krSourceSetPan(KRAudioSource* source, float pan) {
   pan = std::max(-1.0f, std::min(1.0f, pan));
   source->pan = pan;
@@ -138,6 +155,7 @@ void krSourceSetPan(KRAudioSource* source, float pan) {
   KR_AL_CHECK();
   alSource3f(source->id, AL_POSITION, pan, 0, -std::sqrt(1 - pan * pan));
   KR_AL_CHECK();
+  set_stereo_angles(source->id, pan);
 }
 
 bool krAudioSourceInPool(const KRAudioSource* source) {

@@ -53,7 +53,8 @@ bool source_is_playing(KRAudioSource* source);
 void krSourceSetGain(KRAudioSource* source, float gain);
 void krSourceSetPitch(KRAudioSource* source, float pitch);
 // -1 is all left, 1 all right; a mono sound moves between the channels
-// at an even loudness, a stereo one keeps its own channels.
+// at an even loudness, a stereo one's two channels swing together to the
+// side.
 void krSourceSetPan(KRAudioSource* source, float pan);
 
 // The listener's gain, which scales every source; kept across devices.

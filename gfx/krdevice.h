@@ -2,7 +2,8 @@
 // the files of gfx/ that make the layer up: kropengl.cpp (the state cache,
 // textures, arrays and draws), krglmatrices.cpp (matrix tracking),
 // krglbatch.cpp (the batch and its flush), krglscreen.cpp (the screen and
-// framebuffers) and krgllights.cpp (lights and materials). Nothing outside
+// framebuffers), krgllights.cpp (lights and materials) and krglprogram.cpp
+// (GLSL programs and the texture units above 0). Nothing outside
 // gfx/ includes it.
 #pragma once
 
@@ -141,6 +142,12 @@ unsigned gl_framebuffer(unsigned framebuffer);
 // The screen moves to an offscreen framebuffer with depth at the first test.
 void move_screen_offscreen();
 
+// GLSL programs (krglprogram.cpp): the program in use follows texturing,
+// a new context has none, and a deleted texture leaves every unit.
+void program_sees_texturing(bool on);
+void reset_programs();
+void forget_texture_on_units(unsigned texture);
+
 }  // namespace krdevice
 
 #define KR_GL_TEXT(text, call) (krdevice::record(text), call)
@@ -156,6 +163,10 @@ void move_screen_offscreen();
 //   glLight*, glMaterial*           and the batch takes none (batch_accepts)
 //   glMatrixMode, glLoadMatrixf     the flush loads its own modelview before
 //   (load_modelview)                it draws
+//   glCreateShader, glShaderSource, programs are compiled, linked and deleted
+//   glCompileShader, glCreateProgram, apart from drawing: a program in use
+//   glAttachShader, glLinkProgram,  is put out of use (krUseProgram, which
+//   glDeleteShader, glDeleteProgram flushes) before it is deleted
 // Plain KR_GL is left for queries, the start state (which empties the batch)
 // and the batch's own calls inside the flush.
 #define KR_GL_KEEPS_BATCH(call) KR_GL(call)

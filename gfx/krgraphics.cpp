@@ -3,10 +3,12 @@
 // the device layer (kropengl).
 #include "gfx/krgraphics.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
+#include "gfx/krglprogram.h"
 #include "gfx/kropengl.h"
 
 namespace {
@@ -40,6 +42,7 @@ static struct {
   std::vector<KRColor> tint_stack;  // top at the back
   std::vector<KRBlendMode> blend_mode_stack;
   std::vector<KRTextureMode> texture_mode_stack;
+  std::vector<KRProgramBinding*> program_stack;
 } G;
 
 // --- screen and viewport ---
@@ -168,6 +171,8 @@ static void reset_stacks_and_modes() {
   G.tint_stack.clear();
   G.blend_mode_stack.clear();
   G.texture_mode_stack.clear();
+  G.program_stack.clear();
+  krUseProgram(0);
   krEnableVertexArrays();
   krBlendMode(KR_BLEND_NORMAL);
   krTextureMode(KR_TEXTURE_MODULATE);
@@ -290,6 +295,38 @@ void krPopTextureMode() {
   krTextureMode(G.texture_mode_stack.empty() ? KR_TEXTURE_MODULATE : G.texture_mode_stack.back());
 }
 
+// --- the program stack ---
+
+static void use_top_program() {
+  if (G.program_stack.empty()) {
+    krUseProgram(0);
+  } else {
+    G.program_stack.back()->bind();
+  }
+}
+
+void krPushProgram(KRProgramBinding* binding) {
+  G.program_stack.push_back(binding);
+  binding->bind();
+}
+
+void krPopProgram() {
+  if (G.program_stack.empty()) return;
+  G.program_stack.pop_back();
+  use_top_program();
+}
+
+void krForgetProgram(KRProgramBinding* binding) {
+  auto& stack = G.program_stack;
+  const bool was_on_top = !stack.empty() && stack.back() == binding;
+  stack.erase(std::remove(stack.begin(), stack.end(), binding), stack.end());
+  if (was_on_top) use_top_program();
+}
+
+bool krProgramOnTop(const KRProgramBinding* binding) {
+  return !G.program_stack.empty() && G.program_stack.back() == binding;
+}
+
 // --- primitives ---
 
 static void draw_client_points(KRDrawMode mode, const float* points, int n) {
@@ -346,8 +383,8 @@ void krDrawQuads(const float* points, int count) {
   int batched = 0;
   while (batched < count && krBatchFan(points + 8 * batched, 4, nullptr)) ++batched;
   if (batched == count) return;
-  std::vector<float> triangles;
-  triangles.reserve(static_cast<size_t>(count - batched) * 12);
+  static std::vector<float> triangles;  // kept, so drawing allocates nothing once warm
+  triangles.clear();
   for (int i = batched; i < count; ++i) {
     const float* q = points + 8 * i;
     triangles.insert(triangles.end(), {q[0], q[1], q[2], q[3], q[4], q[5], q[0], q[1], q[4], q[5], q[6], q[7]});

@@ -68,6 +68,22 @@ void krPopBlendMode();
 void krPushTextureMode(KRTextureMode mode);
 void krPopTextureMode();
 
+// --- the program stack ---
+// A GLSL program with its uniform values (nodes/krshader.h); bind() puts it
+// in use with its textures. With the stack empty, drawing is fixed-function.
+class KRProgramBinding {
+ public:
+  virtual void bind() = 0;
+
+ protected:
+  ~KRProgramBinding() = default;
+};
+void krPushProgram(KRProgramBinding* binding);
+void krPopProgram();
+// A binding that goes away leaves the stack; the one below takes over.
+void krForgetProgram(KRProgramBinding* binding);
+bool krProgramOnTop(const KRProgramBinding* binding);
+
 // --- primitives, in the current colour, blend mode and modelview matrix ---
 constexpr int KR_UNIT_CIRCLE_VERTICES = 128;
 // x, y pairs counter-clockwise from (1, 0).

@@ -85,6 +85,7 @@ void krInitGLState() {
   KR_GL(glBindBuffer(GL_ARRAY_BUFFER, 0));
 
   DL.batch.clear();
+  reset_programs();
   DL.matrix_mode = KR_MATRIX_MODELVIEW;
   DL.modelview = Modelview{};
   DL.reported.clear();
@@ -118,8 +119,15 @@ void krInitGLState() {
 
 // --- cached switches ---
 
-void krEnableTexturing() { KR_CACHED(texturing, true, glEnable(GL_TEXTURE_2D)); }
-void krDisableTexturing() { KR_CACHED(texturing, false, glDisable(GL_TEXTURE_2D)); }
+void krEnableTexturing() {
+  KR_CACHED(texturing, true, glEnable(GL_TEXTURE_2D));
+  program_sees_texturing(true);
+}
+void krDisableTexturing() {
+  KR_CACHED(texturing, false, glDisable(GL_TEXTURE_2D));
+  program_sees_texturing(false);
+}
+bool krTexturingOn() { return DL.cache.texturing; }
 void krEnableTextureCoordArrays() {
   KR_CACHED(texture_coord_arrays, true, glEnableClientState(GL_TEXTURE_COORD_ARRAY));
 }
@@ -237,6 +245,7 @@ unsigned krGenTexture() {
 
 void krDeleteTexture(unsigned texture) {
   if (texture != 0 && texture == DL.cache.bound_texture) krBindTexture(0);
+  forget_texture_on_units(texture);
   KR_GL_CHECKED(glDeleteTextures(1, &texture));
 }
 

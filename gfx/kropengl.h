@@ -15,6 +15,7 @@ void krInitGLState();
 // --- cached switches ---
 void krEnableTexturing();
 void krDisableTexturing();
+bool krTexturingOn();
 void krEnableTextureCoordArrays();
 void krDisableTextureCoordArrays();
 void krEnableDepthTest();

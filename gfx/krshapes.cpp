@@ -18,6 +18,8 @@ float length(Vec a) { return std::sqrt(dot(a, a)); }
 
 // SVG's default: a miter corner reaches at most four half widths out.
 constexpr float kMiterLimit = 4.0f;
+// The largest turn of one step along a round join's arc.
+constexpr float kRoundStep = static_cast<float>(M_PI / 16);
 constexpr float kDegrees = static_cast<float>(M_PI / 180.0);
 
 // The points without repeats; a closed outline also without a last point
@@ -50,6 +52,21 @@ void square_ends(Vec p, const Segment& in, const Segment& out, float h, Corners*
   c->start_right = p - out.normal * h;
 }
 
+// The arc round p from `from` to `to`, both a half width from p, the short
+// way round, as a fan from tip.
+void round_corner(Vec p, Vec tip, Vec from, Vec to, KRShapeQuads* quads) {
+  const Vec a = from - p, b = to - p;
+  const float turn = std::atan2(cross(a, b), dot(a, b));  // the arc's angle, signed
+  const int steps = std::max(1, static_cast<int>(std::ceil(std::abs(turn) / kRoundStep)));
+  Vec previous = from;
+  for (int k = 1; k <= steps; ++k) {
+    const float angle = turn * k / steps, c = std::cos(angle), s = std::sin(angle);
+    const Vec next = k == steps ? to : p + Vec{a.x * c - a.y * s, a.x * s + a.y * c};
+    quads->triangle(tip.x, tip.y, previous.x, previous.y, next.x, next.y);
+    previous = next;
+  }
+}
+
 // The inner corner is shared by both segments when it lies within them;
 // the outer corner is a miter point or, beyond the limit, a bevel triangle.
 void join_at(Vec p, const Segment& in, const Segment& out, float h, KRLineJoin join, Corners* c,
@@ -77,8 +94,14 @@ void join_at(Vec p, const Segment& in, const Segment& out, float h, KRLineJoin j
   } else {
     outer_end = p - in.normal * (h * side);
     outer_start = p - out.normal * (h * side);
+    // A fan from the shared inner corner fills the gap outside the turn
+    // exactly; without one, from the point itself.
     const Vec tip = inner_fits ? inner : p;
-    quads->triangle(tip.x, tip.y, outer_end.x, outer_end.y, outer_start.x, outer_start.y);
+    if (join == KR_JOIN_ROUND) {
+      round_corner(p, tip, outer_end, outer_start, quads);
+    } else {
+      quads->triangle(tip.x, tip.y, outer_end.x, outer_end.y, outer_start.x, outer_start.y);
+    }
   }
   if (side > 0) {
     *c = {inner_end, outer_end, inner_start, outer_start};

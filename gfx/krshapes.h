@@ -12,12 +12,14 @@ enum KRLineJoin {
   KR_JOIN_MITER = 0,  // falls back to a bevel where the point would reach far out
   KR_JOIN_BEVEL = 1,
   KR_JOIN_NONE = 2,   // each segment ends square at its points
+  KR_JOIN_ROUND = 3,  // the outside of the corner is an arc round the point
 };
 
 inline constexpr KREnumName kr_line_join_names[] = {
     {"miter", KR_JOIN_MITER},
     {"bevel", KR_JOIN_BEVEL},
     {"none", KR_JOIN_NONE},
+    {"round", KR_JOIN_ROUND},
     {nullptr, 0},
 };
 

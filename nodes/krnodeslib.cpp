@@ -26,7 +26,10 @@
   X(KRVector)               \
   X(KRDrawVector)           \
   X(KRFont)                 \
-  X(KRLabel)
+  X(KRLabel)                \
+  X(KRShader)               \
+  X(KRShaderNode)           \
+  X(KRShapeNode)
 
 #define KR_NODES_FUNCTIONS(X)        \
   X(DefaultFont)                     \
@@ -35,7 +38,9 @@
   X(LoadModels)                      \
   X(Vector)                          \
   X(GenerateVectorColumn)            \
-  X(FillVectorColumnsWithImageQuads)
+  X(FillVectorColumnsWithImageQuads) \
+  X(PushShader)                      \
+  X(PopShader)
 
 // The scene, below, reaches render targets and mesh bounds through these.
 void krOpenNodes(KRRegistry* registry) {

@@ -154,6 +154,8 @@ const Place kPlaces[] = {
     {312, "GetMasterVolume"},
     {313, "ClearLayer"},
     {314, "LayerNodes"},
+    {315, "PushShader"},
+    {316, "PopShader"},
 };
 
 // Set before any state opens, possibly from a static initialiser of the

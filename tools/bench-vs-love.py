@@ -3,7 +3,9 @@
 
 Each drawing workload draws the same 32 x 32 sprite at random places (1,000,
 10,000 and 50,000 times a frame), three copies of it as three textures
-taking turns (10,000), 10,000 filled rects of random colours, 2,000 labels of
+taking turns (10,000), 10,000 filled rects of random colours, 10,000 line
+segments of width 2 drawn one call each, 1,000 sprites through one shader
+that turns them grey, 2,000 labels of
 20 characters in DejaVu Sans at 16 pixels (karvel's kr.Text labels against
 LOVE's love.graphics.print, and against its Text objects), or one label in
 DejaVu Sans at 24 pixels whose text changes every frame (label:SetText
@@ -45,6 +47,8 @@ WORKLOADS = [  # name, kind, count, measured frames
     ("labels 2000 print", "labels", 2000, 30),  # LOVE prints each string every frame
     ("labels 2000 Text", "textobjects", 2000, 30),  # LOVE draws Text objects made once
     ("label changing", "changing", 1, 300),
+    ("lines 10000", "lines", 10000, 30),
+    ("shader sprites 1000", "shader", 1000, 100),
     ("chains 100x20", "chains", 100, 10),  # 60 steps a frame
     ("presolve 1000", "presolve", 1000, 10),
 ]
@@ -85,6 +89,18 @@ end
 local font = kr.LoadFont("DejaVuSans.ttf", KIND == "changing" and 24 or 16)
 local scene = kr.Layer()
 math.randomseed(7)
+-- Segments 20 pixels long in random directions, in world units.
+local pixel = kr.config.world_width / 960
+local x1s, y1s, x2s, y2s = {}, {}, {}, {}
+if KIND == "lines" then
+  for i = 1, COUNT do
+    local x = kr.config.world_left + math.random() * kr.config.world_width
+    local y = kr.config.world_bottom + math.random() * kr.config.world_height
+    local a = math.random() * 2 * math.pi
+    x1s[i], y1s[i], x2s[i], y2s[i] = x, y, x + 20 * pixel * math.cos(a), y + 20 * pixel * math.sin(a)
+  end
+  COUNT = 0
+end
 for i = 1, COUNT do
   local x = kr.config.world_left + math.random() * kr.config.world_width
   local y = kr.config.world_bottom + math.random() * kr.config.world_height
@@ -96,6 +112,16 @@ for i = 1, COUNT do
   end
   if KIND ~= "changing" then kr.InsertLayerFront(scene, kr.Translate(node, x, y)) end
 end
+if KIND == "shader" then
+  scene = kr.ShaderNode(scene, kr.Shader[[
+void main() {
+  vec4 c = kr_pixel();
+  float v = dot(c.rgb, vec3(0.299, 0.587, 0.114));
+  gl_FragColor = vec4(v, v, v, c.a);
+}
+]])
+end
+local draw_line, width = kr.DrawLine, 2 * pixel
 local changing = kr.Text("", font, "center")
 if KIND == "changing" then kr.InsertLayerFront(scene, changing) end
 collectgarbage()
@@ -106,6 +132,7 @@ function kr.Render()
     changing:SetText(string.format("SCORE %08d  TIME %6.2f", shown * 37, shown / 60))
   end
   kr.DrawSceneNode(scene)
+  for i = 1, #x1s do draw_line(x1s[i], y1s[i], x2s[i], y2s[i], width) end
   count_frame(kr.Quit)
 end
 """
@@ -208,7 +235,7 @@ LOVE_MAIN = """
 local KIND, COUNT, FRAMES, WARM_UP = "@kind@", @count@, @frames@, @warm_up@
 local function say(text) io.stdout:write(text, "\\n") io.stdout:flush() end
 """ + CPU_TICKS_LUA + FRAMES_LUA + """
-local sprites, xs, ys, rs, gs, bs, font, strings, texts, changing
+local sprites, xs, ys, rs, gs, bs, x2s, y2s, grey, font, strings, texts, changing
 local shown = 0
 function love.load()
   font = love.graphics.newFont("DejaVuSans.ttf", KIND == "changing" and 24 or 16)
@@ -223,12 +250,25 @@ function love.load()
   if KIND == "images" then
     sprites[2], sprites[3] = love.graphics.newImage("sprite2.png"), love.graphics.newImage("sprite3.png")
   end
-  xs, ys, rs, gs, bs = {}, {}, {}, {}, {}
+  xs, ys, rs, gs, bs, x2s, y2s = {}, {}, {}, {}, {}, {}, {}
   math.randomseed(7)
   for i = 1, COUNT do
     xs[i], ys[i] = math.random() * 960, math.random() * 640
-    rs[i], gs[i], bs[i] = math.random(), math.random(), math.random()
+    if KIND == "lines" then
+      local a = math.random() * 2 * math.pi
+      x2s[i], y2s[i] = xs[i] + 20 * math.cos(a), ys[i] + 20 * math.sin(a)
+    else
+      rs[i], gs[i], bs[i] = math.random(), math.random(), math.random()
+    end
   end
+  love.graphics.setLineWidth(2)
+  grey = love.graphics.newShader[[
+vec4 effect(vec4 color, Image tex, vec2 tc, vec2 sc) {
+  vec4 c = Texel(tex, tc) * color;
+  float v = dot(c.rgb, vec3(0.299, 0.587, 0.114));
+  return vec4(v, v, v, c.a);
+}
+]]
 end
 function love.draw()
   if KIND == "rects" then
@@ -244,6 +284,13 @@ function love.draw()
     shown = shown + 1
     changing:set(string.format("SCORE %08d  TIME %6.2f", shown * 37, shown / 60))
     love.graphics.draw(changing, 480 - changing:getWidth() / 2, 320)
+  elseif KIND == "lines" then
+    local line = love.graphics.line
+    for i = 1, COUNT do line(xs[i], ys[i], x2s[i], y2s[i]) end
+  elseif KIND == "shader" then
+    love.graphics.setShader(grey)
+    for i = 1, COUNT do love.graphics.draw(sprites[1], xs[i], ys[i]) end
+    love.graphics.setShader()
   else
     for i = 1, COUNT do love.graphics.draw(sprites[i % #sprites + 1], xs[i], ys[i]) end
   end

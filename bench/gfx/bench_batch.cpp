@@ -1,6 +1,6 @@
 // Frames of many small draws as games build them: image nodes, tinted rect
-// nodes, glyphs laid out as kr.Text lays them out, and sprites of three
-// atlases interleaved. One frame per iteration: set up, drawn, swapped and
+// nodes, glyphs laid out as kr.Text lays them out, sprites of three atlases
+// interleaved, line shapes, and sprites through a shader. One frame per iteration: set up, drawn, swapped and
 // finished, so the time is the whole frame; the CPU time is the main
 // thread's. After the timed frames one more is drawn to count its draw calls
 // and its GL calls through the device layer.
@@ -131,5 +131,32 @@ void BM_FrameOfThreeAtlasesInterleaved(benchmark::State& state) {
   run(state, "for i = 1, 10000 do kr.InsertLayerFront(scene, kr.Translate(sprites[i % 3 + 1], place())) end\n");
 }
 BENCHMARK(BM_FrameOfThreeAtlasesInterleaved)->Unit(benchmark::kMillisecond);
+
+// 10,000 line segments 20 pixels long and 2 wide, each a shape node.
+void BM_FrameOfLineShapes(benchmark::State& state) {
+  run(state,
+      "local pixel = 3 / 960\n"
+      "for i = 1, 10000 do\n"
+      "  local x, y = place()\n"
+      "  local a = math.random() * 2 * math.pi\n"
+      "  local line = kr.Shape('line', x, y, x + 20 * pixel * math.cos(a), y + 20 * pixel * math.sin(a), 2 * pixel)\n"
+      "  kr.InsertLayerFront(scene, line)\n"
+      "end\n");
+}
+BENCHMARK(BM_FrameOfLineShapes)->Unit(benchmark::kMillisecond);
+
+// 1,000 sprites drawn through one shader that turns them grey.
+void BM_FrameOfSpritesThroughAShader(benchmark::State& state) {
+  run(state,
+      "for i = 1, 1000 do kr.InsertLayerFront(scene, kr.Translate(sprites[1], place())) end\n"
+      "scene = kr.ShaderNode(scene, kr.Shader[[\n"
+      "void main() {\n"
+      "  vec4 c = kr_pixel();\n"
+      "  float v = dot(c.rgb, vec3(0.299, 0.587, 0.114));\n"
+      "  gl_FragColor = vec4(v, v, v, c.a);\n"
+      "}\n"
+      "]])\n");
+}
+BENCHMARK(BM_FrameOfSpritesThroughAShader)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -27,6 +27,7 @@ local methods = {
     ContainsPoint = kr.SceneNodeContainsPoint, Action = kr.AddAction,
     Lighting = kr.Lighting, Light = kr.Light, Material = kr.Material,
     CullFace = kr.CullFace, Hidden = kr.Hidden, RenderTarget = kr.RenderTarget,
+    Shader = kr.ShaderNode,
 
     Event = kr.AddEventHandler, Mouse = kr.AddMouseHandler,
     MouseDown = kr.AddMouseDownHandler, MouseUp = kr.AddMouseUpHandler,

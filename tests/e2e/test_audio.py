@@ -17,12 +17,12 @@ RATE = 22050
 WINDOW = RATE // 100  # 10 ms
 
 
-def tone_wav(seconds, frequency, rate=8000):
-    """A mono 16-bit WAV file of a sine tone."""
+def tone_wav(seconds, frequency, rate=8000, channels=1):
+    """A 16-bit WAV file of a sine tone, the same in every channel."""
     frames = int(seconds * rate)
-    data = b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * frequency * i / rate)))
+    data = b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * frequency * i / rate))) * channels
                     for i in range(frames))
-    fmt = struct.pack("<HHIIHH", 1, 1, rate, rate * 2, 2, 16)
+    fmt = struct.pack("<HHIIHH", 1, channels, rate, rate * 2 * channels, 2 * channels, 16)
     body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
@@ -88,25 +88,14 @@ end
 """
 
 
-def energy(samples):
-    return sum(s * s for s in samples) / max(len(samples), 1)
-
-
-def onset(*channels):
-    """The first sample of any channel that is clearly not silence: the step
-    the schedule starts its sound on, so the device's start-up is not counted."""
-    return min((i for samples in channels for i, s in enumerate(samples) if abs(s) > 500), default=0)
-
-
-def seconds_after(start, t0, t1):
-    """The samples from t0 to t1 seconds after start."""
-    return slice(start + int(RATE * t0), start + int(RATE * t1))
-
-
-def windows(samples, seconds):
-    """The mean energy of each stretch of the given length."""
-    size = int(RATE * seconds)
-    return [energy(samples[i:i + size]) for i in range(0, len(samples) - size + 1, size)]
+def tone_level(samples, frequency):
+    """The amplitude of one frequency in the samples (Goertzel's filter)."""
+    coefficient = 2 * math.cos(2 * math.pi * frequency / RATE)
+    s1 = s2 = 0.0
+    for x in samples:
+        s1, s2 = x + coefficient * s1 - s2, s1
+    power = s1 * s1 + s2 * s2 - coefficient * s1 * s2
+    return 2 * math.sqrt(max(power, 0)) / len(samples)
 
 
 class AudioTest(GameTestCase):
@@ -202,52 +191,59 @@ at = {
         # OpenAL Soft's wave output mixes 1024 frames at a time: 46 ms here.
         self.assertLess(abs(tone_end - first_loud), 0.05)
 
-    def test_gain_and_the_master_volume_scale_what_plays(self):
+    # The game's steps never run ahead of real time but may fall behind it
+    # on a busy machine: a change made 30 steps after a play lands at least
+    # half a second into the sound, and well before the end of a 3 s tone.
+    def first_and_last(self, *channels):
+        """The first and the last 0.3 s of the sound in the channels."""
+        loud = [i for channel in channels for i, v in enumerate(channel) if abs(v) > 2000]
+        start, end, span = min(loud), max(loud), int(RATE * 0.3)
+        return slice(start, start + span), slice(end - span, end)
+
+    def test_gain_and_the_master_volume_scale_tracks_and_one_shots(self):
         main = """
-local s = kr.LoadSamples{"long", "other"}
+local s = kr.LoadSamples{"low", "high"}
 local t = kr.Track()
-t:Queue(s.long)
+t:Queue(s.low)
 local one
 at = {
-  [1] = function() kr.root.child = t; t:Play() end,
-  [60] = function() one = s.other:Play() end,
-  [120] = function() one.gain = 0.5 end,
-  [180] = function() kr.SetMasterVolume(0.25) end,
-  [240] = kr.Quit,
+  [1] = function() kr.root.child = t; t:Play(); one = s.high:Play() end,
+  [30] = function() one.gain = 0.5; kr.SetMasterVolume(0.5) end,
+  [250] = kr.Quit,
 }
 """
-        lines, mix = self.play({"long.wav": tone_wav(5.0, 330), "other.wav": tone_wav(5.0, 495)}, main)
-        # 0.5 s in the middle of each second: track alone, track and
-        # one-shot, with the one-shot at half gain, then all at a quarter.
-        # The two tones differ in pitch, so their energies add whatever the
-        # moment the one-shot starts.
-        start = onset(mix)
-        levels = [energy(mix[seconds_after(start, t + 0.25, t + 0.75)]) for t in range(4)]
-        amplitude = [math.sqrt(level) for level in levels]
-        self.assertGreater(amplitude[1], amplitude[0] * 1.3, "the one-shot adds to the track")
-        self.assertLess(amplitude[2], amplitude[1], "the one-shot's gain went down")
-        self.assertAlmostEqual(amplitude[3] / amplitude[2], 0.25, delta=0.03, msg=amplitude)
+        files = {"low.wav": tone_wav(3.0, 440), "high.wav": tone_wav(3.0, 660)}
+        lines, mix = self.play(files, main)
+        before, after = self.first_and_last(mix)
+        track = tone_level(mix[after], 440) / tone_level(mix[before], 440)
+        one_shot = tone_level(mix[after], 660) / tone_level(mix[before], 660)
+        self.assertAlmostEqual(track, 0.5, delta=0.05, msg="the master volume halves the track")
+        self.assertAlmostEqual(one_shot, 0.25, delta=0.03, msg="and the one-shot, whose gain went to a half")
 
     def test_pan_moves_a_sound_between_the_channels(self):
+        # A mono tone goes from left to right, a stereo one from right to
+        # left, and a centred mono tone stays in the middle.
         main = """
-local s = kr.LoadSamples{"long"}
-local one
+local s = kr.LoadSamples{"low", "high", "wide"}
+local moving, wide
 at = {
-  [1] = function() one = s.long:Play(1, 1, -1) end,
-  [60] = function() one.pan = 0 end,
-  [120] = function() one.pan = 1 end,
-  [180] = kr.Quit,
+  [1] = function() moving = s.low:Play(1, 1, -1); s.high:Play(1, 1, 0); wide = s.wide:Play(1, 1, 1) end,
+  [30] = function() moving.pan = 1; wide.pan = -1 end,
+  [250] = kr.Quit,
 }
 """
-        lines, (left, right) = self.play({"long.wav": tone_wav(5.0, 330)}, main, "stereo")
-        ratios = []
-        start = onset(left, right)
-        for t in range(3):
-            part = seconds_after(start, t + 0.25, t + 0.75)
-            ratios.append(energy(left[part]) / max(energy(right[part]), 1))
-        self.assertGreater(ratios[0], 10, "panned left")
-        self.assertAlmostEqual(ratios[1], 1, delta=0.1, msg="in the middle")
-        self.assertLess(ratios[2], 0.1, "panned right")
+        files = {"low.wav": tone_wav(3.0, 440), "high.wav": tone_wav(3.0, 660), "wide.wav": tone_wav(3.0, 550, channels=2)}
+        lines, (left, right) = self.play(files, main, "stereo")
+        before, after = self.first_and_last(left, right)
+
+        def balance(part, frequency):
+            return tone_level(left[part], frequency) / tone_level(right[part], frequency)
+        self.assertGreater(balance(before, 440), 5, "mono, panned left")
+        self.assertLess(balance(after, 440), 0.2, "then right")
+        self.assertLess(balance(before, 550), 0.2, "stereo, panned right")
+        self.assertGreater(balance(after, 550), 5, "then left")
+        for part in (before, after):
+            self.assertAlmostEqual(balance(part, 660), 1, delta=0.1, msg="the middle")
 
     def test_without_an_audio_device_the_game_runs_on_silent(self):
         main = """

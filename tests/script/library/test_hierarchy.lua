@@ -9,7 +9,7 @@ local node_methods = {
   Button = "Button", Fog = "Fog", DepthTest = "DepthTest", DepthMask = "DepthMask",
   ContainsPoint = "SceneNodeContainsPoint", Action = "AddAction", Lighting = "Lighting",
   Light = "Light", Material = "Material", CullFace = "CullFace", Hidden = "Hidden",
-  RenderTarget = "RenderTarget",
+  RenderTarget = "RenderTarget", Shader = "ShaderNode",
   Event = "AddEventHandler", Mouse = "AddMouseHandler", MouseDown = "AddMouseDownHandler",
   MouseUp = "AddMouseUpHandler", MouseMove = "AddMouseMoveHandler",
   MouseEnter = "AddMouseEnterHandler", MouseExit = "AddMouseExitHandler",

@@ -110,6 +110,8 @@ local JOINS = {
   {"miter", union(band(-100, 0, 10, 0, 20), band(0, -10, 0, 100, 20))},
   {"bevel", union(band(-100, 0, 0, 0, 20), band(0, 0, 0, 100, 20), polygon({0, 0, 0, -10, 10, 0}))},
   {"none", union(band(-100, 0, 0, 0, 20), band(0, 0, 0, 100, 20))},
+  {"round", union(band(-100, 0, 0, 0, 20), band(0, 0, 0, 100, 20),
+                  function(x, y) return math.sqrt(x * x + y * y) - 10 end)},
 }
 
 test("polylines join their segments as asked", function()
@@ -125,6 +127,7 @@ test("a translucent polyline and outlines cover each pixel once", function()
     {"rectangle", function() kr.DrawRectOutline(-150, -100, 150, 100, 9) end},
     {"circle", function() kr.DrawCircleOutline(0, 0, 120, 7) end},
     {"polygon outline", function() kr.DrawPolygonOutline({-200, -150, 200, -150, 0, 150}, 10, "bevel") end},
+    {"round polyline", function() kr.DrawPolyline({-200, 100, -50, -100, 100, 80, 200, -150}, 14, "round") end},
   }
   for _, case in ipairs(shapes) do
     show(function()
@@ -213,8 +216,55 @@ test("bad shape arguments are script errors", function()
     {function() kr.DrawPolyline({0, 0, 1}) end, "Expecting a table of at least 2 points (x1, y1, x2, y2, ...), got 3 numbers"},
     {function() kr.DrawPolygon({0, 0, 1, 1}) end, "Expecting a table of at least 3 points"},
     {function() kr.DrawPolyline({0, 0, "a", 1}) end, "Point coordinate 3 is not a number"},
-    {function() kr.DrawPolyline({0, 0, 1, 1}, 2, "round") end, "Unknown line join \"round\""},
+    {function() kr.DrawPolyline({0, 0, 1, 1}, 2, "rounded") end, "Unknown line join \"rounded\""},
     {function() kr.DrawPolyline(5) end, "table expected"},
   }
   for _, case in ipairs(cases) do check_error(case[1], case[2]) end
+end)
+
+-- The same arguments, after the kind's name, as the kr.Draw function takes.
+local KINDS = {
+  {"line", kr.DrawLine, {-100, -50, 120, 80, 6}},
+  {"polyline", kr.DrawPolyline, {{-150, 0, -50, 60, 50, -60, 150, 0}, 8, "bevel"}},
+  {"polygon_outline", kr.DrawPolygonOutline, {{-100, -100, 100, -100, 0, 100}, 5}},
+  {"polygon", kr.DrawPolygon, {{-100, -100, 100, -100, 100, 100, 0, 0, -100, 100}}},
+  {"rect_outline", kr.DrawRectOutline, {-120, -80, 100, 90, 7}},
+  {"ellipse_outline", kr.DrawEllipseOutline, {0, 0, 150, 80, 4}},
+  {"circle", kr.DrawCircle, {10, 20, 90}},
+  {"circle_outline", kr.DrawCircleOutline, {10, 20, 90, 3}},
+  {"arc", kr.DrawArc, {0, 0, 100, 45, 300, 9}},
+  {"pie", kr.DrawPie, {0, 0, 100, -30, 200}},
+  {"points", kr.DrawPoints, {{-50, -50, 0, 0, 50, 50}, 6}},
+}
+
+-- The red channel of the middle 400 x 300 pixels.
+local function picture()
+  local reds = {}
+  for py = CY - 150, CY + 150, 3 do
+    for px = CX - 200, CX + 200, 3 do reds[#reds + 1] = red(px, py) end
+  end
+  return reds
+end
+
+test("a shape node draws what the drawing function draws, where the node is", function()
+  for _, case in ipairs(KINDS) do
+    local name, draw, args = case[1], case[2], case[3]
+    show(function() draw(unpack(args)) end)
+    local drawn = picture()
+    local node = kr.Shape(name, unpack(args))
+    check_eq(node.type, "kr.Shape")
+    show(function() kr.DrawSceneNode(node) end)
+    check(table.concat(picture(), ",") == table.concat(drawn, ","), name .. ": the node's pixels are the function's")
+  end
+  local moved = kr.Tint(kr.Translate(kr.Shape("circle", 0, 0, 10), 100, 50), 0, 1, 0, 1)
+  show(function() kr.DrawSceneNode(moved) end)
+  check_eq({runner.pixel(CX + 100, CY - 50)}, {0, 255, 0, 255}, "moved and tinted")
+  check_eq(red(CX, CY), 0, "not at the origin")
+end)
+
+test("shape nodes check their kind and arguments", function()
+  check_error(function() kr.Shape("blob", 1) end, "Unknown shape \"blob\": one of \"line\", \"polyline\"")
+  check_error(function() kr.Shape("line", 0, 0, 1) end, "Expecting at least 5 args, got 4.")
+  check_error(function() kr.Shape("polygon", {0, 0}) end, "Expecting a table of at least 3 points")
+  check_error(function() kr.Shape() end, "Expecting at least 1 args, got 0.")
 end)

@@ -134,3 +134,21 @@ TEST_F(SoundTest, ScriptsCannotMakeSoundsThemselves) {
   EXPECT_THAT(lua.run("kr_metatables['kr.Sound'].Stop(samples.long)"),
               HasSubstr("Expecting a value of type kr.Sound at position 1"));
 }
+
+TEST_F(SoundTest, SuspensionKeepsAPausedSoundPausedAndPlaysThePlayingOneOn) {
+  ASSERT_EQ(lua.run("paused = kr.PlaySampleOnce(samples.long); playing = kr.PlaySampleOnce(samples.long)"), "");
+  krAudioGC();
+  ASSERT_EQ(lua.run("paused:Pause()"), "");
+  krAudioGC();
+  krAudioSuspend();
+  krAudioGC();
+  EXPECT_FALSE(krAudioSources()[0]->available) << "a suspended update reclaims nothing";
+  krAudioResume();
+  krAudioGC();
+  EXPECT_EQ(source_state(krAudioSources()[0]->id), AL_PAUSED) << "paused by its handle, it stays so";
+  EXPECT_EQ(source_state(krAudioSources()[1]->id), AL_PLAYING) << "it plays on";
+  EXPECT_EQ(lua.eval("tostring(paused.playing) .. ' ' .. tostring(playing.playing)"), "false true");
+  ASSERT_EQ(lua.run("paused:Resume()"), "");
+  krAudioGC();
+  EXPECT_EQ(source_state(krAudioSources()[0]->id), AL_PLAYING);
+}

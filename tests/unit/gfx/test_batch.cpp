@@ -162,7 +162,8 @@ const SceneCase kScenes[] = {
      "for i = 1, 40 do\n"
      "  kr.PushTint(i / 40, 1 - i / 40, 0.5, 0.6)\n"
      "  kr.DrawLine(-1.6, i / 25 - 0.9, 1.6, i / 20 - 1, 0.004 * (i % 4))\n"
-     "  kr.DrawPolyline({-1, -0.5, i / 40, 0.3, 0.6, -0.4 - i / 80}, 0.03, ({'miter', 'bevel', 'none'})[i % 3 + 1])\n"
+     "  local join = ({'miter', 'bevel', 'none', 'round'})[i % 4 + 1]\n"
+     "  kr.DrawPolyline({-1, -0.5, i / 40, 0.3, 0.6, -0.4 - i / 80}, 0.03, join)\n"
      "  kr.DrawPolygon({-0.2, -0.2, 0.2, -0.2, 0, 0, 0.2, 0.2, -0.2, 0.2})\n"
      "  kr.DrawCircleOutline(i / 30 - 0.7, 0.1, 0.2, 0.01)\n"
      "  kr.DrawArc(0, 0, 0.5, i * 9, i * 9 + 60, 0.02)\n"
@@ -172,6 +173,14 @@ const SceneCase kScenes[] = {
      "  if i % 8 == 0 then kr.DrawSceneNode(kr.Translate(imgs[i % 3 + 1], 0, 0)) end\n"
      "  kr.PopTint()\n"
      "end"},
+    {"images, rects and shapes through a shader, and without one around it",
+     "local s = kr.Shader('void main() { vec4 c = kr_pixel(); gl_FragColor = vec4(c.g, c.b, c.r, c.a); }')\n"
+     "kr.DrawSceneNode(spread(100, function(i) return imgs[i % 3 + 1] end))\n"
+     "kr.DrawSceneNode(kr.ShaderNode(spread(200, function(i)\n"
+     "  return i % 4 == 0 and kr.Tint(kr.Rect(0, 0, 0.1, 0.05), 0.3, 0.6, 0.9, 0.8) or imgs[i % 3 + 1]\n"
+     "end), s))\n"
+     "kr.PushShader(s) kr.DrawCircleOutline(0, 0, 0.5, 0.02) kr.PopShader()\n"
+     "kr.DrawSceneNode(spread(100, function(i) return imgs[i % 3 + 1] end))"},
     {"sprites and rects cut by the sides of the view",
      "local layer = kr.Layer()\n"
      "for i = 1, 120 do\n"
@@ -224,6 +233,22 @@ TEST_F(BatchTest, TenThousandImageNodesOfOneAtlasTakeOneDrawCall) {
       EXPECT_EQ(trace.count("glDraw"), 10000) << "one by one";
     }
   }
+}
+
+TEST_F(BatchTest, AThousandImageNodesThroughOneShaderTakeOneDrawCall) {
+  ASSERT_TRUE(start(480, 320));
+  load();
+  ASSERT_EQ(lua.run(std::string(kSpread) +
+                    "shaded = kr.ShaderNode(spread(1000, function() return a end),"
+                    "  kr.Shader('void main() { gl_FragColor = kr_pixel().bgra; }'))"),
+            "");
+  GLTrace trace;
+  draw("kr.DrawSceneNode(shaded)", true);
+  EXPECT_EQ(trace.count("glDraw"), 1);
+  EXPECT_EQ(trace.count("glUseProgram"), 2) << "in, and out at the end of the node";
+  GLTrace plain;
+  draw("kr.DrawSceneNode(shaded.child)", true);
+  EXPECT_EQ(plain.count("glUseProgram"), 0) << "without a shader, drawing is fixed-function";
 }
 
 TEST_F(BatchTest, ThousandsOfShapesInOneStateTakeOneDrawCall) {

@@ -35,10 +35,14 @@ const ShapeCase kCases[] = {
        const float p[] = {0, 0, 1, 0, 2, 0, 2, 0};
        krShapeLine(q, p, 4, 0.1f, KR_JOIN_BEVEL, false);
      }, 2},
-    {"a closed square with bevels", [](KRShapeQuads* q) { krShapeLine(q, kSquare.data(), 4, 0.1f, KR_JOIN_BEVEL, true); },
-     8},
-    {"a closed square with miters", [](KRShapeQuads* q) { krShapeLine(q, kSquare.data(), 4, 0.1f, KR_JOIN_MITER, true); },
-     4},
+    {"a closed square with bevels",
+     [](KRShapeQuads* q) { krShapeLine(q, kSquare.data(), 4, 0.1f, KR_JOIN_BEVEL, true); }, 8},
+    {"a closed square with miters",
+     [](KRShapeQuads* q) { krShapeLine(q, kSquare.data(), 4, 0.1f, KR_JOIN_MITER, true); }, 4},
+    {"a round right-angle turn: two segments and an arc of eight steps", [](KRShapeQuads* q) {
+       const float p[] = {0, 0, 1, 0, 1, 1};
+       krShapeLine(q, p, 3, 0.1f, KR_JOIN_ROUND, false);
+     }, 2 + 8},
     {"a line turning straight back", [](KRShapeQuads* q) {
        const float p[] = {0, 0, 1, 0, 0, 0};
        krShapeLine(q, p, 3, 0.1f, KR_JOIN_MITER, false);
@@ -102,7 +106,7 @@ TEST(Shapes, AFilledPolygonCoversExactlyItsArea) {
 
 TEST(Shapes, ALineCoversItsLengthTimesItsWidth) {
   const float p[] = {0, 0, 3, 4, 3, 10};
-  for (KRLineJoin join : {KR_JOIN_MITER, KR_JOIN_BEVEL, KR_JOIN_NONE}) {
+  for (KRLineJoin join : {KR_JOIN_MITER, KR_JOIN_BEVEL, KR_JOIN_NONE, KR_JOIN_ROUND}) {
     KRShapeQuads quads;
     krShapeLine(&quads, p, 3, 0.5f, join, false);
     float area = 0;

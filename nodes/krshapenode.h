@@ -1,0 +1,15 @@
+// Shape nodes: a line, outline, polygon, arc or points made once, as the
+// immediate drawing functions would draw them, and drawn wherever the node
+// sits in the scene, in the tint and transform there.
+#pragma once
+
+#include "gfx/krshapes.h"
+#include "scene/krscene.h"
+
+class KRShapeNode : public KRSceneNode {
+ public:
+  void draw() override;
+
+  KRShapeQuads quads;
+};
+KR_DECLARE_CLASS(KRShapeNode);
