@@ -7,9 +7,12 @@ import unittest
 from docs_support import load_api
 from karvel_e2e import Game, GameTestCase
 
-# Hooks the engine calls, functions that change the whole game, and kr.Wait,
-# which yields: called by the engine or inside animators, not with arguments.
-NOT_CALLED = {"_Setup", "Render", "Advance", "HandleEvent", "ClearFuncs", "FixGlobals", "LogGlobals", "Wait"}
+# Hooks the engine calls, functions that change the whole game, kr.Wait,
+# which yields (called by the engine or inside animators, not with
+# arguments), and the two that write a file named by their argument wherever
+# the test runs.
+NOT_CALLED = {"_Setup", "Render", "Advance", "HandleEvent", "ClearFuncs", "FixGlobals", "LogGlobals", "Wait",
+              "Save", "Write"}
 
 CHECKER = """
 local functions = %s
