@@ -14,7 +14,7 @@ void KRRuntimeControl::file_changed() { krLuaFileChanged(); }
 static void log_to_tool(const char* line) {
   fprintf(stderr, "%s\n", line);
   fflush(stderr);
-  krClientLog(line);
+  krGameSideLog(line);
 }
 
 KRLinkConfig KRGameLink::config(const std::string& address, int port) {
@@ -33,19 +33,19 @@ void KRGameLink::start(const KRLinkConfig& config) {
   krSetLogSink(log_to_tool);
   // Lines logged from here on wait for a tool, also those of the game's
   // set-up, which runs before the first step.
-  krClientInit();
+  krGameSideInit();
   // A script error stops the game, not the process: the window shows the
   // report until a fix or a restart arrives.
   krLuaStopAtScriptErrors([] { krLog("%s", kKRLinkStoppedLine); });
   // Other fatal errors end the process: their lines still go to the tool.
-  atexit(krClientFlush);
+  atexit(krGameSideFlush);
   running_ = true;
   retry_at_ = 0;
 }
 
 void KRGameLink::stop() {
   if (!running_) return;
-  krClientFlush();
+  krGameSideFlush();
   krClientStop();
   krSetLogSink(nullptr);
   krSetGameControl(nullptr);
@@ -54,13 +54,13 @@ void KRGameLink::stop() {
 
 void KRGameLink::step(double now) {
   if (!running_ || now < retry_at_) return;
-  krClientInit();
-  krClientStep();
-  if (!krAmClient()) {
+  krGameSideInit();
+  krGameSideStep();
+  if (!krGameSideRunning()) {
     // The step has reported the failure and let the connection go.
     retry_at_ = now + kRetryPause;
-  } else if (!krClientIsReady() && !krClientIsTryingToConnect()) {
+  } else if (!krGameSideIsReady() && !krGameSideIsTryingToConnect()) {
     // Nobody answered in time: announce again on the next frame.
-    krClientShutdown();
+    krGameSideShutdown();
   }
 }

@@ -27,7 +27,7 @@ bool krAudioAvailable() { return AUDIO.context != nullptr; }
 
 // --- the source pool ---
 
-KRAudioSource* aquire_source(bool one_shot) {
+KRAudioSource* krAcquireAudioSource(bool one_shot) {
   for (KRAudioSource* source : AUDIO.sources) {
     if (!source->available) continue;
     source->available = false;
@@ -76,7 +76,7 @@ static void reset_openal_source(ALuint id) {
   set_stereo_angles(id, 0);
 }
 
-void release_source(KRAudioSource* source) {
+void krReleaseAudioSource(KRAudioSource* source) {
   if (krAudioAvailable()) reset_openal_source(source->id);
   KRAudioSource fresh;
   fresh.id = source->id;
@@ -90,7 +90,7 @@ void release_source(KRAudioSource* source) {
 
 static void clear_rewind_flags(KRAudioSource* source) { source->stop_rewind = source->rewind_requested = false; }
 
-void sync_source(KRAudioSource* source) {
+void krSyncAudioSource(KRAudioSource* source) {
   if (!krAudioAvailable()) {
     source->applied_state = source->requested_state;
     clear_rewind_flags(source);
@@ -120,7 +120,7 @@ void sync_source(KRAudioSource* source) {
   clear_rewind_flags(source);
 }
 
-bool source_is_playing(KRAudioSource* source) {
+bool krAudioSourcePlaying(KRAudioSource* source) {
   if (source->requested_state != source->applied_state) return source->requested_state == AL_PLAYING;
   // A silent source is done as soon as it starts.
   if (!krAudioAvailable()) return false;
@@ -191,7 +191,7 @@ static void buffers_gc() {
 
 // A one-shot paused through its handle waits to be resumed.
 static bool one_shot_finished(KRAudioSource* source) {
-  return source->requested_state != AL_PAUSED && !source_is_playing(source);
+  return source->requested_state != AL_PAUSED && !krAudioSourcePlaying(source);
 }
 
 void krAudioGC() {
@@ -199,9 +199,9 @@ void krAudioGC() {
     for (KRAudioSource* source : AUDIO.sources) {
       if (source->available) continue;
       if (source->one_shot && one_shot_finished(source)) {
-        release_source(source);
+        krReleaseAudioSource(source);
       } else {
-        sync_source(source);
+        krSyncAudioSource(source);
       }
     }
   }
@@ -246,10 +246,10 @@ void krAudioSuspend() {
   if (AUDIO.audio_is_suspended) return;
   if (AUDIO.context) {
     for (KRAudioSource* source : AUDIO.sources) {
-      if (!source_is_playing(source)) continue;
+      if (!krAudioSourcePlaying(source)) continue;
       source->requested_state = AL_PAUSED;
       AUDIO.suspended_sources.push_back(source);
-      sync_source(source);
+      krSyncAudioSource(source);
     }
     alcMakeContextCurrent(nullptr);
     KR_ALC_CHECK(AUDIO.device);
@@ -268,7 +268,7 @@ void krAudioResume() {
     KR_ALC_CHECK(AUDIO.device);
     for (KRAudioSource* source : AUDIO.suspended_sources) {
       source->requested_state = AL_PLAYING;
-      sync_source(source);
+      krSyncAudioSource(source);
     }
   }
   AUDIO.suspended_sources.clear();
@@ -282,7 +282,7 @@ void krAudioTeardown() {
   // live in this one.
   if (AUDIO.context) alcMakeContextCurrent(AUDIO.context);
   for (KRAudioSource* source : AUDIO.sources) {
-    release_source(source);
+    krReleaseAudioSource(source);
     if (krAudioAvailable()) {
       alDeleteSources(1, &source->id);
       KR_AL_CHECK();

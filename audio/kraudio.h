@@ -40,14 +40,14 @@ struct KRAudioSource {
 };
 
 // The first available source, or a new one; never null.
-KRAudioSource* aquire_source(bool one_shot);
+KRAudioSource* krAcquireAudioSource(bool one_shot);
 // Stops the source, detaches its buffers, restores its defaults and makes it
 // available.
-void release_source(KRAudioSource* source);
+void krReleaseAudioSource(KRAudioSource* source);
 // Applies the requested state and any rewind to OpenAL.
-void sync_source(KRAudioSource* source);
+void krSyncAudioSource(KRAudioSource* source);
 // A request not yet applied counts as done.
-bool source_is_playing(KRAudioSource* source);
+bool krAudioSourcePlaying(KRAudioSource* source);
 
 // Store the value in the record and set it on the OpenAL source at once.
 void krSourceSetGain(KRAudioSource* source, float gain);

@@ -35,7 +35,7 @@ KRAudioSample::~KRAudioSample() {
 
 KRAudioSource* KRAudioSample::play(float pitch, float gain, float pan) {
   if (!krAudioAvailable()) return nullptr;
-  KRAudioSource* source = aquire_source(true);
+  KRAudioSource* source = krAcquireAudioSource(true);
   alSourceQueueBuffers(source->id, 1, &buffer);
   KR_AL_CHECK();
   krSourceSetPitch(source, pitch);
@@ -46,18 +46,18 @@ KRAudioSource* KRAudioSample::play(float pitch, float gain, float pan) {
 }
 
 int KRAudioSample::bytes() const { return size_; }
-int KRAudioSample::bitsPerDataPoint() const { return bits_; }
+int KRAudioSample::bits_per_data_point() const { return bits_; }
 int KRAudioSample::channels() const { return channels_; }
-int KRAudioSample::dataPointsPerSec() const { return frequency_; }
+int KRAudioSample::data_points_per_sec() const { return frequency_; }
 // Only a default-constructed sample has no frame size; a rate of 0 only
 // passes without a device, where OpenAL cannot refuse it.
-int KRAudioSample::numDataPoints() const {
+int KRAudioSample::num_data_points() const {
   int frame_bytes = bits_ / 8 * channels_;
   return frame_bytes > 0 ? size_ / frame_bytes : 0;
 }
 
 double KRAudioSample::length() const {
-  return frequency_ > 0 ? static_cast<double>(numDataPoints()) / frequency_ : 0.0;
+  return frequency_ > 0 ? static_cast<double>(num_data_points()) / frequency_ : 0.0;
 }
 
 // Without a device the sample keeps its shape and has no buffer.
@@ -129,13 +129,13 @@ KR_FUNCTION(PlaySampleOnce) {
 
 KR_FUNCTION(SampleNumDataPoints) {
   krLuaCheckNArgs(L, 1);
-  lua_pushinteger(L, kr_expect_KRAudioSample(L, 1)->numDataPoints());
+  lua_pushinteger(L, kr_expect_KRAudioSample(L, 1)->num_data_points());
   return 1;
 }
 
 KR_FUNCTION(SampleFrequency) {
   krLuaCheckNArgs(L, 1);
-  lua_pushinteger(L, kr_expect_KRAudioSample(L, 1)->dataPointsPerSec());
+  lua_pushinteger(L, kr_expect_KRAudioSample(L, 1)->data_points_per_sec());
   return 1;
 }
 

@@ -26,11 +26,11 @@ class KRAudioSample : public KRObject {
   KRAudioSource* play(float pitch, float gain, float pan);
 
   int bytes() const;
-  int bitsPerDataPoint() const;
+  int bits_per_data_point() const;
   int channels() const;
-  int dataPointsPerSec() const;
+  int data_points_per_sec() const;
   // Frames, not single channel values.
-  int numDataPoints() const;
+  int num_data_points() const;
   double length() const;
 
   ALuint buffer = 0;

@@ -27,7 +27,7 @@ KRAudioSource* KRSound::own_source() const {
 }
 
 void KRSound::stop() {
-  if (KRAudioSource* source = own_source()) release_source(source);
+  if (KRAudioSource* source = own_source()) krReleaseAudioSource(source);
 }
 
 void KRSound::pause() {
@@ -46,7 +46,7 @@ void KRSound::resume() {
 
 bool KRSound::is_playing() const {
   KRAudioSource* source = own_source();
-  return source && source->requested_state != AL_PAUSED && source_is_playing(source);
+  return source && source->requested_state != AL_PAUSED && krAudioSourcePlaying(source);
 }
 
 void KRSound::set_gain(float gain) {

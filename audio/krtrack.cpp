@@ -10,14 +10,14 @@
 KR_CLASS(KRTrack, "kr.Track", "kr.SceneNode",
          KR_PROPERTY(gain, get_gain, set_gain),
          KR_PROPERTY(pitch, get_pitch, set_pitch),
-         KR_PROPERTY(loop, getLoop, setLoop),
+         KR_PROPERTY(loop, get_loop, set_loop),
          KR_PROPERTY(pan, get_pan, set_pan));
 
-KRTrack::KRTrack() : source(aquire_source(false)) {}
+KRTrack::KRTrack() : source(krAcquireAudioSource(false)) {}
 
 KRTrack::~KRTrack() {
   // Teardown frees the pool's records before the last objects can go.
-  if (krAudioSourceInPool(source)) release_source(source);
+  if (krAudioSourceInPool(source)) krReleaseAudioSource(source);
 }
 
 // --- playback requests ---
@@ -51,7 +51,7 @@ void KRTrack::on_activate() {
 }
 
 void KRTrack::on_deactivate() {
-  play_on_activate = source_is_playing(source);
+  play_on_activate = krAudioSourcePlaying(source);
   source->requested_state = AL_PAUSED;
 }
 
@@ -74,7 +74,7 @@ float KRTrack::get_pitch() const {
 
 void KRTrack::set_pitch(float pitch) { krSourceSetPitch(source, pitch); }
 
-bool KRTrack::getLoop() const {
+bool KRTrack::get_loop() const {
   if (!krAudioAvailable()) return source->looping;
   ALint loop = AL_FALSE;
   alGetSourcei(source->id, AL_LOOPING, &loop);
@@ -82,7 +82,7 @@ bool KRTrack::getLoop() const {
   return loop == 1;
 }
 
-void KRTrack::setLoop(bool loop) {
+void KRTrack::set_loop(bool loop) {
   source->looping = loop;
   if (!krAudioAvailable()) return;
   alSourcei(source->id, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
@@ -91,7 +91,7 @@ void KRTrack::setLoop(bool loop) {
 
 // --- the queue ---
 
-bool KRTrack::queueSample(KRAudioSample* sample, int ref) {
+bool KRTrack::queue_sample(KRAudioSample* sample, int ref) {
   if (krAudioAvailable()) {
     alSourceQueueBuffers(source->id, 1, &sample->buffer);
     if (!KR_AL_CHECK()) return false;
@@ -109,15 +109,15 @@ static int source_count(const KRAudioSource* source, ALenum property) {
 
 // A silent track keeps its queue as built and never finishes an entry, so
 // scripts that refill on played entries neither spin nor grow the queue.
-int KRTrack::numSamples() const {
+int KRTrack::num_samples() const {
   return krAudioAvailable() ? source_count(source, AL_BUFFERS_QUEUED) : static_cast<int>(queue.size());
 }
-int KRTrack::numProcessedSamples() const {
+int KRTrack::num_processed_samples() const {
   return krAudioAvailable() ? source_count(source, AL_BUFFERS_PROCESSED) : 0;
 }
-int KRTrack::numPendingSamples() const { return numSamples() - numProcessedSamples(); }
+int KRTrack::num_pending_samples() const { return num_samples() - num_processed_samples(); }
 
-void KRTrack::dequeueSamples(lua_State* L, int track_index, int n) {
+void KRTrack::dequeue_samples(lua_State* L, int track_index, int n) {
   if (n < 1) return;
   std::vector<ALuint> buffers(static_cast<size_t>(n));
   alSourceUnqueueBuffers(source->id, n, buffers.data());
@@ -161,7 +161,7 @@ KR_FUNCTION(QueueSampleInTrack) {
   int count = static_cast<int>(luaL_optinteger(L, 3, 1));
   for (int i = 0; i < count; ++i) {
     int ref = krLuaAddRef(L, 1, 2);
-    if (!track->queueSample(sample, ref)) {
+    if (!track->queue_sample(sample, ref)) {
       krLuaDelRef(L, 1, ref);
       break;
     }
@@ -170,32 +170,32 @@ KR_FUNCTION(QueueSampleInTrack) {
 }
 
 KR_FUNCTION(SetTrackLoop) {
-  track_arg(L, 2)->setLoop(lua_toboolean(L, 2));
+  track_arg(L, 2)->set_loop(lua_toboolean(L, 2));
   return 0;
 }
 
 KR_FUNCTION(TrackQueueSize) {
-  lua_pushinteger(L, track_arg(L, 1)->numSamples());
+  lua_pushinteger(L, track_arg(L, 1)->num_samples());
   return 1;
 }
 
 KR_FUNCTION(TrackNumPlayed) {
-  lua_pushinteger(L, track_arg(L, 1)->numProcessedSamples());
+  lua_pushinteger(L, track_arg(L, 1)->num_processed_samples());
   return 1;
 }
 
 KR_FUNCTION(TrackNumPending) {
-  lua_pushinteger(L, track_arg(L, 1)->numPendingSamples());
+  lua_pushinteger(L, track_arg(L, 1)->num_pending_samples());
   return 1;
 }
 
 KR_FUNCTION(TrackDequeuePlayed) {
   KRTrack* track = track_arg(L, 1);
-  int n = track->numProcessedSamples();
+  int n = track->num_processed_samples();
   if (!lua_isnoneornil(L, 2)) {
     int maximum = krLuaCheckInt(L, 2);
     if (n > maximum) n = maximum;
   }
-  track->dequeueSamples(L, 1, n);
+  track->dequeue_samples(L, 1, n);
   return 0;
 }

@@ -32,20 +32,20 @@ class KRTrack : public KRSceneNode {
   void set_pan(float pan);
   float get_pitch() const;
   void set_pitch(float pitch);
-  bool getLoop() const;
-  void setLoop(bool loop);
+  bool get_loop() const;
+  void set_loop(bool loop);
 
   // Queues the sample's buffer; ref is the track's reference to the sample.
   // False, with nothing queued, when OpenAL refuses the buffer (a format
   // that differs from the queue's), so the entries stay in step with
   // OpenAL's queue.
-  bool queueSample(KRAudioSample* sample, int ref);
-  int numSamples() const;
-  int numProcessedSamples() const;
-  int numPendingSamples() const;
+  bool queue_sample(KRAudioSample* sample, int ref);
+  int num_samples() const;
+  int num_processed_samples() const;
+  int num_pending_samples() const;
   // Unqueues n played buffers from the head and releases their references;
   // the track is at track_index on the stack.
-  void dequeueSamples(lua_State* L, int track_index, int n);
+  void dequeue_samples(lua_State* L, int track_index, int n);
 
   struct QueueEntry {
     KRAudioSample* sample;

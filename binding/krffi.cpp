@@ -208,9 +208,9 @@ static void build_metatable(lua_State* L, int type, const std::vector<FieldRange
   bool forwards = std::any_of(chain.begin(), chain.end(), [&](int t) { return types[t] == FFI.wrapper_type; });
   krLuaPushIndexFunction(L, -1, forwards);
   lua_setfield(L, -2, "__index");
-  lua_pushcfunction(L, krLuaBarrier<newindex_func>);
+  lua_pushcfunction(L, krLuaBarrier<krLuaNewIndexMetamethod>);
   lua_setfield(L, -2, "__newindex");
-  lua_pushcfunction(L, gc_func);
+  lua_pushcfunction(L, krLuaGCMetamethod);
   lua_setfield(L, -2, "__gc");
   lua_pushstring(L, def->script_name);
   lua_setfield(L, -2, "type");
@@ -264,7 +264,7 @@ static void init_constructors(lua_State* L) {
       lua_pop(L, 1);
       lua_pushlightuserdata(L, const_cast<KRTypeDef*>(def));
       lua_pushvalue(L, mt);
-      lua_pushcclosure(L, krLuaBarrier<constructor_func_default>, 2);
+      lua_pushcclosure(L, krLuaBarrier<krLuaDefaultConstructor>, 2);
     }
     lua_setfield(L, mt - 1, path.c_str());
     lua_setfield(L, metatables, def->script_name);

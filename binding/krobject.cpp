@@ -178,8 +178,9 @@ static int index_through_wrappers(lua_State* L) {
   return 1;
 }
 
-int index_func(lua_State* L) {
+int krLuaIndexMetamethod(lua_State* L) {
   if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1)) {
+    // Scripts have always seen these words here.
     return luaL_error(L, "index_func: obj == NULL");
   }
   lua_pushvalue(L, 2);
@@ -208,7 +209,7 @@ void krLuaPushIndexFunction(lua_State* L, int metatable, bool forwards) {
   } else {
     lua_pushnil(L);
   }
-  lua_pushcclosure(L, krLuaBarrier<index_func>, 2);
+  lua_pushcclosure(L, krLuaBarrier<krLuaIndexMetamethod>, 2);
 }
 
 // --- writing ---
@@ -351,10 +352,11 @@ static bool write_if_field(lua_State* L, int node, int mt) {
   return info != nullptr;
 }
 
-int newindex_func(lua_State* L) {
+int krLuaNewIndexMetamethod(lua_State* L) {
   lua_settop(L, 3);
   if (lua_type(L, 2) != LUA_TSTRING) return luaL_error(L, "Field not a string");
   if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1)) {
+    // Scripts have always seen these words here.
     return luaL_error(L, "newindex_func: obj == NULL");
   }
   if (write_if_field(L, 1, 4)) return 0;
@@ -501,7 +503,7 @@ void krLuaForgetUnbuilt(lua_State* L) {
   lua_setmetatable(L, -2);
 }
 
-int gc_func(lua_State* L) {
+int krLuaGCMetamethod(lua_State* L) {
   if (lua_type(L, 1) != LUA_TUSERDATA || !kr_is_KRObject(L, 1) || still_in_use(L, 1)) return 0;
   object_at(L, 1)->~KRObject();
   // A finalizer that brought the object back to life must not reach it.
@@ -512,7 +514,7 @@ int gc_func(lua_State* L) {
 
 static bool is_data_field(lua_State* L, int value) { return field_record_at(L, value) != nullptr; }
 
-int constructor_func_default(lua_State* L) {
+int krLuaDefaultConstructor(lua_State* L) {
   const int nargs = lua_gettop(L);
   const KRTypeDef* def = static_cast<const KRTypeDef*>(lua_touserdata(L, lua_upvalueindex(1)));
   const int mt = lua_upvalueindex(2);

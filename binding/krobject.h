@@ -69,13 +69,13 @@ void krLuaGetIntGetterAndSetter(lua_State* L, int object, int key, KRIntGetter* 
 // Installed by krLuaInitFFI: the metamethods of every class metatable, and
 // the constructor of classes without "new" (a closure over the class record
 // and its metatable).
-int index_func(lua_State* L);
-// Pushes __index: index_func behind the exception barrier, as a closure over
+int krLuaIndexMetamethod(lua_State* L);
+// Pushes __index: krLuaIndexMetamethod behind the exception barrier, as a closure over
 // the string "child" and, when the class forwards reads to its child (a
 // wrapper class), the class's metatable at the given index.
 void krLuaPushIndexFunction(lua_State* L, int metatable, bool forwards);
-int newindex_func(lua_State* L);
-int gc_func(lua_State* L);
-// The weak table of live objects that gc_func consults.
+int krLuaNewIndexMetamethod(lua_State* L);
+int krLuaGCMetamethod(lua_State* L);
+// The weak table of live objects that krLuaGCMetamethod consults.
 void krLuaCreateLiveObjects(lua_State* L);
-int constructor_func_default(lua_State* L);
+int krLuaDefaultConstructor(lua_State* L);

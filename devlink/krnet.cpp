@@ -17,7 +17,7 @@
 
 namespace {
 using CommandQueue = std::deque<std::unique_ptr<KRCommand>>;
-enum class Side { kClient, kServer };
+enum class Side { kGame, kTool };
 // Lines a game keeps for a tool that has not connected yet.
 constexpr size_t kMaxQueuedLogs = 10000;
 }  // namespace
@@ -30,15 +30,15 @@ const char kKRLinkStoppedLine[] = "The game stopped at a script error; push a fi
 KRLinkConfig krLinkDefaultConfig() { return {"127.0.0.1", "127.0.0.1", 14091, 10000}; }
 
 static struct {
-  std::unique_ptr<KRClientConnection> client;
-  // From krClientInit to krClientStop, across the connections in between,
+  std::unique_ptr<KRGameSideConnection> game;
+  // From krGameSideInit to krClientStop, across the connections in between,
   // so a line logged while the game announces itself again waits for a tool.
   bool client_side = false;
-  std::unique_ptr<KRServerConnection> server;
-  CommandQueue client_command_queue;
-  CommandQueue server_command_queue;
-  std::deque<std::string> client_logs;
-  int server_retries = 0;
+  std::unique_ptr<KRToolSideConnection> tool;
+  CommandQueue game_queue;
+  CommandQueue tool_queue;
+  std::deque<std::string> logs_from_game;
+  int tool_retries = 0;
   KRLinkConfig config = krLinkDefaultConfig();
 } LINK;
 
@@ -49,79 +49,80 @@ const KRLinkConfig& krLinkGetConfig() { return LINK.config; }
 
 // Log lines go from the game to the tool, everything else the other way; a
 // peer cannot make a tool reset or write files.
-static bool meant_for(Side side, KRCommandCode code) { return (code == KR_COMMAND_LOG) == (side == Side::kServer); }
+static bool meant_for(Side side, KRCommandCode code) { return (code == KR_COMMAND_LOG) == (side == Side::kTool); }
 
 static void run_received(KRLinkConnection* connection, Side side) {
   std::vector<uint8_t> message;
-  while (connection->isReady() && connection->recvMsg(&message)) {
-    std::unique_ptr<KRCommand> command = decode_command(message.data(), message.size());
+  while (connection->is_ready() && connection->recv_msg(&message)) {
+    std::unique_ptr<KRCommand> command = krDecodeCommand(message.data(), message.size());
     if (!command) continue;
     if (meant_for(side, command->code)) {
-      command->doCommand();
+      command->do_command();
     } else {
       krLog("Development link: ignored a '%c' command, which the %s does not take", command->code,
-            side == Side::kClient ? "game" : "tool");
+            side == Side::kGame ? "game" : "tool");
     }
   }
 }
 
 static void send_queued(KRLinkConnection* connection, CommandQueue* queue) {
-  while (connection->isReady() && !queue->empty()) {
-    std::vector<uint8_t> payload = encode_command(*queue->front());
-    connection->sendMsg(payload.data(), static_cast<int32_t>(payload.size()));
-    if (connection->isError()) return;
+  while (connection->is_ready() && !queue->empty()) {
+    std::vector<uint8_t> payload = krEncodeCommand(*queue->front());
+    connection->send_msg(payload.data(), static_cast<int32_t>(payload.size()));
+    if (connection->is_error()) return;
     queue->pop_front();
   }
 }
 
 // One step of a side; true when its connection has failed.
 static bool step_side(KRLinkConnection* connection, CommandQueue* queue, Side side) {
-  if (!connection->isReady() && !connection->isError()) {
-    connection->connectStep();
+  if (!connection->is_ready() && !connection->is_error()) {
+    connection->connect_step();
     // Reported in this step, so a host that starts over when the
     // connection is neither ready nor trying never drops the message.
-    return connection->isError();
+    return connection->is_error();
   }
   run_received(connection, side);
   send_queued(connection, queue);
-  return connection->isError();
+  return connection->is_error();
 }
 
 // --- game side ---
 
-void krClientInit() {
+void krGameSideInit() {
   LINK.client_side = true;
-  if (!LINK.client) LINK.client = std::make_unique<KRClientConnection>();
+  if (!LINK.game) LINK.game = std::make_unique<KRGameSideConnection>();
 }
 
-void krClientStep() {
-  if (!LINK.client || !step_side(LINK.client.get(), &LINK.client_command_queue, Side::kClient)) return;
-  std::string error = LINK.client->error;
+void krGameSideStep() {
+  if (!LINK.game || !step_side(LINK.game.get(), &LINK.game_queue, Side::kGame)) return;
+  std::string error = LINK.game->error;
   // Gone before the line is written, so the line is not queued for a tool
   // that is no longer there.
-  LINK.client.reset();
+  LINK.game.reset();
+  // The documented message (docs/reference/devlink.md) names the game side the client.
   krLog("Client connection error: %s", error.c_str());
 }
 
-void krClientFlush() {
-  if (LINK.client) send_queued(LINK.client.get(), &LINK.client_command_queue);
+void krGameSideFlush() {
+  if (LINK.game) send_queued(LINK.game.get(), &LINK.game_queue);
 }
 
-void krClientShutdown() { LINK.client.reset(); }
+void krGameSideShutdown() { LINK.game.reset(); }
 
 void krClientStop() {
-  LINK.client.reset();
+  LINK.game.reset();
   LINK.client_side = false;
-  LINK.client_command_queue.clear();
+  LINK.game_queue.clear();
 }
-bool krAmClient() { return LINK.client != nullptr; }
-bool krClientIsReady() { return LINK.client && LINK.client->isReady(); }
-bool krClientIsTryingToConnect() { return LINK.client && LINK.client->state < KRLinkConnection::kReady; }
-const char* krClientStateStr() { return LINK.client ? LINK.client->stateStr() : "Uninitialized"; }
+bool krGameSideRunning() { return LINK.game != nullptr; }
+bool krGameSideIsReady() { return LINK.game && LINK.game->is_ready(); }
+bool krGameSideIsTryingToConnect() { return LINK.game && LINK.game->state < KRLinkConnection::kReady; }
+const char* krGameSideStateStr() { return LINK.game ? LINK.game->state_str() : "Uninitialized"; }
 
-void krClientLog(const char* text) {
+void krGameSideLog(const char* text) {
   if (!LINK.client_side) return;
-  CommandQueue& queue = LINK.client_command_queue;
+  CommandQueue& queue = LINK.game_queue;
   if (queue.size() >= kMaxQueuedLogs) queue.pop_front();
   size_t length = strnlen(text, kKRLinkMaxMessage - 2);
   queue.push_back(std::make_unique<KRCommandLog>(std::string(text, length)));
@@ -129,25 +130,25 @@ void krClientLog(const char* text) {
 
 // --- tool side ---
 
-void krServerInit() {
-  if (!LINK.server) LINK.server = std::make_unique<KRServerConnection>();
+void krToolSideInit() {
+  if (!LINK.tool) LINK.tool = std::make_unique<KRToolSideConnection>();
 }
 
-void krServerStep() {
-  if (!LINK.server || !step_side(LINK.server.get(), &LINK.server_command_queue, Side::kServer)) return;
-  krLog("Server connection error: %s", LINK.server->error.c_str());
-  ++LINK.server_retries;
+void krToolSideStep() {
+  if (!LINK.tool || !step_side(LINK.tool.get(), &LINK.tool_queue, Side::kTool)) return;
+  krLog("Server connection error: %s", LINK.tool->error.c_str());
+  ++LINK.tool_retries;
   krLog("Retrying...");
-  LINK.server = std::make_unique<KRServerConnection>();
+  LINK.tool = std::make_unique<KRToolSideConnection>();
 }
 
-void krServerShutdown() { LINK.server.reset(); }
-bool krAmServer() { return LINK.server != nullptr; }
-bool krServerIsReady() { return LINK.server && LINK.server->isReady(); }
-const char* krServerStateStr() { return LINK.server ? LINK.server->stateStr() : "Uninitialized"; }
-int krServerRetries() { return LINK.server_retries; }
+void krToolSideShutdown() { LINK.tool.reset(); }
+bool krToolSideRunning() { return LINK.tool != nullptr; }
+bool krToolSideIsReady() { return LINK.tool && LINK.tool->is_ready(); }
+const char* krToolSideStateStr() { return LINK.tool ? LINK.tool->state_str() : "Uninitialized"; }
+int krToolSideRetries() { return LINK.tool_retries; }
 
-bool krServerClientUpdateFile(const char* path) {
+bool krToolSideUpdateFile(const char* path) {
   struct stat st;
   if (stat(path, &st) != 0) {
     krLog("Cannot stat %s: %s", path, strerror(errno));
@@ -174,23 +175,23 @@ bool krServerClientUpdateFile(const char* path) {
     return false;
   }
   const uint8_t* first = static_cast<const uint8_t*>(bytes);
-  LINK.server_command_queue.push_back(
+  LINK.tool_queue.push_back(
       std::make_unique<KRCommandUpdateFile>(std::move(name), std::vector<uint8_t>(first, first + size)));
   free(bytes);
   return true;
 }
 
-void krServerClientReset() { LINK.server_command_queue.push_back(std::make_unique<KRCommandReset>()); }
-void krServerClientSuspend() { LINK.server_command_queue.push_back(std::make_unique<KRCommandSuspend>()); }
-void krServerClientResume() { LINK.server_command_queue.push_back(std::make_unique<KRCommandResume>()); }
+void krToolSideReset() { LINK.tool_queue.push_back(std::make_unique<KRCommandReset>()); }
+void krToolSideSuspend() { LINK.tool_queue.push_back(std::make_unique<KRCommandSuspend>()); }
+void krToolSideResume() { LINK.tool_queue.push_back(std::make_unique<KRCommandResume>()); }
 
-std::unique_ptr<char[]> krPopClientLog() {
-  if (LINK.client_logs.empty()) return nullptr;
-  const std::string& text = LINK.client_logs.front();
+std::unique_ptr<char[]> krToolSidePopLog() {
+  if (LINK.logs_from_game.empty()) return nullptr;
+  const std::string& text = LINK.logs_from_game.front();
   std::unique_ptr<char[]> copy(new char[text.size() + 1]);
   memcpy(copy.get(), text.c_str(), text.size() + 1);
-  LINK.client_logs.pop_front();
+  LINK.logs_from_game.pop_front();
   return copy;
 }
 
-void krLinkReceiveLog(const std::string& text) { LINK.client_logs.push_back(text); }
+void krLinkReceiveLog(const std::string& text) { LINK.logs_from_game.push_back(text); }

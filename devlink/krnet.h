@@ -1,6 +1,6 @@
-// The development link: a running game (the client side) announces itself
+// The development link: a running game (the game side) announces itself
 // with a UDP datagram and accepts one TCP connection from a workstation tool
-// (the server side), which pushes files, resets, suspends and resumes while
+// (the tool side), which pushes files, resets, suspends and resumes while
 // the game sends its log lines back. A host runs one side by calling its
 // step regularly, outside any script call: karvel --link runs the game side,
 // karvel-push the tool side.
@@ -31,41 +31,41 @@ constexpr int kKRLinkMaxMessage = 64 << 20;
 
 // --- game side ---
 
-void krClientInit();
-void krClientStep();
+void krGameSideInit();
+void krGameSideStep();
 // Sends what is queued without running anything that arrived, for a game
 // that is ending; a failure is not reported.
-void krClientFlush();
+void krGameSideFlush();
 // Closes the connection; what is queued waits for the next one.
-void krClientShutdown();
+void krGameSideShutdown();
 // Ends the game side: closes the connection and drops what is queued.
 void krClientStop();
-bool krAmClient();
-bool krClientIsReady();
-bool krClientIsTryingToConnect();
-const char* krClientStateStr();
-// Queues a line for the tool from the first krClientInit until krClientStop,
+bool krGameSideRunning();
+bool krGameSideIsReady();
+bool krGameSideIsTryingToConnect();
+const char* krGameSideStateStr();
+// Queues a line for the tool from the first krGameSideInit until krClientStop,
 // with or without a connection; the oldest lines go when a tool has not
 // taken them for long.
-void krClientLog(const char* text);
+void krGameSideLog(const char* text);
 
 // --- tool side ---
 
-void krServerInit();
-void krServerStep();
-void krServerShutdown();
-bool krAmServer();
-bool krServerIsReady();
-const char* krServerStateStr();
-int krServerRetries();
+void krToolSideInit();
+void krToolSideStep();
+void krToolSideShutdown();
+bool krToolSideRunning();
+bool krToolSideIsReady();
+const char* krToolSideStateStr();
+int krToolSideRetries();
 // Queues the file for the game under its name without the directory;
 // false (and logged) when it cannot be read or is too large to send.
-bool krServerClientUpdateFile(const char* path);
-void krServerClientReset();
-void krServerClientSuspend();
-void krServerClientResume();
+bool krToolSideUpdateFile(const char* path);
+void krToolSideReset();
+void krToolSideSuspend();
+void krToolSideResume();
 // The oldest log line received from the game, or null.
-std::unique_ptr<char[]> krPopClientLog();
+std::unique_ptr<char[]> krToolSidePopLog();
 
 // Called by a received Log command.
 void krLinkReceiveLog(const std::string& text);

@@ -46,17 +46,17 @@ void KRLinkConnection::close() {
   socket = -1;
 }
 
-void KRLinkConnection::setError(const std::string& text) {
+void KRLinkConnection::set_error(const std::string& text) {
   state = kError;
   error = text;
 }
 
-void KRLinkConnection::setSystemError() {
+void KRLinkConnection::set_system_error() {
   // A blocking call that ran out of time reports EAGAIN.
-  setError(errno == EAGAIN || errno == EWOULDBLOCK ? "Timed out waiting for the peer" : strerror(errno));
+  set_error(errno == EAGAIN || errno == EWOULDBLOCK ? "Timed out waiting for the peer" : strerror(errno));
 }
 
-bool KRLinkConnection::makeConnected(int fd) {
+bool KRLinkConnection::make_connected(int fd) {
   // Messages block until complete, but a peer that stops half-way must not
   // hang the game.
   int ms = krLinkGetConfig().io_timeout_ms;
@@ -96,33 +96,33 @@ static ssize_t write_full(int fd, const uint8_t* bytes, size_t count) {
   return static_cast<ssize_t>(done);
 }
 
-bool KRLinkConnection::recvMsg(std::vector<uint8_t>* bytes) {
+bool KRLinkConnection::recv_msg(std::vector<uint8_t>* bytes) {
   if (state != kReady) {
-    setError("Not ready");
+    set_error("Not ready");
     return false;
   }
   pollfd waiting{socket, POLLIN, 0};
   int readable = poll(&waiting, 1, 0);
-  if (readable < 0 && errno != EINTR) setSystemError();
+  if (readable < 0 && errno != EINTR) set_system_error();
   if (readable <= 0) return false;
 
   uint8_t header[4];
   ssize_t n = read_full(socket, header, sizeof header);
   if (n < 0) {
-    setSystemError();
+    set_system_error();
     return false;
   }
   if (n == 0) {
-    setError("Connection reset by peer.");
+    set_error("Connection reset by peer.");
     return false;
   }
   if (n < 4) {
-    setError("Unable to read message length.");
+    set_error("Unable to read message length.");
     return false;
   }
   int32_t length = static_cast<int32_t>(static_cast<uint32_t>(krLoadLE(header, 4)));
   if (length < 0 || length > kKRLinkMaxMessage) {
-    setError("Message length " + std::to_string(length) + " out of range");
+    set_error("Message length " + std::to_string(length) + " out of range");
     return false;
   }
   // Grown as the bytes arrive, so a peer that announces more than it sends
@@ -135,41 +135,41 @@ bool KRLinkConnection::recvMsg(std::vector<uint8_t>* bytes) {
     bytes->resize(at + piece);
     n = read_full(socket, bytes->data() + at, piece);
     if (n < 0) {
-      setSystemError();
+      set_system_error();
       return false;
     }
     if (static_cast<size_t>(n) < piece) {
-      setError("Connection reset by peer.");
+      set_error("Connection reset by peer.");
       return false;
     }
   }
   return true;
 }
 
-bool KRLinkConnection::sendMsg(const uint8_t* bytes, int32_t length) {
+bool KRLinkConnection::send_msg(const uint8_t* bytes, int32_t length) {
   if (state != kReady) {
-    setError("Not ready");
+    set_error("Not ready");
     return false;
   }
   uint8_t header[4];
   krStoreLE(header, static_cast<uint32_t>(length), 4);
   ssize_t sent = write_full(socket, header, sizeof header);
   if (sent < 0) {
-    setSystemError();
+    set_system_error();
     return false;
   }
   if (sent < 4) {
-    setError("Unable to send length.");
+    set_error("Unable to send length.");
     return false;
   }
   if (length == 0) return true;
   sent = write_full(socket, bytes, static_cast<size_t>(length));
   if (sent < 0) {
-    setSystemError();
+    set_system_error();
     return false;
   }
   if (sent < length) {
-    setError("Unable to send entire message.");
+    set_error("Unable to send entire message.");
     return false;
   }
   return true;

@@ -20,14 +20,14 @@ class KRLinkConnection {
   KRLinkConnection(const KRLinkConnection&) = delete;
   KRLinkConnection& operator=(const KRLinkConnection&) = delete;
 
-  virtual void connectStep() = 0;
-  virtual const char* stateStr() const = 0;
-  bool isReady() const { return state == kReady; }
-  bool isError() const { return state == kError; }
+  virtual void connect_step() = 0;
+  virtual const char* state_str() const = 0;
+  bool is_ready() const { return state == kReady; }
+  bool is_error() const { return state == kError; }
   // Sends one message; a failure puts the connection into the error state.
-  bool sendMsg(const uint8_t* bytes, int32_t length);
+  bool send_msg(const uint8_t* bytes, int32_t length);
   // True when a message was waiting and has been read whole into bytes.
-  bool recvMsg(std::vector<uint8_t>* bytes);
+  bool recv_msg(std::vector<uint8_t>* bytes);
   void close();
 
   int32_t state = 0;
@@ -35,21 +35,21 @@ class KRLinkConnection {
   std::string error;
 
  protected:
-  void setError(const std::string& text);
+  void set_error(const std::string& text);
   // The failing call's text from errno.
-  void setSystemError();
+  void set_system_error();
   // A connected socket blocks for at most the configured time per call.
-  bool makeConnected(int fd);
+  bool make_connected(int fd);
 };
 
-class KRClientConnection : public KRLinkConnection {
+class KRGameSideConnection : public KRLinkConnection {
  public:
   enum : int32_t { kInitialized = 0, kBroadcasting = 1, kListening = 2 };
-  // Listening steps without a caller before the client gives up.
+  // Listening steps without a caller before the game side gives up.
   static constexpr int kMaxListenAttempts = 60;
 
-  void connectStep() override;
-  const char* stateStr() const override;
+  void connect_step() override;
+  const char* state_str() const override;
 
   int listen_attempts = 0;
 
@@ -59,14 +59,14 @@ class KRClientConnection : public KRLinkConnection {
   void accept_tool();
 };
 
-class KRServerConnection : public KRLinkConnection {
+class KRToolSideConnection : public KRLinkConnection {
  public:
-  enum : int32_t { kInitialized = 0, kWaitingForBroadcast = 1, kConnectingToClient = 2 };
+  enum : int32_t { kInitialized = 0, kWaitingForBroadcast = 1, kConnectingToGame = 2 };
   // Datagrams this long or longer are not announcements.
   static constexpr int kMaxDatagram = 64;
 
-  void connectStep() override;
-  const char* stateStr() const override;
+  void connect_step() override;
+  const char* state_str() const override;
 
   sockaddr_in peer{};
 

@@ -10,20 +10,20 @@ static KRGameControl* game_control = nullptr;
 void krSetGameControl(KRGameControl* control) { game_control = control; }
 KRGameControl* krGameControl() { return game_control; }
 
-void KRCommandLog::doCommand() { krLinkReceiveLog(text); }
-void KRCommandReset::doCommand() {
+void KRCommandLog::do_command() { krLinkReceiveLog(text); }
+void KRCommandReset::do_command() {
   // The tool waits for this line to know the game has restarted.
   krLog("%s", kKRLinkResetLine);
   if (game_control) game_control->reset();
 }
-void KRCommandSuspend::doCommand() {
+void KRCommandSuspend::do_command() {
   if (game_control) game_control->suspend();
 }
-void KRCommandResume::doCommand() {
+void KRCommandResume::do_command() {
   if (game_control) game_control->resume();
 }
 
-std::vector<uint8_t> encode_command(const KRCommand& command) {
+std::vector<uint8_t> krEncodeCommand(const KRCommand& command) {
   std::vector<uint8_t> payload{command.code};
   auto append = [&payload](const void* bytes, size_t count) {
     const uint8_t* first = static_cast<const uint8_t*>(bytes);
@@ -49,7 +49,7 @@ std::vector<uint8_t> encode_command(const KRCommand& command) {
   return payload;
 }
 
-std::unique_ptr<KRCommand> decode_command(const uint8_t* bytes, size_t length) {
+std::unique_ptr<KRCommand> krDecodeCommand(const uint8_t* bytes, size_t length) {
   if (length == 0) return nullptr;
   const char* rest = reinterpret_cast<const char*>(bytes + 1);
   switch (bytes[0]) {

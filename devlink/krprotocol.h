@@ -1,5 +1,5 @@
 // The commands of the development link and their payloads. A payload is one
-// command: its code byte, then what the code needs (see encode_command).
+// command: its code byte, then what the code needs (see krEncodeCommand).
 #pragma once
 
 #include <cstddef>
@@ -38,7 +38,7 @@ class KRCommand {
  public:
   explicit KRCommand(KRCommandCode code) : code(code) {}
   virtual ~KRCommand() = default;
-  virtual void doCommand() = 0;
+  virtual void do_command() = 0;
 
   const KRCommandCode code;
 };
@@ -47,7 +47,7 @@ class KRCommand {
 class KRCommandLog : public KRCommand {
  public:
   explicit KRCommandLog(std::string text) : KRCommand(KR_COMMAND_LOG), text(std::move(text)) {}
-  void doCommand() override;
+  void do_command() override;
 
   const std::string text;
 };
@@ -57,7 +57,7 @@ class KRCommandUpdateFile : public KRCommand {
  public:
   KRCommandUpdateFile(std::string name, std::vector<uint8_t> data)
       : KRCommand(KR_COMMAND_UPDATE_FILE), name(std::move(name)), data(std::move(data)) {}
-  void doCommand() override;
+  void do_command() override;
 
   const std::string name;
   const std::vector<uint8_t> data;
@@ -66,26 +66,26 @@ class KRCommandUpdateFile : public KRCommand {
 class KRCommandReset : public KRCommand {
  public:
   KRCommandReset() : KRCommand(KR_COMMAND_RESET) {}
-  void doCommand() override;
+  void do_command() override;
 };
 
 class KRCommandSuspend : public KRCommand {
  public:
   KRCommandSuspend() : KRCommand(KR_COMMAND_SUSPEND) {}
-  void doCommand() override;
+  void do_command() override;
 };
 
 class KRCommandResume : public KRCommand {
  public:
   KRCommandResume() : KRCommand(KR_COMMAND_RESUME) {}
-  void doCommand() override;
+  void do_command() override;
 };
 
 // Log: "L", the text (any bytes), a zero byte. UpdateFile: "U", the name, a zero byte,
 // the data. The others: their code alone.
-std::vector<uint8_t> encode_command(const KRCommand& command);
+std::vector<uint8_t> krEncodeCommand(const KRCommand& command);
 // The command a payload holds, or null when it holds none.
-std::unique_ptr<KRCommand> decode_command(const uint8_t* bytes, size_t length);
+std::unique_ptr<KRCommand> krDecodeCommand(const uint8_t* bytes, size_t length);
 
 // Whether a received file name names a file directly inside the game
 // directory: not empty, no directory separator, not "." or "..", and short

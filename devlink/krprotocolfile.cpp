@@ -41,7 +41,7 @@ static SyncResult replace_file(const char* path, const char* temp, const struct 
   return SyncResult::kWriteFailed;
 }
 
-void KRCommandUpdateFile::doCommand() {
+void KRCommandUpdateFile::do_command() {
   if (!krLinkFileNameAllowed(name)) {
     std::string shown = name.substr(0, 200);
     for (char& c : shown) {

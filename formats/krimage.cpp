@@ -9,7 +9,7 @@ KRImageBuffer::KRImageBuffer(const char* buffer_name) : name(buffer_name) {}
 
 KRImageBuffer::~KRImageBuffer() = default;
 
-bool KRImageBuffer::allocatePixels() {
+bool KRImageBuffer::allocate_pixels() {
   bb_pixels.reset(new (std::nothrow) uint32_t[num_bb_pixels()]());
   return bb_pixels != nullptr;
 }
@@ -39,7 +39,7 @@ KRImageBuffer* krCreateEmptyImageBuffer(const char* name, int width, int height)
   buffer->height = height;
   buffer->bb_right = width - 1;
   buffer->bb_top = height - 1;
-  if (!buffer->allocatePixels()) {
+  if (!buffer->allocate_pixels()) {
     krLog("Error: not enough memory for a %dx%d image %s", width, height, name);
     delete buffer;
     return nullptr;

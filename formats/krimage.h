@@ -20,7 +20,7 @@ class KRImageBuffer {
   int num_bb_pixels() const { return bb_width() * bb_height(); }
   // Replaces the pixel array with num_bb_pixels() zero words; false when
   // the memory cannot be had.
-  bool allocatePixels();
+  bool allocate_pixels();
 
   int width = 0;
   int height = 0;
@@ -44,7 +44,7 @@ char* krImagePathForScreen(const char* name, int screen_width, int screen_height
                            float design_width, float design_height);
 // name + suffix + ".png", or else + ".png_", under the resource prefix;
 // null when neither exists. Free with delete[].
-char* find_image_file(const char* name, const char* suffix);
+char* krFindImageFile(const char* name, const char* suffix);
 // The variant factor a path names ("_2x." gives 2), 1 when it names none.
 float krScalingFromPath(const char* path);
 

@@ -206,7 +206,7 @@ static bool copy_box(DecodedPng* png, KRImageBuffer* buffer) {
     png->pixels = nullptr;
     return true;
   }
-  if (!buffer->allocatePixels()) return false;
+  if (!buffer->allocate_pixels()) return false;
   int columns = buffer->bb_width();
   for (int r = 0; r < buffer->bb_height(); ++r) {
     memcpy(&buffer->bb_pixels[r * columns],

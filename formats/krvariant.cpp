@@ -36,7 +36,7 @@ const Marker kMarkers[] = {{"_025x.", 0.25f}, {"_05x.", 0.5f}, {"_1x.", 1},
 
 }  // namespace
 
-char* find_image_file(const char* name, const char* suffix) {
+char* krFindImageFile(const char* name, const char* suffix) {
   for (const char* extension : {".png", ".png_"}) {
     char text[20];
     snprintf(text, sizeof text, "%s%s", suffix, extension);
@@ -59,7 +59,7 @@ char* krImagePathForScreen(const char* name, int screen_width, int screen_height
     }
   }
   for (const char* const* suffix = order; *suffix; ++suffix) {
-    if (char* path = find_image_file(name, *suffix)) return path;
+    if (char* path = krFindImageFile(name, *suffix)) return path;
   }
   krLog("WARNING: no suitable images found for %s", name);
   return krResourcePath(name, ".png");

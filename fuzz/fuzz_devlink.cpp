@@ -20,18 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sent += static_cast<size_t>(n);
   }
   shutdown(ends[1], SHUT_WR);
-  KRClientConnection connection;
+  KRGameSideConnection connection;
   connection.state = KRLinkConnection::kReady;
   connection.socket = ends[0];
   std::vector<uint8_t> message;
-  while (connection.isReady() && connection.recvMsg(&message)) {
-    std::unique_ptr<KRCommand> command = decode_command(message.data(), message.size());
+  while (connection.is_ready() && connection.recv_msg(&message)) {
+    std::unique_ptr<KRCommand> command = krDecodeCommand(message.data(), message.size());
     if (command && command->code == KR_COMMAND_UPDATE_FILE) {
       krLinkFileNameAllowed(static_cast<KRCommandUpdateFile*>(command.get())->name);
     }
     if (command) {
-      std::vector<uint8_t> again = encode_command(*command);
-      std::unique_ptr<KRCommand> decoded = decode_command(again.data(), again.size());
+      std::vector<uint8_t> again = krEncodeCommand(*command);
+      std::unique_ptr<KRCommand> decoded = krDecodeCommand(again.data(), again.size());
       krFuzzRequire(decoded && decoded->code == command->code, "an encoded command decodes to itself");
     }
   }

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Listener listener;
   std::thread server(answer_one, listener.fd, data, size);
   KRHTTPRequest request;
-  request.setURL(listener.url.c_str());
+  request.set_url(listener.url.c_str());
   request.init(nullptr);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (!request.done && std::chrono::steady_clock::now() < deadline) {
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!request.done) request.cancel();
   server.join();
-  krFuzzRequire(request.isSuccess() != request.isFailure(), "a finished request either succeeded or failed");
-  krFuzzRequire(!request.isSuccess() || request.response_length >= 0, "a response has a length");
+  krFuzzRequire(request.is_success() != request.is_failure(), "a finished request either succeeded or failed");
+  krFuzzRequire(!request.is_success() || request.response_length >= 0, "a response has a length");
   return 0;
 }

@@ -7,9 +7,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1u << 24) return 0;
   lua_State* L = krFuzzLuaState();
   KRUnpickler unpickler(data, static_cast<int32_t>(size));
-  unpickle_value(L, &unpickler);
+  krUnpickleValue(L, &unpickler);
   KRPickler pickler;
-  krFuzzRequire(pickle_value(L, &pickler) == nullptr, "a decoded value pickles again");
+  krFuzzRequire(krPickleValue(L, &pickler) == nullptr, "a decoded value pickles again");
   krFuzzResetLuaState(L);
   return 0;
 }

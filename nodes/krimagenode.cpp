@@ -39,7 +39,7 @@ void KRTexturedNode::draw() {
   krDrawArrays(KR_DRAW_TRIANGLE_FAN, 0, 4);
 }
 
-void KRTexturedNode::setQuad(unsigned texture, const KRQuad& quad) {
+void KRTexturedNode::set_quad(unsigned texture, const KRQuad& quad) {
   texture_id = texture;
   for (int i = 0; i < 8; ++i) {
     world_vertices[i] = quad.world_vertices[i];
@@ -68,7 +68,7 @@ KRImage::KRImage(KRAtlas* image_atlas, int atlas_width, int atlas_height, const 
   KRQuad quad = krImageQuad(node, atlas_width, atlas_height, krGetPixelWidth(), krGetPixelHeight());
   world_width = quad.world_width;
   world_height = quad.world_height;
-  setQuad(atlas->texture_id, quad);
+  set_quad(atlas->texture_id, quad);
 }
 
 KRImage::~KRImage() {

@@ -37,7 +37,7 @@ class KRTexturedNode : public KRSceneNode {
 
  protected:
   // Fills both vertex buffers once from the quad.
-  void setQuad(unsigned texture, const KRQuad& quad);
+  void set_quad(unsigned texture, const KRQuad& quad);
 };
 KR_DECLARE_CLASS(KRTexturedNode);
 

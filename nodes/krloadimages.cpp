@@ -21,7 +21,7 @@
 #include "nodes/krimagenode.h"
 #include "nodes/krloadimages.h"
 
-char* image_path(const char* name) {
+char* krImagePath(const char* name) {
   int screen_width, screen_height;
   float design_width, design_height;
   krGetScreenSize(&screen_width, &screen_height);
@@ -41,7 +41,7 @@ struct ImageLoad {
   KRTextureFilter mag_filter = KR_FILTER_LINEAR;
   int result = 0;  // stack index of the result table
 
-  ~ImageLoad() { packer.deleteOccupants(); }
+  ~ImageLoad() { packer.delete_occupants(); }
 };
 
 KRTextureFilter check_filter(lua_State* L, int position, int nargs) {
@@ -77,7 +77,7 @@ void store_image(lua_State* L, int result, const KRImageBuffer& buffer) {
 
 void add_packer_images_to_lua_table(lua_State* L, int result, int atlas_width, int atlas_height,
                                     const KRImagePacker& packer, KRAtlas* atlas) {
-  packer.visitOccupied([&](const KRImagePacker& node) {
+  packer.visit_occupied([&](const KRImagePacker& node) {
     krLuaPushNew<KRImage>(L, atlas, atlas_width, atlas_height, node);
     store_image(L, result, *node.occupant);
   });
@@ -90,7 +90,7 @@ void flush_atlas(lua_State* L, ImageLoad* load) {
   KRImagePacker& packer = load->packer;
   KRAtlas* atlas = new KRAtlas(&packer, load->min_filter, load->mag_filter);
   add_packer_images_to_lua_table(L, load->result, packer.width, packer.height, packer, atlas);
-  packer.deleteOccupants();
+  packer.delete_occupants();
   packer.width = packer.height = kFirstAtlasSide;
 }
 
@@ -116,7 +116,7 @@ void log_missing_image(const char* name, const char* path) {
 
 // The file read is left in *file.
 KRImageBuffer* read_named_image(const char* name, std::string* file) {
-  char* path = image_path(name);
+  char* path = krImagePath(name);
   bool found = krResourceExists(path);
   KRImageBuffer* buffer = krReadImage(path, name);
   if (!found) log_missing_image(name, path);

@@ -8,7 +8,7 @@
 
 // The file for an image name in the variant that suits the current screen
 // best (krImagePathForScreen); free with delete[].
-char* image_path(const char* name);
+char* krImagePath(const char* name);
 
 // Packs the glyphs of one font (glyph buffers sharing the font's name) into
 // atlases with the filter and pushes what kr.LoadImages would return for

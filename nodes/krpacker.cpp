@@ -11,12 +11,12 @@ KRImagePacker::~KRImagePacker() = default;
 
 int KRImagePacker::size() const {
   int count = 0;
-  visitOccupied([&count](const KRImagePacker&) { ++count; });
+  visit_occupied([&count](const KRImagePacker&) { ++count; });
   return count;
 }
 
-void KRImagePacker::getImages(std::vector<KRImageBuffer*>* images) const {
-  visitOccupied([images](const KRImagePacker& node) { images->push_back(node.occupant); });
+void KRImagePacker::get_images(std::vector<KRImageBuffer*>* images) const {
+  visit_occupied([images](const KRImagePacker& node) { images->push_back(node.occupant); });
 }
 
 void KRImagePacker::clear() {
@@ -25,16 +25,16 @@ void KRImagePacker::clear() {
   beside.reset();
 }
 
-void KRImagePacker::deleteOccupants() {
-  visitOccupied([](const KRImagePacker& node) { delete node.occupant; });
+void KRImagePacker::delete_occupants() {
+  visit_occupied([](const KRImagePacker& node) { delete node.occupant; });
   clear();
 }
 
-void KRImagePacker::visitOccupied(const std::function<void(const KRImagePacker&)>& visit) const {
+void KRImagePacker::visit_occupied(const std::function<void(const KRImagePacker&)>& visit) const {
   if (!occupant) return;
   visit(*this);
-  beside->visitOccupied(visit);
-  above->visitOccupied(visit);
+  beside->visit_occupied(visit);
+  above->visit_occupied(visit);
 }
 
 // Prefers the rest of the current row, then the space above it.
@@ -55,7 +55,7 @@ static KRImagePacker* place_image(KRImagePacker* node, KRImageBuffer* buffer) {
 
 KRImagePacker* krPackImageInPlace(KRImagePacker* packer, KRImageBuffer* buffer) { return place_image(packer, buffer); }
 
-int compare_img_bufs(const KRImageBuffer* a, const KRImageBuffer* b) {
+int krCompareImageBuffers(const KRImageBuffer* a, const KRImageBuffer* b) {
   return a->bb_height() < b->bb_height() ? -1 : a->bb_height() > b->bb_height() ? 1 : 0;
 }
 
@@ -69,10 +69,10 @@ static bool pack_all(KRImagePacker* root, const std::vector<KRImageBuffer*>& tal
 bool krPackImage(KRImagePacker* packer, KRImageBuffer* buffer) {
   if (place_image(packer, buffer)) return true;
   std::vector<KRImageBuffer*> images;
-  packer->getImages(&images);
+  packer->get_images(&images);
   images.push_back(buffer);
   std::stable_sort(images.begin(), images.end(), [](const KRImageBuffer* a, const KRImageBuffer* b) {
-    return compare_img_bufs(a, b) < 0;
+    return krCompareImageBuffers(a, b) < 0;
   });
   KRImagePacker scratch(packer->left, packer->bottom, packer->width, packer->height,
                         packer->max_size);
@@ -123,9 +123,9 @@ static void bleed_edges(KRImageBuffer* atlas, const KRImagePacker& node) {
 KRImageBuffer* krCreateAtlasImage(const char* name, const KRImagePacker* packer) {
   KRImageBuffer* atlas = krCreateEmptyImageBuffer(name, packer->width, packer->height);
   if (!atlas) return nullptr;
-  packer->visitOccupied([atlas](const KRImagePacker& node) {
+  packer->visit_occupied([atlas](const KRImagePacker& node) {
     krPasteImage(node.occupant, atlas, node.left, node.bottom);
   });
-  packer->visitOccupied([atlas](const KRImagePacker& node) { bleed_edges(atlas, node); });
+  packer->visit_occupied([atlas](const KRImagePacker& node) { bleed_edges(atlas, node); });
   return atlas;
 }

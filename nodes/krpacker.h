@@ -18,12 +18,12 @@ class KRImagePacker {
   KRImagePacker& operator=(const KRImagePacker&) = delete;
 
   int size() const;
-  void getImages(std::vector<KRImageBuffer*>* images) const;
+  void get_images(std::vector<KRImageBuffer*>* images) const;
   // Forgets the occupants without destroying them; the rectangle stays.
   void clear();
-  void deleteOccupants();
+  void delete_occupants();
   // Occupied nodes in pre-order: a node, its beside tree, its above tree.
-  void visitOccupied(const std::function<void(const KRImagePacker&)>& visit) const;
+  void visit_occupied(const std::function<void(const KRImagePacker&)>& visit) const;
 
   int left, bottom, width, height, max_size;
   KRImageBuffer* occupant = nullptr;  // not owned
@@ -39,7 +39,7 @@ bool krPackImage(KRImagePacker* packer, KRImageBuffer* buffer);
 // returns its node; null when there is no room.
 KRImagePacker* krPackImageInPlace(KRImagePacker* packer, KRImageBuffer* buffer);
 // By box height, smaller first.
-int compare_img_bufs(const KRImageBuffer* a, const KRImageBuffer* b);
+int krCompareImageBuffers(const KRImageBuffer* a, const KRImageBuffer* b);
 // The root's picture with every occupant pasted in place; null when it
 // cannot be allocated.
 KRImageBuffer* krCreateAtlasImage(const char* name, const KRImagePacker* packer);

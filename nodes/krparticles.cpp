@@ -71,7 +71,7 @@ KR_CLASS(KRParticleSystem, "kr.ParticleSystem", "kr.SceneNode",
 KRParticleSystemAction::KRParticleSystemAction(KRParticleSystem* particle_system)
     : KRAction(particle_system), system(particle_system) {}
 
-bool KRParticleSystemAction::doAction(float dt) {
+bool KRParticleSystemAction::do_action(float dt) {
   system->advance(dt);
   return false;
 }

@@ -109,7 +109,7 @@ KR_DECLARE_CLASS(KRParticleSystem);
 class KRParticleSystemAction : public KRAction {
  public:
   explicit KRParticleSystemAction(KRParticleSystem* system);
-  bool doAction(float dt) override;
+  bool do_action(float dt) override;
 
   KRParticleSystem* system;
 };

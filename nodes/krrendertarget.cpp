@@ -38,8 +38,8 @@ KR_CLASS(KRRenderTarget, "kr.RenderTarget", "kr.TexturedNode",
 KRRenderTargetAction::KRRenderTargetAction(KRRenderTarget* render_target)
     : KRAction(render_target), target(render_target) {}
 
-bool KRRenderTargetAction::doAction(float) {
-  if (target->child) target->renderNode(target->child, &kTransparent);
+bool KRRenderTargetAction::do_action(float) {
+  if (target->child) target->render_node(target->child, &kTransparent);
   return false;
 }
 
@@ -186,7 +186,7 @@ void KRRenderTarget::visit_children(KRSceneNodeVisitor* visitor, bool) {
   if (child) visitor->visit(child);
 }
 
-void KRRenderTarget::renderNode(KRSceneNode* node, const KRColor* clear) {
+void KRRenderTarget::render_node(KRSceneNode* node, const KRColor* clear) {
   if (!initialized) return;
   krBindFramebuffer(framebuffer);
   krPrepareForRendering(0, 0, pwidth, pheight, clear, depth_clear, vp_x1, vp_y1, vp_x2, vp_y2);
@@ -198,14 +198,14 @@ void KRRenderTarget::renderNode(KRSceneNode* node, const KRColor* clear) {
   krResumeFrame();
 }
 
-void KRRenderTarget::preContextChange() {
+void KRRenderTarget::pre_context_change() {
   if (vertbuf) krDeleteVertBuffer(vertbuf);
   if (texbuf) krDeleteVertBuffer(texbuf);
   if (framebuffer) krDeleteFramebuffer(framebuffer);
   vertbuf = texbuf = framebuffer = 0;
 }
 
-void KRRenderTarget::postContextChange() {
+void KRRenderTarget::post_context_change() {
   if (initialized) setup();
 }
 
@@ -217,6 +217,6 @@ int krDrawSceneNodeIntoTarget(lua_State* L) {
   bool clearing = false;
   for (int i = 3; i <= 6; ++i) clearing = clearing || !lua_isnoneornil(L, i);
   KRColor color = {krLuaOptFloat(L, 3, 0), krLuaOptFloat(L, 4, 0), krLuaOptFloat(L, 5, 0), krLuaOptFloat(L, 6, 0)};
-  target->renderNode(node, clearing ? &color : nullptr);
+  target->render_node(node, clearing ? &color : nullptr);
   return 0;
 }

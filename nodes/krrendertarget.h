@@ -22,14 +22,14 @@ class KRRenderTarget : public KRTexturedNode {
   void init(lua_State* L) override;
   void visit_children(KRSceneNodeVisitor* visitor, bool reverse) override;
   // Drop and remake everything but the texture, around a lost context.
-  virtual void preContextChange();
-  virtual void postContextChange();
+  virtual void pre_context_change();
+  virtual void post_context_change();
 
   // The framebuffer with the texture attached, and the quad's two buffers.
   void setup();
   // Draws node into the texture, first clearing it to clear unless that is
   // null. The frame under way, if any, continues in its own framebuffer.
-  void renderNode(KRSceneNode* node, const KRColor* clear);
+  void render_node(KRSceneNode* node, const KRColor* clear);
 
   KRSceneNode* get_child() const { return child; }
   void set_child(KRSceneNode* node) { relink(&child, node); }
@@ -77,7 +77,7 @@ int krDrawSceneNodeIntoTarget(lua_State* L);
 class KRRenderTargetAction : public KRAction {
  public:
   explicit KRRenderTargetAction(KRRenderTarget* target);
-  bool doAction(float dt) override;
+  bool do_action(float dt) override;
 
   KRRenderTarget* target;
 };

@@ -27,7 +27,7 @@ KRPickler::KRPickler() : size(0), capacity(1024), data(static_cast<uint8_t*>(mal
 
 KRPickler::~KRPickler() { free(data); }
 
-void KRPickler::ensureBigEnough(int32_t n) {
+void KRPickler::ensure_big_enough(int32_t n) {
   int64_t needed = static_cast<int64_t>(size) + n;
   if (needed <= capacity) return;
   constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
@@ -41,8 +41,8 @@ void KRPickler::ensureBigEnough(int32_t n) {
   capacity = static_cast<int32_t>(grown);
 }
 
-void KRPickler::writeData(const void* bytes, int32_t length) {
-  ensureBigEnough(length);
+void KRPickler::write_data(const void* bytes, int32_t length) {
+  ensure_big_enough(length);
   memcpy(data + size, bytes, static_cast<size_t>(length));
   size += length;
 }
@@ -53,37 +53,37 @@ uint64_t krLoadLE(const uint8_t* in, int count) {
   return bits;
 }
 
-void KRPickler::writeByte(uint8_t value) {
-  ensureBigEnough(1);
+void KRPickler::write_byte(uint8_t value) {
+  ensure_big_enough(1);
   data[size++] = value;
 }
 
-void KRPickler::writeBool(bool value) { writeByte(value ? 1 : 0); }
+void KRPickler::write_bool(bool value) { write_byte(value ? 1 : 0); }
 
 void krStoreLE(uint8_t* out, uint64_t bits, int count) {
   for (int i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
-void KRPickler::writeInt(int32_t value) {
+void KRPickler::write_int(int32_t value) {
   uint8_t bytes[4];
   krStoreLE(bytes, static_cast<uint32_t>(value), 4);
-  writeData(bytes, 4);
+  write_data(bytes, 4);
 }
 
-void KRPickler::writeDouble(double value) {
+void KRPickler::write_double(double value) {
   uint64_t bits;
   memcpy(&bits, &value, 8);
   uint8_t bytes[8];
   krStoreLE(bytes, bits, 8);
-  writeData(bytes, 8);
+  write_data(bytes, 8);
 }
 
-void KRPickler::writeString(std::string_view text) {
+void KRPickler::write_string(std::string_view text) {
   if (text.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) throw std::length_error(kKRPickleTooLarge);
   int32_t length = static_cast<int32_t>(text.size());
-  writeInt(length + 1);
-  writeData(text.data(), length);
-  writeByte(0);
+  write_int(length + 1);
+  write_data(text.data(), length);
+  write_byte(0);
 }
 
 // --- reader ---
@@ -115,19 +115,19 @@ const uint8_t* KRUnpickler::take(int32_t n) {
   return bytes;
 }
 
-uint8_t KRUnpickler::readByte() {
+uint8_t KRUnpickler::read_byte() {
   const uint8_t* bytes = take(1);
   return bytes ? bytes[0] : 0;
 }
 
-bool KRUnpickler::readBool() { return readByte() != 0; }
+bool KRUnpickler::read_bool() { return read_byte() != 0; }
 
-int32_t KRUnpickler::readInt() {
+int32_t KRUnpickler::read_int() {
   const uint8_t* bytes = take(4);
   return bytes ? static_cast<int32_t>(static_cast<uint32_t>(krLoadLE(bytes, 4))) : 0;
 }
 
-double KRUnpickler::readDouble() {
+double KRUnpickler::read_double() {
   const uint8_t* bytes = take(8);
   if (!bytes) return 0.0;
   uint64_t bits = krLoadLE(bytes, 8);
@@ -136,7 +136,7 @@ double KRUnpickler::readDouble() {
   return value;
 }
 
-void KRUnpickler::readData(void* destination, int32_t length) {
+void KRUnpickler::read_data(void* destination, int32_t length) {
   const uint8_t* bytes = take(length);
   if (bytes) {
     memcpy(destination, bytes, static_cast<size_t>(length));
@@ -145,8 +145,8 @@ void KRUnpickler::readData(void* destination, int32_t length) {
   }
 }
 
-const char* KRUnpickler::readStringInPlace(size_t* length) {
-  int32_t stored = readInt();
+const char* KRUnpickler::read_string_in_place(size_t* length) {
+  int32_t stored = read_int();
   if (stored < 1 || stored > size - position) {
     if (!eof()) abandon("a string length does not fit the pickle");
     *length = 0;
@@ -157,9 +157,9 @@ const char* KRUnpickler::readStringInPlace(size_t* length) {
   return chars;
 }
 
-char* KRUnpickler::readString() {
+char* KRUnpickler::read_string() {
   size_t length;
-  const char* chars = readStringInPlace(&length);
+  const char* chars = read_string_in_place(&length);
   char* text = new char[length + 1];
   memcpy(text, chars, length);
   text[length] = '\0';
@@ -193,7 +193,7 @@ static const char* write_table(ValueWriter& w, int index) {
     case KRTablePath::kEntered:
       break;
   }
-  w.pickler->writeByte(KR_PICKLE_TABLE);
+  w.pickler->write_byte(KR_PICKLE_TABLE);
   lua_pushnil(L);
   while (lua_next(L, index)) {
     int value = lua_gettop(L), key = value - 1;
@@ -206,9 +206,9 @@ static const char* write_table(ValueWriter& w, int index) {
       krLog("Error: Unsupported pickle type: %d", lua_type(L, key));
     }
     lua_pop(L, 1);
-    if (error) return error;  // pickle_value restores the stack
+    if (error) return error;  // krPickleValue restores the stack
   }
-  w.pickler->writeByte(KR_PICKLE_NIL);
+  w.pickler->write_byte(KR_PICKLE_NIL);
   w.path.leave();
   return nullptr;
 }
@@ -218,33 +218,33 @@ static const char* write_value(ValueWriter& w, int index) {
   int type = lua_type(L, index);
   switch (type) {
     case LUA_TNIL:
-      w.pickler->writeByte(KR_PICKLE_NIL);
+      w.pickler->write_byte(KR_PICKLE_NIL);
       return nullptr;
     case LUA_TBOOLEAN:
-      w.pickler->writeByte(KR_PICKLE_BOOL);
-      w.pickler->writeBool(lua_toboolean(L, index));
+      w.pickler->write_byte(KR_PICKLE_BOOL);
+      w.pickler->write_bool(lua_toboolean(L, index));
       return nullptr;
     case LUA_TNUMBER:
-      w.pickler->writeByte(KR_PICKLE_NUMBER);
-      w.pickler->writeDouble(lua_tonumber(L, index));
+      w.pickler->write_byte(KR_PICKLE_NUMBER);
+      w.pickler->write_double(lua_tonumber(L, index));
       return nullptr;
     case LUA_TSTRING: {
       size_t length = 0;
       const char* chars = lua_tolstring(L, index, &length);
-      w.pickler->writeByte(KR_PICKLE_STRING);
-      w.pickler->writeString({chars, length});
+      w.pickler->write_byte(KR_PICKLE_STRING);
+      w.pickler->write_string({chars, length});
       return nullptr;
     }
     case LUA_TTABLE:
       return write_table(w, index);
     default:
       krLog("Error: Unsupported pickle type: %d", type);
-      w.pickler->writeByte(KR_PICKLE_NIL);
+      w.pickler->write_byte(KR_PICKLE_NIL);
       return nullptr;
   }
 }
 
-const char* pickle_value(lua_State* L, KRPickler* pickler) {
+const char* krPickleValue(lua_State* L, KRPickler* pickler) {
   int top = lua_gettop(L);
   const char* error;
   try {
@@ -285,20 +285,20 @@ static void read_table(lua_State* L, KRUnpickler* u, int depth) {
 }
 
 static void read_value(lua_State* L, KRUnpickler* u, int depth) {
-  uint8_t tag = u->readByte();
+  uint8_t tag = u->read_byte();
   switch (tag) {
     case KR_PICKLE_NIL:
       lua_pushnil(L);
       return;
     case KR_PICKLE_NUMBER:
-      lua_pushnumber(L, u->readDouble());
+      lua_pushnumber(L, u->read_double());
       return;
     case KR_PICKLE_BOOL:
-      lua_pushboolean(L, u->readBool());
+      lua_pushboolean(L, u->read_bool());
       return;
     case KR_PICKLE_STRING: {
       size_t length;
-      const char* chars = u->readStringInPlace(&length);
+      const char* chars = u->read_string_in_place(&length);
       lua_pushlstring(L, chars, length);
       return;
     }
@@ -312,4 +312,4 @@ static void read_value(lua_State* L, KRUnpickler* u, int depth) {
   }
 }
 
-void unpickle_value(lua_State* L, KRUnpickler* unpickler) { read_value(L, unpickler, 0); }
+void krUnpickleValue(lua_State* L, KRUnpickler* unpickler) { read_value(L, unpickler, 0); }

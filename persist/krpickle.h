@@ -36,16 +36,16 @@ class KRPickler {
   KRPickler(const KRPickler&) = delete;
   KRPickler& operator=(const KRPickler&) = delete;
 
-  void writeByte(uint8_t value);
-  void writeBool(bool value);
-  void writeInt(int32_t value);
-  void writeDouble(double value);
+  void write_byte(uint8_t value);
+  void write_bool(bool value);
+  void write_int(int32_t value);
+  void write_double(double value);
   // The length plus one, the bytes (zero bytes included), then a zero byte;
   // a reader that stops at the first zero still finds a terminated string.
-  void writeString(std::string_view text);
-  void writeData(const void* bytes, int32_t length);
+  void write_string(std::string_view text);
+  void write_data(const void* bytes, int32_t length);
   // Grows the buffer so that n more bytes fit.
-  void ensureBigEnough(int32_t n);
+  void ensure_big_enough(int32_t n);
 
   int32_t size;
   int32_t capacity;
@@ -65,17 +65,17 @@ class KRUnpickler {
   KRUnpickler& operator=(const KRUnpickler&) = delete;
 
   bool eof() const { return position >= size; }
-  uint8_t readByte();
-  bool readBool();
-  int32_t readInt();
-  double readDouble();
+  uint8_t read_byte();
+  bool read_bool();
+  int32_t read_int();
+  double read_double();
   // A new zero-terminated string owned by the caller (delete[]); zero bytes
-  // inside it are kept, so the length is the one readStringInPlace gives.
-  char* readString();
+  // inside it are kept, so the length is the one read_string_in_place gives.
+  char* read_string();
   // The stored bytes (all but the stored terminator) where they lie in the
   // copy, valid while the unpickler lives.
-  const char* readStringInPlace(size_t* length);
-  void readData(void* destination, int32_t length);
+  const char* read_string_in_place(size_t* length);
+  void read_data(void* destination, int32_t length);
   // Treats everything not yet read as missing.
   void abandon(const char* why);
   // Whether a read ran past the end or the data was abandoned.
@@ -95,6 +95,6 @@ class KRUnpickler {
 // Returns null, or the reason the value cannot be saved (a table inside
 // itself, nesting beyond kKRPickleMaxDepth, no memory left, or a pickle too
 // large); the pickler's contents are then unusable.
-const char* pickle_value(lua_State* L, KRPickler* pickler);
+const char* krPickleValue(lua_State* L, KRPickler* pickler);
 // Decodes one value and pushes it.
-void unpickle_value(lua_State* L, KRUnpickler* unpickler);
+void krUnpickleValue(lua_State* L, KRUnpickler* unpickler);

@@ -34,7 +34,7 @@ static KRPickler* pickle_state(lua_State* L, const char** error) {
   KRPickler* pickler = nullptr;
   try {
     pickler = new KRPickler();
-    *error = pickle_value(L, pickler);
+    *error = krPickleValue(L, pickler);
   } catch (const std::bad_alloc&) {
     *error = kKRNotEnoughMemory;
   }
@@ -54,7 +54,7 @@ static void unpickle_state(lua_State* L, KRUnpickler* unpickler) {
   }
   lua_pushliteral(L, "state");
   if (unpickler) {
-    unpickle_value(L, unpickler);
+    krUnpickleValue(L, unpickler);
   } else {
     lua_pushnil(L);
   }

@@ -93,7 +93,7 @@ void krExecuteActions(float dt) {
     if (action->cancelled) continue;
     float speed = action->node->action_speed;
     if (speed == 0) continue;
-    if (action->doAction(speed * dt) && !action->cancelled) action->cancel();
+    if (action->do_action(speed * dt) && !action->cancelled) action->cancel();
   }
   ACTIONS.next_action = ACTIONS.action_list.end();
   delete_cancelled_actions();
@@ -153,7 +153,7 @@ KRLuaAction::KRLuaAction(lua_State* L, KRSceneNode* node, int node_index, int fu
 
 void KRLuaAction::on_cancel() { function.release(); }
 
-bool KRLuaAction::doAction(float dt) {
+bool KRLuaAction::do_action(float dt) {
   lua_State* L = krActionScriptState();
   accumulated += dt;
   bool finished = false;

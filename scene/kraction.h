@@ -26,7 +26,7 @@ class KRAction {
   virtual ~KRAction();
   virtual void on_cancel();
   // Advances by dt seconds; true when finished.
-  virtual bool doAction(float dt) = 0;
+  virtual bool do_action(float dt) = 0;
 
   // Into the global list, at the front. Only for an unscheduled action.
   void schedule();
@@ -88,7 +88,7 @@ class KRLuaAction : public KRAction {
  public:
   KRLuaAction(lua_State* L, KRSceneNode* node, int node_index, int function_index);
   void on_cancel() override;
-  bool doAction(float dt) override;
+  bool do_action(float dt) override;
 
   KRNodeFunction function;
   double accumulated = 0;

@@ -140,7 +140,7 @@ void KRSceneNode::visit_children(KRSceneNodeVisitor*, bool) {}
 bool KRSceneNode::inverse_transform(float*, float*) { return true; }
 void KRSceneNode::on_activate() {}
 void KRSceneNode::on_deactivate() {}
-bool KRSceneNode::containsPoint(float, float) { return false; }
+bool KRSceneNode::contains_point(float, float) { return false; }
 
 void KRSceneNode::enter(KRSceneNode* parent) {
   if (parent && !parent->active) return;

@@ -35,7 +35,7 @@ class KRSceneNode : public KRObject {
   virtual bool inverse_transform(float* x, float* y);
   virtual void on_activate();
   virtual void on_deactivate();
-  virtual bool containsPoint(float x, float y);
+  virtual bool contains_point(float x, float y);
 
   // Adds or removes the paths through parent (a root when null) to this node
   // and everything below it. Nothing happens below an inactive parent.

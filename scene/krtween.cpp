@@ -126,7 +126,7 @@ void KRTweenBase::on_cancel() {
   if (on_done) on_done->on_cancel();
 }
 
-bool KRTweenBase::doAction(float dt) {
+bool KRTweenBase::do_action(float dt) {
   if (delay > 0) {
     delay -= dt;
     return false;

@@ -53,7 +53,7 @@ class KRTweenBase : public KRAction {
               KREaseFunc ease, KRTweenOnDone* on_done);
   ~KRTweenBase() override;
   void on_cancel() override;
-  bool doAction(float dt) override;
+  bool do_action(float dt) override;
 
   float t = 0;
   float start;

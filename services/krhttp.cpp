@@ -37,7 +37,7 @@ void KRHTTPRequest::set_once(std::optional<std::string>* slot, std::string_view 
   slot->emplace(value);
 }
 
-void KRHTTPRequest::setTimeout(double seconds) {
+void KRHTTPRequest::set_timeout(double seconds) {
   if (!(seconds > 0 && seconds <= kMaxTimeout)) {
     throw std::invalid_argument("timeout must be a number of seconds above 0 and at most 86400");
   }
@@ -234,15 +234,15 @@ static int do_headers(lua_State* L) {
 }
 
 KR_CLASS(KRHTTPRequest, "kr.HTTPRequest", "kr.Object",
-         KR_PROPERTY(url, getURL, setURL),
-         KR_PROPERTY(data, getData, setData),
+         KR_PROPERTY(url, get_url, set_url),
+         KR_PROPERTY(data, get_data, set_data),
          KR_METHOD(Poll, do_poll),
          KR_METHOD(Cancel, do_cancel),
          KR_METHOD(Headers, do_headers),
-         KR_PROPERTY_RO(success, isSuccess),
-         KR_PROPERTY_RO(failure, isFailure),
-         KR_PROPERTY_RO(status, getStatus),
-         KR_PROPERTY_RO(response, getResponse),
-         KR_PROPERTY_RO(error, getError),
-         KR_PROPERTY(timeout, getTimeout, setTimeout).no_ctor_arg(),
+         KR_PROPERTY_RO(success, is_success),
+         KR_PROPERTY_RO(failure, is_failure),
+         KR_PROPERTY_RO(status, get_status),
+         KR_PROPERTY_RO(response, get_response),
+         KR_PROPERTY_RO(error, get_error),
+         KR_PROPERTY(timeout, get_timeout, set_timeout).no_ctor_arg(),
          KR_FIELD(follow_redirects).no_ctor_arg());

@@ -45,18 +45,18 @@ class KRHTTPRequest : public KRObject {
   void add_header_line(std::string_view line);
 
   // Script fields.
-  std::string_view getURL() const { return view(url); }
-  void setURL(std::string_view value) { set_once(&url, value); }
-  std::string_view getData() const { return view(data); }
-  void setData(std::string_view value) { set_once(&data, value); }
-  double getTimeout() const { return timeout; }
+  std::string_view get_url() const { return view(url); }
+  void set_url(std::string_view value) { set_once(&url, value); }
+  std::string_view get_data() const { return view(data); }
+  void set_data(std::string_view value) { set_once(&data, value); }
+  double get_timeout() const { return timeout; }
   // Throws std::invalid_argument (a Lua error) unless 0 < seconds <= kMaxTimeout.
-  void setTimeout(double seconds);
-  bool isSuccess() const { return done && error[0] == '\0'; }
-  bool isFailure() const { return done && error[0] != '\0'; }
-  std::string_view getResponse() const { return {response, static_cast<size_t>(response_length)}; }
-  const char* getError() const { return error; }
-  int getStatus() const { return done ? status : 0; }
+  void set_timeout(double seconds);
+  bool is_success() const { return done && error[0] == '\0'; }
+  bool is_failure() const { return done && error[0] != '\0'; }
+  std::string_view get_response() const { return {response, static_cast<size_t>(response_length)}; }
+  const char* get_error() const { return error; }
+  int get_status() const { return done ? status : 0; }
 
   std::optional<std::string> url;
   std::optional<std::string> data;

@@ -80,7 +80,7 @@ int32_t KRRandomGenerator::ran_arr_cycle() {
 
 int32_t KRRandomGenerator::next_raw() { return *next >= 0 ? *next++ : ran_arr_cycle(); }
 
-int32_t KRRandomGenerator::nextInt(int32_t n) {
+int32_t KRRandomGenerator::next_int(int32_t n) {
   if (n < 1) {
     krLog("nextInt needs a bound of at least 1, got %d", n);
     krAbort();
@@ -100,15 +100,15 @@ int32_t KRRandomGenerator::nextInt(int32_t n) {
   }
 }
 
-float KRRandomGenerator::nextFloat() {
+float KRRandomGenerator::next_float() {
   // The largest raw values would round up to 1 in single precision.
   float value = static_cast<float>(next_raw() * (1.0 / MM));
   return value < 1.0f ? value : std::nextafter(1.0f, 0.0f);
 }
 
-double KRRandomGenerator::nextDouble() { return next_raw() * (1.0 / MM); }
+double KRRandomGenerator::next_double() { return next_raw() * (1.0 / MM); }
 
-bool KRRandomGenerator::nextBool() { return (next_raw() >> 27) & 1; }
+bool KRRandomGenerator::next_bool() { return (next_raw() >> 27) & 1; }
 
 bool krRandomQuickCheck() {
   KRRandomGenerator generator;
@@ -135,19 +135,19 @@ KR_FUNCTION(NextRandomInt) {
   if (!(n >= 1 && n <= INT32_MAX)) {
     return luaL_error(L, "kr.NextRandomInt needs n from 1 to 2147483647, got %f", n);
   }
-  lua_pushinteger(L, generator->nextInt(static_cast<int32_t>(n)));
+  lua_pushinteger(L, generator->next_int(static_cast<int32_t>(n)));
   return 1;
 }
 
 // kr.NextRandomNumber(rng): a number in [0, 1).
 KR_FUNCTION(NextRandomNumber) {
   krLuaCheckNArgs(L, 1);
-  lua_pushnumber(L, kr_expect_KRRandomGenerator(L, 1)->nextDouble());
+  lua_pushnumber(L, kr_expect_KRRandomGenerator(L, 1)->next_double());
   return 1;
 }
 
 KR_FUNCTION(NextRandomBool) {
   krLuaCheckNArgs(L, 1);
-  lua_pushboolean(L, kr_expect_KRRandomGenerator(L, 1)->nextBool());
+  lua_pushboolean(L, kr_expect_KRRandomGenerator(L, 1)->next_bool());
   return 1;
 }

@@ -26,10 +26,10 @@ class KRRandomGenerator : public KRObject {
   int32_t ran_arr_cycle();
 
   // Uniform on [0, n); n must be at least 1.
-  int32_t nextInt(int32_t n);
-  float nextFloat();
-  double nextDouble();
-  bool nextBool();
+  int32_t next_int(int32_t n);
+  float next_float();
+  double next_double();
+  bool next_bool();
 
   int32_t seed = 0;
   // The generator state (kLongLag values), then the output buffer.

@@ -22,7 +22,7 @@ struct Verification {
 
 static Verification VERIFY;
 
-KRSHA1Digest* krSHA1_lua_modules(KRSHA1Digest* result, const char* const* names, int count) {
+KRSHA1Digest* krSHA1LuaModules(KRSHA1Digest* result, const char* const* names, int count) {
   KRSHA1 sha;
   for (int i = 0; i < count; ++i) {
     char* path = krResourcePath(names[i], ".lua");
@@ -45,7 +45,7 @@ void krVerifyModules(const char* const* names, const KRSHA1Digest& expected) {
   int count = 0;
   while (names[count]) ++count;
   KRSHA1Digest digest;
-  krSHA1_lua_modules(&digest, names, count);
+  krSHA1LuaModules(&digest, names, count);
   if (memcmp(digest.bytes, expected.bytes, sizeof digest.bytes) == 0) {
     ++VERIFY.secret[0];
   } else {

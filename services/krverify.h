@@ -8,7 +8,7 @@
 // One digest over the texts of the named modules (name.lua in the game
 // directory), in order; each text read is also put in the module cache, so
 // the code that runs is the code that was hashed.
-KRSHA1Digest* krSHA1_lua_modules(KRSHA1Digest* result, const char* const* names, int count);
+KRSHA1Digest* krSHA1LuaModules(KRSHA1Digest* result, const char* const* names, int count);
 
 // Digests the modules of a null-terminated list and updates the secret:
 // a match increases its first integer, a mismatch clears all eight.

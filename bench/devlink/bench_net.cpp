@@ -67,19 +67,19 @@ BENCHMARK(BM_HTTPPollInFlight)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 // Both sides of the link in this process, connected over loopback.
 static bool connect_link() {
   krLinkSetConfig({"127.0.0.1", "127.0.0.1", free_loopback_tcp_port(), 1000});
-  krServerInit();
-  krClientInit();
-  for (int i = 0; i < 100 && !(krClientIsReady() && krServerIsReady()); ++i) {
-    krServerStep();
-    krClientStep();
+  krToolSideInit();
+  krGameSideInit();
+  for (int i = 0; i < 100 && !(krGameSideIsReady() && krToolSideIsReady()); ++i) {
+    krToolSideStep();
+    krGameSideStep();
   }
-  return krClientIsReady() && krServerIsReady();
+  return krGameSideIsReady() && krToolSideIsReady();
 }
 
 static void disconnect_link() {
-  krClientShutdown();
-  krServerShutdown();
-  while (krPopClientLog()) {
+  krGameSideShutdown();
+  krToolSideShutdown();
+  while (krToolSidePopLog()) {
   }
 }
 
@@ -89,7 +89,7 @@ static void BM_LinkClientStepIdle(benchmark::State& state) {
     state.SkipWithError("the link did not connect");
     return;
   }
-  for (auto _ : state) krClientStep();
+  for (auto _ : state) krGameSideStep();
   disconnect_link();
 }
 BENCHMARK(BM_LinkClientStepIdle);
@@ -102,10 +102,10 @@ static void BM_LinkLogLine(benchmark::State& state) {
   }
   const char line[] = "main.lua:12: a log line of ordinary length from the running game";
   for (auto _ : state) {
-    krClientLog(line);
-    krClientStep();
-    krServerStep();
-    benchmark::DoNotOptimize(krPopClientLog());
+    krGameSideLog(line);
+    krGameSideStep();
+    krToolSideStep();
+    benchmark::DoNotOptimize(krToolSidePopLog());
   }
   disconnect_link();
 }
@@ -118,7 +118,7 @@ static void BM_GameLinkStepWithoutTool(benchmark::State& state) {
   link.start(KRGameLink::config("", free_loopback_tcp_port()));
   double now = 0;
   for (auto _ : state) link.step(now += 1.0 / 60);
-  bool listening = krClientIsTryingToConnect();
+  bool listening = krGameSideIsTryingToConnect();
   link.stop();
   if (!listening) state.SkipWithError("the link was not announcing");
 }
@@ -134,7 +134,7 @@ static void BM_GameLinkStepConnectedIdle(benchmark::State& state) {
   link.start(krLinkGetConfig());
   double now = 0;
   for (auto _ : state) link.step(now += 1.0 / 60);
-  bool ready = krClientIsReady();
+  bool ready = krGameSideIsReady();
   link.stop();
   disconnect_link();
   if (!ready) state.SkipWithError("the link lost its tool");

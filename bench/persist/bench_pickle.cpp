@@ -9,7 +9,7 @@ static void BM_PickleWrite(benchmark::State& state) {
   int64_t bytes = 0;
   for (auto _ : state) {
     KRPickler pickler;
-    pickle_value(lua.L, &pickler);
+    krPickleValue(lua.L, &pickler);
     bytes = pickler.size;
     benchmark::DoNotOptimize(pickler.data);
   }
@@ -22,11 +22,11 @@ static void BM_PickleRead(benchmark::State& state) {
   BenchDocumentState lua;
   lua_getglobal(lua.L, "document");
   KRPickler pickler;
-  pickle_value(lua.L, &pickler);
+  krPickleValue(lua.L, &pickler);
   lua_pop(lua.L, 1);
   for (auto _ : state) {
     KRUnpickler unpickler(pickler.data, pickler.size);
-    unpickle_value(lua.L, &unpickler);
+    krUnpickleValue(lua.L, &unpickler);
     lua_pop(lua.L, 1);
     state.PauseTiming();
     lua_gc(lua.L, LUA_GCCOLLECT, 0);

@@ -69,7 +69,7 @@ class APITest(GameTestCase):
         self.assertEqual(classes["kr.Wrap"]["fields"][0]["class"], "kr.SceneNode")
         self.assertIn("Step", classes["box2d.World"]["methods"])
         node_methods = {m["name"]: m["module"] for m in classes["kr.SceneNode"]["library_methods"]}
-        self.assertEqual(node_methods["Translate"], "krhierachy")
+        self.assertEqual(node_methods["Translate"], "krhierarchy")
         layer_methods = {m["name"]: m.get("function") for m in classes["kr.Layer"]["library_methods"]}
         self.assertEqual(layer_methods["Insert"], "InsertLayerFront")
         # Inherited methods are listed once, on the class they are added to.

@@ -111,7 +111,7 @@ int PushSession::run() {
     krLog("karvel-push: %s", watch_.error().c_str());
     return 1;
   }
-  krServerInit();
+  krToolSideInit();
   krLog("karvel-push: waiting for a game on %s port %d (karvel --link)", settings_.address.c_str(), settings_.port);
   if (!settings_.once) krLog("karvel-push: type r and Enter to restart the game, s to suspend, p to resume, q to quit");
   double deadline = now() + kOnceTimeout;
@@ -138,19 +138,19 @@ int PushSession::run() {
       pending_.clear();
     }
   }
-  krServerShutdown();
+  krToolSideShutdown();
   return 0;
 }
 
 void PushSession::step_link() {
-  int retries = krServerRetries();
-  krServerStep();
+  int retries = krToolSideRetries();
+  krToolSideStep();
   read_game_lines();
-  if (krServerRetries() != retries) pause_until_ = now() + kRetryPause;
-  if (!connected_ && krServerIsReady()) {
+  if (krToolSideRetries() != retries) pause_until_ = now() + kRetryPause;
+  if (!connected_ && krToolSideIsReady()) {
     connected_ = true;
     connected();
-  } else if (connected_ && !krServerIsReady()) {
+  } else if (connected_ && !krToolSideIsReady()) {
     connected_ = false;
     lost_ = true;
     if (!settings_.once) krLog("karvel-push: the game went away; waiting for it to announce itself again");
@@ -165,7 +165,7 @@ void PushSession::connected() {
 }
 
 void PushSession::read_game_lines() {
-  while (std::unique_ptr<char[]> line = krPopClientLog()) {
+  while (std::unique_ptr<char[]> line = krToolSidePopLog()) {
     printf("%s\n", line.get());
     fflush(stdout);
     std::string text = line.get();
@@ -201,11 +201,11 @@ void PushSession::push_all() {
   std::sort(names.begin(), names.end());
   queue_changed(names);
   // The game reruns what it now holds even when it held it all already.
-  krServerClientReset();
+  krToolSideReset();
 }
 
 void PushSession::push(const std::vector<std::string>& names) {
-  if (queue_changed(names)) krServerClientReset();
+  if (queue_changed(names)) krToolSideReset();
 }
 
 bool PushSession::queue_changed(const std::vector<std::string>& names) {
@@ -216,7 +216,7 @@ bool PushSession::queue_changed(const std::vector<std::string>& names) {
     // A file the game wrote back with the same bytes (both on one
     // directory) is not pushed again.
     if (digest.empty() || pushed_[name] == digest) continue;
-    if (!krServerClientUpdateFile(path.c_str())) {
+    if (!krToolSideUpdateFile(path.c_str())) {
       file_failed_ = true;
       continue;
     }
@@ -256,13 +256,13 @@ void PushSession::command(char key) {
   }
   switch (key) {
     case 'r':
-      krServerClientReset();
+      krToolSideReset();
       break;
     case 's':
-      krServerClientSuspend();
+      krToolSideSuspend();
       break;
     case 'p':
-      krServerClientResume();
+      krToolSideResume();
       break;
     default:
       krLog("karvel-push: r restarts the game, s suspends it, p resumes it, q quits");

@@ -90,7 +90,7 @@ TEST_F(SampleTest, SamplesReportTheirBuffersShape) {
   EXPECT_EQ(lua.eval("kr.SampleLength(samples.tone)"), "0.25");
   KRAudioSample* s = sample("samples.long");
   EXPECT_EQ(s->bytes(), 44100 * 4);
-  EXPECT_EQ(s->bitsPerDataPoint(), 16);
+  EXPECT_EQ(s->bits_per_data_point(), 16);
   EXPECT_EQ(s->channels(), 2);
 }
 

@@ -51,7 +51,7 @@ TEST_F(SilentTest, SamplesLoadWithTheShapeOfTheirFiles) {
   KRAudioSample* s = sample("samples.long");
   EXPECT_EQ(s->buffer, 0u);
   EXPECT_EQ(s->bytes(), 44100 * 4);
-  EXPECT_EQ(s->bitsPerDataPoint(), 16);
+  EXPECT_EQ(s->bits_per_data_point(), 16);
   EXPECT_EQ(s->channels(), 2);
   run("samples = nil");
   lua.collect();

@@ -125,38 +125,38 @@ class LinkTest : public testing::Test {
   void TearDown() override {
     krSetGameControl(nullptr);
     krClientStop();
-    krServerShutdown();
-    while (krPopClientLog()) {
+    krToolSideShutdown();
+    while (krToolSidePopLog()) {
     }
     krSetResourcePrefix("");
   }
 
   // Steps both sides until both are ready; the states each went through.
-  void connect_both(std::vector<std::string>* client_states = nullptr,
-                    std::vector<std::string>* server_states = nullptr) {
-    krServerInit();
-    krClientInit();
+  void connect_both(std::vector<std::string>* game_states = nullptr,
+                    std::vector<std::string>* tool_states = nullptr) {
+    krToolSideInit();
+    krGameSideInit();
     auto note = [](std::vector<std::string>* states, const char* state) {
       if (states && (states->empty() || states->back() != state)) states->push_back(state);
     };
-    for (int i = 0; i < 100 && !(krClientIsReady() && krServerIsReady()); ++i) {
-      note(server_states, krServerStateStr());
-      note(client_states, krClientStateStr());
-      krServerStep();
-      krClientStep();
+    for (int i = 0; i < 100 && !(krGameSideIsReady() && krToolSideIsReady()); ++i) {
+      note(tool_states, krToolSideStateStr());
+      note(game_states, krGameSideStateStr());
+      krToolSideStep();
+      krGameSideStep();
     }
-    note(server_states, krServerStateStr());
-    note(client_states, krClientStateStr());
-    ASSERT_TRUE(krClientIsReady() && krServerIsReady()) << krClientStateStr() << " / " << krServerStateStr();
+    note(tool_states, krToolSideStateStr());
+    note(game_states, krGameSideStateStr());
+    ASSERT_TRUE(krGameSideIsReady() && krToolSideIsReady()) << krGameSideStateStr() << " / " << krToolSideStateStr();
   }
 
   // Plays the tool by hand against the engine's game side; the connected socket.
   int connect_raw_tool() {
     Fd receiver(bound(SOCK_DGRAM, port));
-    krClientInit();
-    krClientStep();
-    krClientStep();
-    EXPECT_STREQ(krClientStateStr(), "listening");
+    krGameSideInit();
+    krGameSideStep();
+    krGameSideStep();
+    EXPECT_STREQ(krGameSideStateStr(), "listening");
     char datagram[64];
     sockaddr_in sender{};
     socklen_t size = sizeof sender;
@@ -166,8 +166,8 @@ class LinkTest : public testing::Test {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in game_address = loopback(port);
     EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&game_address), sizeof game_address), 0);
-    krClientStep();
-    EXPECT_TRUE(krClientIsReady()) << krClientStateStr();
+    krGameSideStep();
+    EXPECT_TRUE(krGameSideIsReady()) << krGameSideStateStr();
     return fd;
   }
 
@@ -175,14 +175,14 @@ class LinkTest : public testing::Test {
   int connect_raw_game() {
     Fd listener(bound(SOCK_STREAM, port));
     listen(listener.get(), 1);
-    krServerInit();
-    krServerStep();
-    EXPECT_STREQ(krServerStateStr(), "Waiting for broadcast");
+    krToolSideInit();
+    krToolSideStep();
+    EXPECT_STREQ(krToolSideStateStr(), "Waiting for broadcast");
     announce("karvel");
-    krServerStep();
-    EXPECT_STREQ(krServerStateStr(), "Connecting to client");
-    krServerStep();
-    EXPECT_TRUE(krServerIsReady()) << krServerStateStr();
+    krToolSideStep();
+    EXPECT_STREQ(krToolSideStateStr(), "Connecting to the game");
+    krToolSideStep();
+    EXPECT_TRUE(krToolSideIsReady()) << krToolSideStateStr();
     return accept(listener.get(), nullptr, nullptr);
   }
 
@@ -195,7 +195,7 @@ class LinkTest : public testing::Test {
 
   std::vector<std::string> popped_logs() {
     std::vector<std::string> lines;
-    while (std::unique_ptr<char[]> line = krPopClientLog()) lines.push_back(line.get());
+    while (std::unique_ptr<char[]> line = krToolSidePopLog()) lines.push_back(line.get());
     return lines;
   }
 
@@ -210,90 +210,90 @@ class LinkTest : public testing::Test {
 // --- both sides of the engine ---
 
 TEST_F(LinkTest, BothSidesConnectAndCarryLogsAndFiles) {
-  std::vector<std::string> client_states, server_states;
-  EXPECT_STREQ(krServerStateStr(), "Uninitialized");
-  connect_both(&client_states, &server_states);
-  EXPECT_THAT(client_states, ElementsAre("initialized", "broadcasting", "listening", "ready"));
-  EXPECT_THAT(server_states, ElementsAre("Initialized", "Waiting for broadcast", "Connecting to client", "Ready"));
+  std::vector<std::string> game_states, tool_states;
+  EXPECT_STREQ(krToolSideStateStr(), "Uninitialized");
+  connect_both(&game_states, &tool_states);
+  EXPECT_THAT(game_states, ElementsAre("initialized", "broadcasting", "listening", "ready"));
+  EXPECT_THAT(tool_states, ElementsAre("Initialized", "Waiting for broadcast", "Connecting to the game", "Ready"));
 
-  krClientLog("first line");
-  krClientLog("second line");
+  krGameSideLog("first line");
+  krGameSideLog("second line");
   std::string script = "return {answer = 42}\n";
-  krServerClientUpdateFile(tool.write("answer.lua", script).c_str());
-  krServerClientUpdateFile(tool.write("empty.lua", "").c_str());
+  krToolSideUpdateFile(tool.write("answer.lua", script).c_str());
+  krToolSideUpdateFile(tool.write("empty.lua", "").c_str());
   for (int i = 0; i < 3; ++i) {
-    krClientStep();
-    krServerStep();
+    krGameSideStep();
+    krToolSideStep();
   }
   EXPECT_THAT(popped_logs(), ElementsAre("first line", "second line"));
-  EXPECT_EQ(krPopClientLog(), nullptr);
+  EXPECT_EQ(krToolSidePopLog(), nullptr);
   EXPECT_EQ(game.read("answer.lua"), script);
   EXPECT_EQ(game.read("empty.lua"), "");
   EXPECT_THAT(log.captured(), Contains("Synced answer.lua"));
   EXPECT_THAT(log.captured(), Contains("Synced empty.lua"));
-  EXPECT_TRUE(krClientIsReady() && krServerIsReady());
+  EXPECT_TRUE(krGameSideIsReady() && krToolSideIsReady());
 }
 
 TEST_F(LinkTest, TheToolRetriesWhenTheGameGoesAway) {
   connect_both();
-  krClientShutdown();
-  EXPECT_FALSE(krAmClient());
-  krServerStep();
+  krGameSideShutdown();
+  EXPECT_FALSE(krGameSideRunning());
+  krToolSideStep();
   EXPECT_THAT(log.captured(), ElementsAre("Server connection error: Connection reset by peer.", "Retrying..."));
-  EXPECT_EQ(krServerRetries(), 1);
-  EXPECT_STREQ(krServerStateStr(), "Initialized");
-  krServerStep();
-  EXPECT_STREQ(krServerStateStr(), "Waiting for broadcast");
+  EXPECT_EQ(krToolSideRetries(), 1);
+  EXPECT_STREQ(krToolSideStateStr(), "Initialized");
+  krToolSideStep();
+  EXPECT_STREQ(krToolSideStateStr(), "Waiting for broadcast");
 
   connect_both();
-  krClientLog("after the retry");
-  krClientStep();
-  krServerStep();
+  krGameSideLog("after the retry");
+  krGameSideStep();
+  krToolSideStep();
   EXPECT_THAT(popped_logs(), ElementsAre("after the retry"));
 }
 
 TEST_F(LinkTest, ALineLoggedBetweenTwoAnnouncementsReachesTheNextTool) {
   // The game announces itself, nobody answers, and it starts over.
-  krClientInit();
-  krClientStep();
-  krClientShutdown();
-  krClientLog("while nobody listened");
+  krGameSideInit();
+  krGameSideStep();
+  krGameSideShutdown();
+  krGameSideLog("while nobody listened");
   connect_both();
-  krClientStep();
-  krServerStep();
+  krGameSideStep();
+  krToolSideStep();
   EXPECT_THAT(popped_logs(), ElementsAre("while nobody listened"));
 }
 
 TEST_F(LinkTest, StoppingTheGameSideDropsWhatIsQueued) {
-  krClientInit();
-  krClientLog("never sent");
+  krGameSideInit();
+  krGameSideLog("never sent");
   krClientStop();
-  krClientLog("after the end");
+  krGameSideLog("after the end");
   connect_both();
-  krClientStep();
-  krServerStep();
+  krGameSideStep();
+  krToolSideStep();
   EXPECT_THAT(popped_logs(), ElementsAre());
 }
 
 TEST_F(LinkTest, TheGameReportsALostToolAndStopsBeingClient) {
   connect_both();
-  krServerShutdown();
-  krClientStep();
+  krToolSideShutdown();
+  krGameSideStep();
   EXPECT_THAT(log.captured(), ElementsAre("Client connection error: Connection reset by peer."));
-  EXPECT_FALSE(krAmClient());
-  EXPECT_FALSE(krClientIsTryingToConnect());
-  krClientLog("nobody listens");
-  krClientInit();
-  EXPECT_STREQ(krClientStateStr(), "initialized");
+  EXPECT_FALSE(krGameSideRunning());
+  EXPECT_FALSE(krGameSideIsTryingToConnect());
+  krGameSideLog("nobody listens");
+  krGameSideInit();
+  EXPECT_STREQ(krGameSideStateStr(), "initialized");
 }
 
 TEST_F(LinkTest, CommandsQueuedBeforeTheConnectionWaitForIt) {
-  krServerClientUpdateFile(tool.write("early.lua", "early").c_str());
-  krServerClientReset();
-  krServerClientSuspend();
-  krServerClientResume();
+  krToolSideUpdateFile(tool.write("early.lua", "early").c_str());
+  krToolSideReset();
+  krToolSideSuspend();
+  krToolSideResume();
   Fd game_side(connect_raw_game());
-  krServerStep();
+  krToolSideStep();
   EXPECT_EQ(read_frame(game_side.get()), std::string("Uearly.lua\0early", 16));
   EXPECT_EQ(read_frame(game_side.get()), "R");
   EXPECT_EQ(read_frame(game_side.get()), "S");
@@ -304,21 +304,21 @@ TEST_F(LinkTest, CommandsQueuedBeforeTheConnectionWaitForIt) {
 
 TEST_F(LinkTest, AGameNobodyAnswersGivesUpAfterSixtyOneListeningSteps) {
   Fd receiver(bound(SOCK_DGRAM, port));
-  krClientInit();
-  EXPECT_TRUE(krAmClient());
-  EXPECT_TRUE(krClientIsTryingToConnect());
-  krClientStep();
-  EXPECT_STREQ(krClientStateStr(), "broadcasting");
-  krClientStep();
-  EXPECT_STREQ(krClientStateStr(), "listening");
-  for (int i = 0; i < 60; ++i) krClientStep();
-  EXPECT_STREQ(krClientStateStr(), "listening");
-  krClientStep();
-  EXPECT_STREQ(krClientStateStr(), "closed");
-  EXPECT_FALSE(krClientIsTryingToConnect());
-  EXPECT_FALSE(krClientIsReady());
-  krClientStep();
-  EXPECT_STREQ(krClientStateStr(), "closed");
+  krGameSideInit();
+  EXPECT_TRUE(krGameSideRunning());
+  EXPECT_TRUE(krGameSideIsTryingToConnect());
+  krGameSideStep();
+  EXPECT_STREQ(krGameSideStateStr(), "broadcasting");
+  krGameSideStep();
+  EXPECT_STREQ(krGameSideStateStr(), "listening");
+  for (int i = 0; i < 60; ++i) krGameSideStep();
+  EXPECT_STREQ(krGameSideStateStr(), "listening");
+  krGameSideStep();
+  EXPECT_STREQ(krGameSideStateStr(), "closed");
+  EXPECT_FALSE(krGameSideIsTryingToConnect());
+  EXPECT_FALSE(krGameSideIsReady());
+  krGameSideStep();
+  EXPECT_STREQ(krGameSideStateStr(), "closed");
   EXPECT_TRUE(log.captured().empty());
 
   char datagram[64];
@@ -332,19 +332,19 @@ TEST_F(LinkTest, AGameNobodyAnswersGivesUpAfterSixtyOneListeningSteps) {
 TEST_F(LinkTest, AGameWhosePortIsTakenReportsItInTheFailingStep) {
   Fd holder(bound(SOCK_STREAM, port));
   ASSERT_EQ(listen(holder.get(), 1), 0);
-  krClientInit();
-  krClientStep();
-  EXPECT_STREQ(krClientStateStr(), "broadcasting");
-  krClientStep();
+  krGameSideInit();
+  krGameSideStep();
+  EXPECT_STREQ(krGameSideStateStr(), "broadcasting");
+  krGameSideStep();
   EXPECT_THAT(log.captured(), ElementsAre("Client connection error: Address already in use"));
-  EXPECT_FALSE(krAmClient()) << "reported and let go in the same step, never left in error for a host to replace";
+  EXPECT_FALSE(krGameSideRunning()) << "reported and let go in the same step, never left in error for a host to replace";
 
   holder.reset();
   Fd receiver(bound(SOCK_DGRAM, port));
-  krClientInit();
-  krClientStep();
-  krClientStep();
-  EXPECT_STREQ(krClientStateStr(), "listening");
+  krGameSideInit();
+  krGameSideStep();
+  krGameSideStep();
+  EXPECT_STREQ(krGameSideStateStr(), "listening");
 }
 
 TEST_F(LinkTest, TheGameRunsWhatTheToolSendsAndIgnoresTheRest) {
@@ -352,22 +352,22 @@ TEST_F(LinkTest, TheGameRunsWhatTheToolSendsAndIgnoresTheRest) {
   send_bytes(tool_side.get(), frame("") + frame("L") + frame("Uname without zero") + frame("Xjunk") +
                                   frame(std::string("Lto the game\0", 13)) + frame(std::string("Ufresh.lua\0", 11)) +
                                   frame(std::string("Ubad/name\0data", 14)));
-  krClientStep();
-  EXPECT_TRUE(krClientIsReady());
+  krGameSideStep();
+  EXPECT_TRUE(krGameSideIsReady());
   EXPECT_THAT(log.captured(), ElementsAre("Development link: ignored a 'L' command, which the game does not take",
                                           "Synced fresh.lua",
                                           "Refused to sync \"bad/name\": not a plain file name"));
   EXPECT_EQ(game.read("fresh.lua"), "");
 
-  krClientLog("from the game");
-  krClientStep();
+  krGameSideLog("from the game");
+  krGameSideStep();
   EXPECT_EQ(read_frame(tool_side.get()), std::string("Lfrom the game\0", 15));
 
   // Larger than the pieces a message is read in, zero bytes and all.
   std::string big(100000, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 % 251);
   send_bytes(tool_side.get(), frame(std::string("Ubig.bin\0", 9) + big));
-  krClientStep();
+  krGameSideStep();
   EXPECT_EQ(game.read("big.bin"), big);
 }
 
@@ -393,8 +393,8 @@ TEST_F(LinkTest, BrokenFramesFailTheGameSideWithTheirMessage) {
     send_bytes(tool_side.get(), c.bytes);
     if (c.hang_up) shutdown(tool_side.get(), SHUT_WR);
     size_t before = log.captured().size();
-    krClientStep();
-    EXPECT_FALSE(krAmClient());
+    krGameSideStep();
+    EXPECT_FALSE(krGameSideRunning());
     ASSERT_EQ(log.captured().size(), before + 1);
     EXPECT_EQ(log.captured().back(), "Client connection error: " + c.error);
   }
@@ -431,18 +431,18 @@ TEST_F(LinkTest, FuzzedStreamsNeverBreakTheReceiver) {
     int ends[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
     Fd writer(ends[1]);
-    KRClientConnection connection;
+    KRGameSideConnection connection;
     connection.state = KRLinkConnection::kReady;
     connection.socket = ends[0];
     send_bytes(writer.get(), stream);
     writer.reset();
     std::vector<uint8_t> message;
-    while (connection.recvMsg(&message)) {
+    while (connection.recv_msg(&message)) {
       ++messages;
-      decode_command(message.data(), message.size());
+      krDecodeCommand(message.data(), message.size());
     }
-    errors += connection.isError();
-    ASSERT_TRUE(connection.isError() || connection.isReady());
+    errors += connection.is_error();
+    ASSERT_TRUE(connection.is_error() || connection.is_ready());
   }
   EXPECT_GT(messages, 1000);
   EXPECT_GT(errors, 100);
@@ -471,19 +471,19 @@ TEST_F(LinkTest, TheToolConnectsOnlyToAnAnnouncement) {
   listen(listener.get(), 4);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.datagram));
-    krServerInit();
-    krServerStep();
-    ASSERT_STREQ(krServerStateStr(), "Waiting for broadcast");
+    krToolSideInit();
+    krToolSideStep();
+    ASSERT_STREQ(krToolSideStateStr(), "Waiting for broadcast");
     announce(c.datagram);
-    krServerStep();
-    EXPECT_STREQ(krServerStateStr(), c.answered ? "Connecting to client" : "Waiting for broadcast");
+    krToolSideStep();
+    EXPECT_STREQ(krToolSideStateStr(), c.answered ? "Connecting to the game" : "Waiting for broadcast");
     if (c.answered) {
-      krServerStep();
-      EXPECT_STREQ(krServerStateStr(), "Ready");
+      krToolSideStep();
+      EXPECT_STREQ(krToolSideStateStr(), "Ready");
       Fd accepted(accept(listener.get(), nullptr, nullptr));
       EXPECT_GE(accepted.get(), 0);
     }
-    krServerShutdown();
+    krToolSideShutdown();
   }
   EXPECT_TRUE(log.captured().empty());
 }
@@ -492,7 +492,7 @@ TEST_F(LinkTest, TheToolTakesLogLinesOnlyAndNeverWritesOrResets) {
   Fd game_side(connect_raw_game());
   send_bytes(game_side.get(), frame(std::string("Ugame.lua\0data", 14)) + frame("R") + frame("S") + frame("P") +
                                   frame(std::string("Ltool line\0", 11)));
-  krServerStep();
+  krToolSideStep();
   EXPECT_THAT(log.captured(), ElementsAre("Development link: ignored a 'U' command, which the tool does not take",
                                           "Development link: ignored a 'R' command, which the tool does not take",
                                           "Development link: ignored a 'S' command, which the tool does not take",
@@ -500,51 +500,51 @@ TEST_F(LinkTest, TheToolTakesLogLinesOnlyAndNeverWritesOrResets) {
   EXPECT_FALSE(krFileExists(game.file("game.lua").c_str()));
   EXPECT_EQ(krLuaState(), nullptr);
   EXPECT_THAT(popped_logs(), ElementsAre("tool line"));
-  EXPECT_TRUE(krServerIsReady());
+  EXPECT_TRUE(krToolSideIsReady());
 }
 
 TEST_F(LinkTest, TheToolRefusesToConnectToAGameThatIsNotListening) {
-  krServerInit();
-  krServerStep();
+  krToolSideInit();
+  krToolSideStep();
   announce("karvel");
-  krServerStep();
-  EXPECT_STREQ(krServerStateStr(), "Connecting to client");
-  krServerStep();
+  krToolSideStep();
+  EXPECT_STREQ(krToolSideStateStr(), "Connecting to the game");
+  krToolSideStep();
   EXPECT_THAT(log.captured(), ElementsAre("Server connection error: Connection refused", "Retrying..."));
-  EXPECT_STREQ(krServerStateStr(), "Initialized");
+  EXPECT_STREQ(krToolSideStateStr(), "Initialized");
 }
 
 TEST_F(LinkTest, QueueingAFileReportsWhatCannotBeRead) {
   ASSERT_EQ(mkdir(tool.file("folder").c_str(), 0755), 0);
-  krServerClientUpdateFile(tool.file("absent.lua").c_str());
-  krServerClientUpdateFile(tool.file("folder").c_str());
+  krToolSideUpdateFile(tool.file("absent.lua").c_str());
+  krToolSideUpdateFile(tool.file("folder").c_str());
   EXPECT_THAT(log.captured(), ElementsAre("Cannot stat " + tool.file("absent.lua") + ": No such file or directory",
                                           "Unable to read " + tool.file("folder")));
   Fd game_side(connect_raw_game());
-  krServerClientReset();
-  krServerStep();
+  krToolSideReset();
+  krToolSideStep();
   EXPECT_EQ(read_frame(game_side.get()), "R") << "nothing else was queued";
 }
 
 TEST(LinkConnection, MessagesNeedAReadyConnectionAndStateNamesCoverEveryValue) {
-  KRClientConnection client;
+  KRGameSideConnection client;
   std::vector<uint8_t> message;
-  EXPECT_FALSE(client.recvMsg(&message));
-  EXPECT_TRUE(client.isError());
+  EXPECT_FALSE(client.recv_msg(&message));
+  EXPECT_TRUE(client.is_error());
   EXPECT_EQ(client.error, "Not ready");
-  KRServerConnection server;
-  EXPECT_FALSE(server.sendMsg(reinterpret_cast<const uint8_t*>("R"), 1));
+  KRToolSideConnection server;
+  EXPECT_FALSE(server.send_msg(reinterpret_cast<const uint8_t*>("R"), 1));
   EXPECT_EQ(server.error, "Not ready");
 
   const char* client_names[] = {"initialized", "broadcasting", "listening", "ready", "error", "closed", "unknown"};
-  const char* server_names[] = {"Initialized", "Waiting for broadcast", "Connecting to client", "Ready", "Error",
+  const char* server_names[] = {"Initialized", "Waiting for broadcast", "Connecting to the game", "Ready", "Error",
                                 "Closed", "unknown"};
   for (int32_t state = 0; state <= 6; ++state) {
     client.state = server.state = state;
-    EXPECT_STREQ(client.stateStr(), client_names[state]);
-    EXPECT_STREQ(server.stateStr(), server_names[state]);
+    EXPECT_STREQ(client.state_str(), client_names[state]);
+    EXPECT_STREQ(server.state_str(), server_names[state]);
   }
   client.state = server.state = -1;
-  EXPECT_STREQ(client.stateStr(), "unknown");
-  EXPECT_STREQ(server.stateStr(), "unknown");
+  EXPECT_STREQ(client.state_str(), "unknown");
+  EXPECT_STREQ(server.state_str(), "unknown");
 }

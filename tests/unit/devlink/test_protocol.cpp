@@ -21,7 +21,7 @@ using testing::ElementsAre;
 static std::vector<uint8_t> bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 static std::unique_ptr<KRCommand> decode(const std::string& payload) {
-  return decode_command(reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
+  return krDecodeCommand(reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
 }
 
 
@@ -43,7 +43,7 @@ TEST(Protocol, EncodesEachCommand) {
       {std::make_unique<KRCommandResume>(), "P"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(encode_command(*c.command), bytes(c.payload)) << c.payload;
+    EXPECT_EQ(krEncodeCommand(*c.command), bytes(c.payload)) << c.payload;
   }
 }
 
@@ -110,13 +110,13 @@ TEST(Protocol, FuzzedPayloadsDecodeSafely) {
     // Exactly sized, so ASan sees any read past the end.
     std::unique_ptr<uint8_t[]> exact(new uint8_t[length ? length : 1]);
     std::copy(payload.begin(), payload.end(), exact.get());
-    std::unique_ptr<KRCommand> command = decode_command(exact.get(), length);
+    std::unique_ptr<KRCommand> command = krDecodeCommand(exact.get(), length);
     if (!command) continue;
     ++decoded;
-    std::vector<uint8_t> again = encode_command(*command);
-    std::unique_ptr<KRCommand> second = decode_command(again.data(), again.size());
+    std::vector<uint8_t> again = krEncodeCommand(*command);
+    std::unique_ptr<KRCommand> second = krDecodeCommand(again.data(), again.size());
     ASSERT_NE(second, nullptr);
-    ASSERT_EQ(encode_command(*second), again);
+    ASSERT_EQ(krEncodeCommand(*second), again);
   }
   EXPECT_GT(decoded, 10000);
 }
@@ -144,7 +144,7 @@ class UpdateFileTest : public testing::Test {
   void SetUp() override { krSetResourcePrefix(game.path().c_str()); }
   void TearDown() override { krSetResourcePrefix(""); }
 
-  void sync(const std::string& name, const std::string& data) { KRCommandUpdateFile(name, bytes(data)).doCommand(); }
+  void sync(const std::string& name, const std::string& data) { KRCommandUpdateFile(name, bytes(data)).do_command(); }
 
   TempDir game;
   TempDir outside;
@@ -239,16 +239,16 @@ TEST(ProtocolRuntime, ResetSuspendAndResumeDriveTheScriptRuntime) {
     return n;
   };
   krLuaAdvance(1.0 / 60);
-  KRCommandSuspend().doCommand();
+  KRCommandSuspend().do_command();
   krLuaAdvance(1.0 / 60);
   EXPECT_EQ(count("advanced"), 1) << "a suspended game does not step";
-  KRCommandResume().doCommand();
+  KRCommandResume().do_command();
   krLuaAdvance(1.0 / 60);
   EXPECT_EQ(count("advanced"), 2);
 
   ASSERT_EQ(lua_gettop(krLuaState()), 0);
   luaL_dostring(krLuaState(), "marker = 'before reset'");
-  KRCommandReset().doCommand();
+  KRCommandReset().do_command();
   EXPECT_EQ(count("config ran"), 2);
   lua_getglobal(krLuaState(), "marker");
   EXPECT_TRUE(lua_isnil(krLuaState(), -1)) << "the reset built a new script state";

@@ -28,7 +28,7 @@ struct Place {
 
 std::map<std::string, Place> placements(const KRImagePacker& root) {
   std::map<std::string, Place> out;
-  root.visitOccupied([&out](const KRImagePacker& n) { out[n.occupant->name] = {n.left, n.bottom}; });
+  root.visit_occupied([&out](const KRImagePacker& n) { out[n.occupant->name] = {n.left, n.bottom}; });
   return out;
 }
 
@@ -117,7 +117,7 @@ TEST(ImagePacker, ClearAndImagesAndOrder) {
   KRImageBuffer* c = boxes.add("c", 60, 10);
   for (KRImageBuffer* buffer : {a, b, c}) ASSERT_TRUE(krPackImage(&root, buffer));
   std::vector<KRImageBuffer*> images;
-  root.getImages(&images);
+  root.get_images(&images);
   EXPECT_EQ(images, (std::vector<KRImageBuffer*>{a, b, c}));  // node, beside, above
   root.clear();
   EXPECT_EQ(root.size(), 0);
@@ -132,7 +132,7 @@ TEST(ImagePacker, DeleteOccupantsDestroysTheBuffers) {
   for (int i = 0; i < 5; ++i) {
     ASSERT_TRUE(krPackImage(&root, krCreateEmptyImageBuffer("owned", 8, 8)));
   }
-  root.deleteOccupants();  // the leak checker of the sanitizer build sees any survivor
+  root.delete_occupants();  // the leak checker of the sanitizer build sees any survivor
   EXPECT_EQ(root.size(), 0);
 }
 
@@ -141,9 +141,9 @@ TEST(ImagePacker, CompareByBoxHeight) {
   KRImageBuffer* low = boxes.add("low", 50, 3);
   KRImageBuffer* high = boxes.add("high", 1, 9);
   KRImageBuffer* also_low = boxes.add("also", 7, 3);
-  EXPECT_EQ(compare_img_bufs(low, high), -1);
-  EXPECT_EQ(compare_img_bufs(high, low), 1);
-  EXPECT_EQ(compare_img_bufs(low, also_low), 0);
+  EXPECT_EQ(krCompareImageBuffers(low, high), -1);
+  EXPECT_EQ(krCompareImageBuffers(high, low), 1);
+  EXPECT_EQ(krCompareImageBuffers(low, also_low), 0);
 }
 
 TEST(AtlasImage, OccupantsArePastedAtTheirNodes) {

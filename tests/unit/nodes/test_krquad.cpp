@@ -46,7 +46,7 @@ TEST(ImageQuad, TextureCoordinatesPointIntoTheAtlas) {
   }
   ASSERT_EQ(root.width, 128);
   std::vector<KRQuad> quads;
-  root.visitOccupied([&](const KRImagePacker& n) {
+  root.visit_occupied([&](const KRImagePacker& n) {
     quads.push_back(krImageQuad(n, root.width, root.height, 0.5f, 0.25f));
   });
   ASSERT_EQ(quads.size(), 3u);

@@ -97,8 +97,8 @@ TEST(ImageVariants, NoFileWarnsAndNamesThePlainPng) {
 
 TEST(ImageVariants, FindImageFileTriesBothExtensions) {
   VariantDir dir({"s_4x.png_"});
-  EXPECT_EQ(find_image_file("s", "_2x"), nullptr);
-  char* path = find_image_file("s", "_4x");
+  EXPECT_EQ(krFindImageFile("s", "_2x"), nullptr);
+  char* path = krFindImageFile("s", "_4x");
   ASSERT_NE(path, nullptr);
   EXPECT_EQ(std::string(path).substr(std::string(path).size() - 10), "/s_4x.png_");
   delete[] path;
@@ -113,7 +113,7 @@ TEST(ImageVariants, ImagePathUsesTheScreenAndDesignSizes) {
   for (auto c : {std::pair<int, const char*>{1920, "a_2x.png"}, {960, "a.png"}}) {
     krSetScreenSize(c.first, c.first * 2 / 3);
     krSetDesignScreenSize(960, 640);
-    char* path = image_path("a");
+    char* path = krImagePath("a");
     EXPECT_EQ(std::string(path).substr(std::string(path).rfind('/') + 1), c.second);
     delete[] path;
   }

@@ -341,11 +341,11 @@ TEST_F(RenderTargetTest, ContextHooksRemakeTheFramebufferAroundTheSameTexture) {
   KRRenderTarget* t = make("nil, 100, 50");
   ASSERT_EQ(lua.run("kr.DrawSceneNode(all_blue, t)"), "");
   const unsigned texture = t->texture_id;
-  t->preContextChange();
+  t->pre_context_change();
   EXPECT_EQ(t->framebuffer, 0u);
   EXPECT_EQ(t->vertbuf, 0u);
   EXPECT_EQ(t->texbuf, 0u);
-  t->postContextChange();
+  t->post_context_change();
   EXPECT_NE(t->framebuffer, 0u);
   EXPECT_EQ(t->texture_id, texture);
   EXPECT_EQ(texel(t, 75, 25), kBlueTexel) << "the texture keeps its picture";
@@ -358,10 +358,10 @@ TEST_F(RenderTargetTest, ContextHooksRemakeTheFramebufferAroundTheSameTexture) {
 TEST_F(RenderTargetTest, AnIncompleteFramebufferIsAScriptErrorNamingTheSize) {
   KRRenderTarget* t = make("nil, 100, 50");
   // Without its texture the framebuffer has no colour attachment.
-  t->preContextChange();
+  t->pre_context_change();
   krDeleteTexture(t->texture_id);
   try {
-    t->postContextChange();
+    t->post_context_change();
     ADD_FAILURE() << "an incomplete framebuffer was accepted";
   } catch (const KRScriptError& e) {
     EXPECT_STREQ(e.what(), "Unable to create frame buffer of size 128x64");

@@ -21,7 +21,7 @@ static Bytes pickle_expression(LuaState& script, const std::string& expression) 
   lua_getglobal(script.L, "__value");
   int top = lua_gettop(script.L);
   KRPickler pickler;
-  EXPECT_EQ(pickle_value(script.L, &pickler), nullptr);
+  EXPECT_EQ(krPickleValue(script.L, &pickler), nullptr);
   EXPECT_EQ(lua_gettop(script.L), top);
   lua_pop(script.L, 1);
   return bytes_of(pickler);
@@ -31,7 +31,7 @@ static Bytes pickle_expression(LuaState& script, const std::string& expression) 
 static void unpickle_into_global(LuaState& script, const Bytes& bytes) {
   KRUnpickler unpickler(bytes.data(), static_cast<int32_t>(bytes.size()));
   int top = lua_gettop(script.L);
-  unpickle_value(script.L, &unpickler);
+  krUnpickleValue(script.L, &unpickler);
   ASSERT_EQ(lua_gettop(script.L), top + 1);
   lua_setglobal(script.L, "restored");
 }
@@ -43,11 +43,11 @@ TEST(Pickler, StartsEmptyWithRoomFor1024BytesAndDoubles) {
   EXPECT_EQ(pickler.size, 0);
   EXPECT_EQ(pickler.capacity, 1024);
   std::vector<uint8_t> block(1000, 7);
-  pickler.writeData(block.data(), 1000);
+  pickler.write_data(block.data(), 1000);
   EXPECT_EQ(pickler.capacity, 1024);
-  pickler.writeData(block.data(), 1000);
+  pickler.write_data(block.data(), 1000);
   EXPECT_EQ(pickler.capacity, 2048);
-  pickler.ensureBigEnough(5000);
+  pickler.ensure_big_enough(5000);
   EXPECT_EQ(pickler.capacity, 8192);
   EXPECT_EQ(pickler.size, 2000);
   EXPECT_EQ(pickler.data[1999], 7);
@@ -55,40 +55,40 @@ TEST(Pickler, StartsEmptyWithRoomFor1024BytesAndDoubles) {
 
 TEST(Pickler, PrimitivesAreLittleEndianWithoutPadding) {
   KRPickler pickler;
-  pickler.writeByte(0xAB);
-  pickler.writeBool(true);
-  pickler.writeBool(false);
-  pickler.writeInt(-2);
-  pickler.writeDouble(1.0);
-  pickler.writeString("ab");
-  pickler.writeData("xyz", 3);
+  pickler.write_byte(0xAB);
+  pickler.write_bool(true);
+  pickler.write_bool(false);
+  pickler.write_int(-2);
+  pickler.write_double(1.0);
+  pickler.write_string("ab");
+  pickler.write_data("xyz", 3);
   EXPECT_EQ(bytes_of(pickler), (Bytes{0xAB, 1, 0, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F,
                                       3, 0, 0, 0, 'a', 'b', 0, 'x', 'y', 'z'}));
 }
 
 TEST(Unpickler, ReadsBackEveryPrimitiveFromItsOwnCopy) {
   KRPickler pickler;
-  pickler.writeByte(200);
-  pickler.writeBool(true);
-  pickler.writeInt(std::numeric_limits<int32_t>::min());
-  pickler.writeDouble(-0.125);
-  pickler.writeString("hello");
-  pickler.writeData("raw", 3);
+  pickler.write_byte(200);
+  pickler.write_bool(true);
+  pickler.write_int(std::numeric_limits<int32_t>::min());
+  pickler.write_double(-0.125);
+  pickler.write_string("hello");
+  pickler.write_data("raw", 3);
   Bytes bytes = bytes_of(pickler);
   bytes[1] = 9;  // any non-zero byte is true
   KRUnpickler unpickler(bytes.data(), static_cast<int32_t>(bytes.size()));
   std::fill(bytes.begin(), bytes.end(), 0);
 
-  EXPECT_EQ(unpickler.readByte(), 200);
-  EXPECT_TRUE(unpickler.readBool());
-  EXPECT_EQ(unpickler.readInt(), std::numeric_limits<int32_t>::min());
-  EXPECT_EQ(unpickler.readDouble(), -0.125);
-  char* text = unpickler.readString();
+  EXPECT_EQ(unpickler.read_byte(), 200);
+  EXPECT_TRUE(unpickler.read_bool());
+  EXPECT_EQ(unpickler.read_int(), std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(unpickler.read_double(), -0.125);
+  char* text = unpickler.read_string();
   EXPECT_STREQ(text, "hello");
   delete[] text;
   EXPECT_FALSE(unpickler.eof());
   char raw[3];
-  unpickler.readData(raw, 3);
+  unpickler.read_data(raw, 3);
   EXPECT_EQ(std::string(raw, 3), "raw");
   EXPECT_TRUE(unpickler.eof());
 }
@@ -97,15 +97,15 @@ TEST(Unpickler, ReadsPastTheEndGiveZerosAndOneLogLine) {
   LogCapture log;
   const uint8_t bytes[] = {1, 2, 3};
   KRUnpickler unpickler(bytes, 3);
-  EXPECT_EQ(unpickler.readByte(), 1);
-  EXPECT_EQ(unpickler.readInt(), 0);
-  EXPECT_EQ(unpickler.readDouble(), 0.0);
-  EXPECT_FALSE(unpickler.readBool());
-  char* text = unpickler.readString();
+  EXPECT_EQ(unpickler.read_byte(), 1);
+  EXPECT_EQ(unpickler.read_int(), 0);
+  EXPECT_EQ(unpickler.read_double(), 0.0);
+  EXPECT_FALSE(unpickler.read_bool());
+  char* text = unpickler.read_string();
   EXPECT_STREQ(text, "");
   delete[] text;
   char raw[4] = {9, 9, 9, 9};
-  unpickler.readData(raw, 4);
+  unpickler.read_data(raw, 4);
   EXPECT_EQ(std::string(raw, 4), std::string(4, '\0'));
   EXPECT_TRUE(unpickler.eof());
   ASSERT_EQ(log.captured().size(), 1u);
@@ -116,10 +116,10 @@ TEST(Unpickler, StringLengthsThatDoNotFitAreRefused) {
   LogCapture log;
   for (int32_t length : {0, -1, 6, std::numeric_limits<int32_t>::max()}) {
     KRPickler pickler;
-    pickler.writeInt(length);
-    pickler.writeData("abcde", 5);
+    pickler.write_int(length);
+    pickler.write_data("abcde", 5);
     KRUnpickler unpickler(pickler.data, pickler.size);
-    char* text = unpickler.readString();
+    char* text = unpickler.read_string();
     EXPECT_STREQ(text, "") << length;
     delete[] text;
     EXPECT_TRUE(unpickler.eof()) << length;
@@ -181,7 +181,7 @@ TEST(PickleValue, TablesContainingThemselvesStopWithAnError) {
     ASSERT_EQ(script.run(std::string("__value = (function() ") + build + " end)()"), "");
     lua_getglobal(script.L, "__value");
     KRPickler pickler;
-    const char* error = pickle_value(script.L, &pickler);
+    const char* error = krPickleValue(script.L, &pickler);
     ASSERT_NE(error, nullptr) << build;
     EXPECT_STREQ(error, "Cannot save a table that contains itself");
     EXPECT_EQ(lua_gettop(script.L), 1);
@@ -195,7 +195,7 @@ TEST(PickleValue, NestingIsLimitedToTheDepthTheReaderAccepts) {
     script.run("__value = 'leaf' for i = 1, " + std::to_string(depth) + " do __value = {__value} end");
     lua_getglobal(script.L, "__value");
     KRPickler pickler;
-    const char* error = pickle_value(script.L, &pickler);
+    const char* error = krPickleValue(script.L, &pickler);
     lua_pop(script.L, 1);
     return std::make_pair(error ? std::string(error) : std::string(), bytes_of(pickler));
   };
@@ -262,10 +262,10 @@ TEST(PickleValue, NumbersSurviveBitForBit) {
   for (double value : values) {
     lua_pushnumber(script.L, value);
     KRPickler pickler;
-    ASSERT_EQ(pickle_value(script.L, &pickler), nullptr);
+    ASSERT_EQ(krPickleValue(script.L, &pickler), nullptr);
     lua_pop(script.L, 1);
     KRUnpickler unpickler(pickler.data, pickler.size);
-    unpickle_value(script.L, &unpickler);
+    krUnpickleValue(script.L, &unpickler);
     double back = lua_tonumber(script.L, -1);
     lua_pop(script.L, 1);
     EXPECT_EQ(memcmp(&back, &value, sizeof value), 0) << value;
@@ -315,7 +315,7 @@ TEST(UnpickleValue, EveryTruncationDecodesWithoutLeavingTheBuffer) {
   for (size_t cut = 0; cut < full.size(); ++cut) {
     Bytes prefix(full.begin(), full.begin() + static_cast<long>(cut));
     KRUnpickler unpickler(prefix.data(), static_cast<int32_t>(prefix.size()));
-    unpickle_value(script.L, &unpickler);
+    krUnpickleValue(script.L, &unpickler);
     lua_pop(script.L, 1);
     EXPECT_TRUE(unpickler.eof());
     EXPECT_LE(unpickler.position, unpickler.size);
@@ -342,7 +342,7 @@ TEST(UnpickleValue, RandomBytesDecodeWithoutLeavingTheBuffer) {
       for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random() % 8);
     }
     KRUnpickler unpickler(bytes.data(), static_cast<int32_t>(bytes.size()));
-    unpickle_value(script.L, &unpickler);
+    krUnpickleValue(script.L, &unpickler);
     lua_settop(script.L, 0);
     ASSERT_LE(unpickler.position, unpickler.size);
   }

@@ -315,12 +315,12 @@ TEST_F(SavedState, KeyedStoreKeepsOnePicklePerKey) {
     EXPECT_EQ(krRetrievePickledData("slot"), nullptr);
     EXPECT_FALSE(krHasPickledData("slot"));
     KRPickler pickler;
-    pickler.writeString("payload");
+    pickler.write_string("payload");
     EXPECT_TRUE(krStorePickledData("slot", &pickler));
     EXPECT_TRUE(krHasPickledData("slot"));
     KRUnpickler* unpickler = krRetrievePickledData("slot");
     ASSERT_NE(unpickler, nullptr);
-    char* text = unpickler->readString();
+    char* text = unpickler->read_string();
     EXPECT_STREQ(text, "payload");
     delete[] text;
     delete unpickler;

@@ -51,7 +51,7 @@ class ProbeAction : public KRAction {
     exclusive = is_exclusive;
   }
   ~ProbeAction() override { ++probe_actions_destroyed; }
-  bool doAction(float) override { return false; }
+  bool do_action(float) override { return false; }
 };
 
 class SceneTest : public testing::Test {

@@ -19,7 +19,7 @@ class Probe : public KRAction {
       : KRAction(node), name(std::move(name)), step(std::move(step)) {}
   ~Probe() override { events.push_back(name + " deleted"); }
   void on_cancel() override { events.push_back(name + " on_cancel"); }
-  bool doAction(float dt) override {
+  bool do_action(float dt) override {
     events.push_back(name + " " + std::to_string(dt).substr(0, 4));
     return step ? step(dt) : false;
   }

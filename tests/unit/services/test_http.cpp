@@ -294,7 +294,7 @@ TEST(HTTPBuffer, GrowsByDoublingWithRoomForTheTerminator) {
     expected += piece;
     EXPECT_EQ(request.response_capacity, step.capacity) << expected.size();
     EXPECT_EQ(request.response_length, static_cast<int32_t>(expected.size()));
-    EXPECT_EQ(request.getResponse(), expected);
+    EXPECT_EQ(request.get_response(), expected);
   }
 }
 

@@ -10,7 +10,7 @@
 
 static std::vector<int32_t> draws(KRRandomGenerator& generator, int count, int32_t n) {
   std::vector<int32_t> values;
-  for (int i = 0; i < count; ++i) values.push_back(generator.nextInt(n));
+  for (int i = 0; i < count; ++i) values.push_back(generator.next_int(n));
   return values;
 }
 
@@ -33,12 +33,12 @@ TEST(Random, FirstDrawRefillsTheBufferAndOnlyAHundredOfEachRefillAreUsed) {
   generator.seed = 7;
   generator.init(nullptr);
   EXPECT_EQ(*generator.next, -1);
-  int32_t first = generator.nextInt(1 << 30);
+  int32_t first = generator.next_int(1 << 30);
   EXPECT_EQ(first, generator.buffer[0]);
   EXPECT_EQ(generator.next, generator.buffer + 1);
-  for (int i = 1; i < 100; ++i) EXPECT_EQ(generator.nextInt(1 << 30), generator.buffer[i]);
+  for (int i = 1; i < 100; ++i) EXPECT_EQ(generator.next_int(1 << 30), generator.buffer[i]);
   EXPECT_EQ(generator.buffer[100], -1);
-  int32_t from_refill = generator.nextInt(1 << 30);
+  int32_t from_refill = generator.next_int(1 << 30);
   EXPECT_EQ(from_refill, generator.buffer[0]);
   EXPECT_EQ(generator.next, generator.buffer + 1);
 }
@@ -82,13 +82,13 @@ TEST(Random, FractionsAndBools) {
   generator.init(nullptr);
   int trues = 0;
   for (int i = 0; i < 10000; ++i) {
-    double d = generator.nextDouble();
-    float f = generator.nextFloat();
+    double d = generator.next_double();
+    float f = generator.next_float();
     ASSERT_GE(d, 0.0);
     ASSERT_LT(d, 1.0);
     ASSERT_GE(f, 0.0f);
     ASSERT_LT(f, 1.0f);
-    trues += generator.nextBool();
+    trues += generator.next_bool();
   }
   EXPECT_GT(trues, 4500);
   EXPECT_LT(trues, 5500);
@@ -99,7 +99,7 @@ TEST(Random, SeedsAtTheEdgesOfTheRangeAreDefined) {
     KRRandomGenerator generator;
     generator.seed = seed;
     generator.init(nullptr);
-    EXPECT_GE(generator.nextInt(10), 0) << seed;
+    EXPECT_GE(generator.next_int(10), 0) << seed;
   }
 }
 
@@ -112,7 +112,7 @@ TEST_F(ScriptRandom, SeedFromPositionOrTableGivesTheEngineStream) {
   reference.seed = 42;
   reference.init(nullptr);
   std::string expected;
-  for (int i = 0; i < 20; ++i) expected += std::to_string(reference.nextInt(1000)) + " ";
+  for (int i = 0; i < 20; ++i) expected += std::to_string(reference.next_int(1000)) + " ";
   const char* draw20 =
       "(function(r) local s = '' for i = 1, 20 do s = s .. kr.NextRandomInt(r, 1000) .. ' ' end return s end)";
   EXPECT_EQ(lua.eval(std::string(draw20) + "(kr.Random(42))"), expected);

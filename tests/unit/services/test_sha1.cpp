@@ -137,7 +137,7 @@ TEST_F(Verification, UnreadableModuleIsLoggedAndLeftOutOfTheDigest) {
   EXPECT_EQ(log.captured(), std::vector<std::string>{"Unable to read " + game.file("missing.lua")});
   EXPECT_EQ(secret_of(script, "5"), sha1_hex("5{1,0,0,0,0,0,0,0}"));
   KRSHA1Digest digest;
-  krSHA1_lua_modules(&digest, names, 3);
+  krSHA1LuaModules(&digest, names, 3);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(digest.bytes), 20),
             std::string(reinterpret_cast<char*>(digest_of("return 1\nreturn 'b'\n").bytes), 20));
 }
@@ -159,7 +159,7 @@ TEST(BuiltInVerification, FirstMatchIncreasesTheBuildSecret) {
         int count = 0;
         while (kr_verified_modules[count]) ++count;
         KRSHA1Digest digest;
-        krSHA1_lua_modules(&digest, kr_verified_modules, count);
+        krSHA1LuaModules(&digest, kr_verified_modules, count);
         bool matches = memcmp(digest.bytes, kr_verified_digest.bytes, 20) == 0;
         char text[256];
         snprintf(text, sizeof text, "t{%d,%d,%d,%d,%d,%d,%d,%d}", matches ? s[0] + 1 : 0, matches ? s[1] : 0,

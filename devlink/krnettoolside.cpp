@@ -11,13 +11,13 @@
 #include "devlink/krnet.h"
 #include "devlink/krnetconnection.h"
 
-const char* KRServerConnection::stateStr() const {
-  static const char* const names[] = {"Initialized", "Waiting for broadcast", "Connecting to client",
+const char* KRToolSideConnection::state_str() const {
+  static const char* const names[] = {"Initialized", "Waiting for broadcast", "Connecting to the game",
                                       "Ready",       "Error",                 "Closed"};
   return state >= 0 && state <= kClosed ? names[state] : "unknown";
 }
 
-void KRServerConnection::connectStep() {
+void KRToolSideConnection::connect_step() {
   switch (state) {
     case kInitialized:
       open_receiver();
@@ -25,34 +25,34 @@ void KRServerConnection::connectStep() {
     case kWaitingForBroadcast:
       receive_announcement();
       break;
-    case kConnectingToClient:
+    case kConnectingToGame:
       finish_connecting();
       break;
   }
 }
 
-void KRServerConnection::open_receiver() {
+void KRToolSideConnection::open_receiver() {
   const std::string& address = krLinkGetConfig().bind_address;
   sockaddr_in local;
   if (!krLinkAddress(address, &local)) {
-    setError("Invalid listening address " + address);
+    set_error("Invalid listening address " + address);
     return;
   }
   socket = krLinkSocket(SOCK_DGRAM, true);
   if (socket < 0 || bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-    setSystemError();
+    set_system_error();
     return;
   }
   state = kWaitingForBroadcast;
 }
 
-void KRServerConnection::receive_announcement() {
+void KRToolSideConnection::receive_announcement() {
   char datagram[kMaxDatagram + 1] = {};
   sockaddr_in sender{};
   socklen_t size = sizeof sender;
   ssize_t n = recvfrom(socket, datagram, kMaxDatagram, 0, reinterpret_cast<sockaddr*>(&sender), &size);
   if (n < 0) {
-    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) setSystemError();
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) set_system_error();
     return;
   }
   if (n >= kMaxDatagram) return;
@@ -63,34 +63,34 @@ void KRServerConnection::receive_announcement() {
   close();
   socket = krLinkSocket(SOCK_STREAM, true);
   if (socket < 0) {
-    setSystemError();
+    set_system_error();
     return;
   }
   peer = sender;
   peer.sin_port = htons(static_cast<uint16_t>(krLinkGetConfig().port));
   if (connect(socket, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0 && errno != EINPROGRESS) {
-    setSystemError();
+    set_system_error();
     return;
   }
-  state = kConnectingToClient;
+  state = kConnectingToGame;
 }
 
-void KRServerConnection::finish_connecting() {
+void KRToolSideConnection::finish_connecting() {
   pollfd writable{socket, POLLOUT, 0};
   const timespec timeout{1, 1000};
   int n = ppoll(&writable, 1, &timeout, nullptr);
-  if (n < 0 && errno != EINTR) setSystemError();
+  if (n < 0 && errno != EINTR) set_system_error();
   if (n <= 0) return;
   // Writable also means the attempt has ended in failure.
   int failure = 0;
   socklen_t size = sizeof failure;
   if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &failure, &size) != 0 || failure != 0) {
     if (failure != 0) errno = failure;
-    setSystemError();
+    set_system_error();
     return;
   }
-  if (!makeConnected(socket)) {
-    setSystemError();
+  if (!make_connected(socket)) {
+    set_system_error();
     return;
   }
   state = kReady;
