@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <glob.h>
 #include <sys/stat.h>
 
 char* kr_app_short_name = nullptr;
@@ -50,28 +49,6 @@ bool krMkDir(const char* path) {
   if (mkdir(path, 0770) == 0) return true;
   krLog("Error creating directory %s: %s. Nothing is saved there.", path, strerror(errno));
   return false;
-}
-
-char* krGlob(const char* const* patterns) {
-  glob_t result;
-  memset(&result, 0, sizeof result);
-  int flags = 0;
-  for (const char* const* p = patterns; p && *p; ++p) {
-    glob(*p, flags, nullptr, &result);
-    flags = GLOB_APPEND;
-  }
-  size_t total = 1;
-  for (size_t i = 0; i < result.gl_pathc; ++i) total += strlen(result.gl_pathv[i]) + 1;
-  char* block = new char[total];
-  char* out = block;
-  for (size_t i = 0; i < result.gl_pathc; ++i) {
-    size_t len = strlen(result.gl_pathv[i]) + 1;
-    memcpy(out, result.gl_pathv[i], len);
-    out += len;
-  }
-  *out = '\0';
-  if (flags) globfree(&result);
-  return block;
 }
 
 const char* krHomeDir() {

@@ -18,9 +18,6 @@ void krSetLogSink(KRLogSink sink);
 bool krFileExists(const char* path);
 // False (with one log line naming the directory) when it cannot be made.
 bool krMkDir(const char* path);
-// Expands a null-terminated list of glob patterns into a block of
-// zero-terminated paths followed by one more zero byte; free with delete[].
-char* krGlob(const char* const* patterns);
 // Null, with one log line saying why, when HOME is unset or missing.
 const char* krHomeDir();
 // "<home>/.<short name>", made on first use; null, with one log line saying

@@ -37,8 +37,6 @@ static struct {
   WorldRect viewport = make_rect(-1, -1, 1, 1);
   WorldRect orig_viewport = make_rect(-1, -1, 1, 1);
   float pixel_width = 2.0f / 960, pixel_height = 2.0f / 640;
-  KRDisplayOrientation display_orientation = KR_ORIENTATION_LANDSCAPE;
-  unsigned main_framebuffer = 0;
   std::vector<KRColor> tint_stack;  // top at the back
   std::vector<KRBlendMode> blend_mode_stack;
   std::vector<KRTextureMode> texture_mode_stack;
@@ -132,8 +130,6 @@ void krAdjustViewportAspectRatio() {
   }
 }
 
-void krSetDisplayOrientation(KRDisplayOrientation orientation) { G.display_orientation = orientation; }
-KRDisplayOrientation krGetDisplayOrientation() { return G.display_orientation; }
 
 float krGetPixelWidth() { return G.pixel_width; }
 float krGetPixelHeight() { return G.pixel_height; }
@@ -192,7 +188,7 @@ static void reset_matrices(int x, int y, int width, int height) {
 
 void krInitGraphics() {
   krSetScreenFramebufferSize(G.screen_width, G.screen_height);
-  krBindFramebuffer(G.main_framebuffer);
+  krBindFramebuffer(0);
   G.orig_viewport = G.viewport;
   reset_switches();
   krClearColor(0, 0, 0, 0);
@@ -221,13 +217,11 @@ void krPrepareForRendering(int x, int y, int width, int height, const KRColor* c
 void krFinishRendering() { G.viewport = G.orig_viewport; }
 
 void krResumeFrame() {
-  krBindFramebuffer(G.main_framebuffer);
+  krBindFramebuffer(0);
   reset_switches();
   reset_stacks_and_modes();
   reset_matrices(G.screen_viewport_x, G.screen_viewport_y, G.screen_viewport_width, G.screen_viewport_height);
 }
-
-void krSetMainFrameBuffer(unsigned framebuffer) { G.main_framebuffer = framebuffer; }
 
 void krPushPerspective(float near, float origin, float far, float vanish_x, float vanish_y) {
   float w = G.viewport.width, h = G.viewport.height;

@@ -22,8 +22,6 @@ void krGetDesignScreenSize(float* width, float* height);
 void krSetViewPort(float left, float bottom, float right, float top);
 // Fits the design viewport to the window's shape.
 void krAdjustViewportAspectRatio();
-void krSetDisplayOrientation(KRDisplayOrientation orientation);
-KRDisplayOrientation krGetDisplayOrientation();
 // World units per design pixel.
 float krGetPixelWidth();
 float krGetPixelHeight();
@@ -49,8 +47,6 @@ void krFinishRendering();
 // with the drawing state at its frame defaults (nothing is cleared), so a
 // pass made in the middle of a frame does not take the rest of it along.
 void krResumeFrame();
-// The framebuffer each frame draws into (0, the window, by default).
-void krSetMainFrameBuffer(unsigned framebuffer);
 // The plane z = 0 keeps its 2D size, seen from distance origin; the
 // vanishing point moves by vanish_x, vanish_y world units.
 void krPushPerspective(float near, float origin, float far, float vanish_x, float vanish_y);

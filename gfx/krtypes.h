@@ -67,11 +67,6 @@ inline constexpr KREnumName kr_texture_filter_names[] = {
     {nullptr, 0},
 };
 
-enum KRDisplayOrientation {
-  KR_ORIENTATION_PORTRAIT = 0,
-  KR_ORIENTATION_LANDSCAPE = 1,
-};
-
 enum KRDrawMode {
   KR_DRAW_POINTS = 0x0000,  // GL_POINTS
   KR_DRAW_LINES = 0x0001,  // GL_LINES

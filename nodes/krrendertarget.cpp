@@ -189,24 +189,13 @@ void KRRenderTarget::visit_children(KRSceneNodeVisitor* visitor, bool) {
 void KRRenderTarget::render_node(KRSceneNode* node, const KRColor* clear) {
   if (!initialized) return;
   krBindFramebuffer(framebuffer);
-  krPrepareForRendering(0, 0, pwidth, pheight, clear, depth_clear, vp_x1, vp_y1, vp_x2, vp_y2);
+  krPrepareForRendering(0, 0, pwidth, pheight, clear, false, vp_x1, vp_y1, vp_x2, vp_y2);
   {
     KRSceneDepthGuard guard;
     node->draw();
   }
   krFinishRendering();
   krResumeFrame();
-}
-
-void KRRenderTarget::pre_context_change() {
-  if (vertbuf) krDeleteVertBuffer(vertbuf);
-  if (texbuf) krDeleteVertBuffer(texbuf);
-  if (framebuffer) krDeleteFramebuffer(framebuffer);
-  vertbuf = texbuf = framebuffer = 0;
-}
-
-void KRRenderTarget::post_context_change() {
-  if (initialized) setup();
 }
 
 // kr.DrawSceneNode(node, target [, r [, g [, b [, a]]]]): any colour

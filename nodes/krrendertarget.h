@@ -21,9 +21,6 @@ class KRRenderTarget : public KRTexturedNode {
   // and the framebuffer; a bad size is a Lua error.
   void init(lua_State* L) override;
   void visit_children(KRSceneNodeVisitor* visitor, bool reverse) override;
-  // Drop and remake everything but the texture, around a lost context.
-  virtual void pre_context_change();
-  virtual void post_context_change();
 
   // The framebuffer with the texture attached, and the quad's two buffers.
   void setup();
@@ -51,7 +48,6 @@ class KRRenderTarget : public KRTexturedNode {
   void set_magfilter(KRTextureFilter filter);
 
   unsigned framebuffer = 0;
-  bool depth_clear = false;
   int pwidth = 0, pheight = 0;
   int texture_width = 0, texture_height = 0;
   float vp_x1 = 0, vp_y1 = 0, vp_x2 = 0, vp_y2 = 0;

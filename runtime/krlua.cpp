@@ -240,12 +240,6 @@ void krLuaResume() {
   krAudioResume();
 }
 
-void krLuaGarbageCollect() {
-  if (!RT.L) return;
-  lua_gc(RT.L, LUA_GCCOLLECT, 0);
-  lua_gc(RT.L, LUA_GCCOLLECT, 0);
-}
-
 // --- frames and steps ---
 
 void krLuaPublishViewport(lua_State* L) {

@@ -41,7 +41,6 @@ void krLuaFocus(bool focused);
 // area is ignored.
 void krLuaResizeWindow(float width, float height);
 void krLuaGameCenterBecameAvailable();
-void krLuaGarbageCollect();
 // Publishes the fitted viewport as kr.left, kr.bottom, kr.right, kr.top,
 // kr.width and kr.height (done at the first frame and after a resize).
 void krLuaPublishViewport(lua_State* L);

@@ -76,11 +76,8 @@ KR_FUNCTION(SetLetterBox) {
 KR_FUNCTION(SetOrientation) {
   krLuaCheckNArgs(L, 1);
   const char* name = luaL_checkstring(L, 1);
-  if (strcmp(name, "portrait") == 0) {
-    krSetDisplayOrientation(KR_ORIENTATION_PORTRAIT);
-  } else if (strcmp(name, "landscape") == 0) {
-    krSetDisplayOrientation(KR_ORIENTATION_LANDSCAPE);
-  } else {
+  // A desktop window has no orientation: the name is only checked.
+  if (strcmp(name, "portrait") != 0 && strcmp(name, "landscape") != 0) {
     return luaL_error(L, "Invalid orientation: %s", name);
   }
   return 0;

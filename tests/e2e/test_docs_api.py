@@ -78,7 +78,7 @@ class APITest(GameTestCase):
 
     def test_modules_events_keys_and_config(self):
         api = self.api
-        self.assertEqual(len(api["modules"]), 14)
+        self.assertEqual(len(api["modules"]), 13)
         krutil = next(m for m in api["modules"] if m["name"] == "krutil")
         self.assertIn("table.clone", krutil["globals"])
         self.assertIn("config", krutil["values"])

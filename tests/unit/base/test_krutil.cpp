@@ -11,16 +11,6 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
-static std::vector<std::string> glob_block(const std::vector<const char*>& patterns) {
-  std::vector<const char*> list(patterns);
-  list.push_back(nullptr);
-  char* block = krGlob(list.data());
-  std::vector<std::string> paths;
-  for (const char* p = block; *p; p += strlen(p) + 1) paths.push_back(p);
-  delete[] block;
-  return paths;
-}
-
 TEST(Log, LongMessageIsCutToBufferSize) {
   LogCapture log;
   std::string message(200000, 'x');
@@ -37,21 +27,6 @@ TEST(Log, WritesOneLineToStandardError) {
 
 TEST(Abort, LogsFileAndLineThenExitsWithOne) {
   EXPECT_EXIT(krAbortImpl("krthing.cpp", 42), testing::ExitedWithCode(1), "krthing.cpp:42: ABORTING");
-}
-
-TEST(Glob, ExpandsPatternsInOrderAndEndsWithExtraZero) {
-  TempDir dir;
-  dir.write("b.lua", "");
-  dir.write("a.lua", "");
-  dir.write("c.png", "");
-  std::string lua = dir.file("*.lua"), png = dir.file("*.png"), none = dir.file("*.wav");
-  EXPECT_EQ(glob_block({png.c_str(), none.c_str(), lua.c_str()}),
-            (std::vector<std::string>{dir.file("c.png"), dir.file("a.lua"), dir.file("b.lua")}));
-
-  std::vector<const char*> nothing = {none.c_str(), nullptr};
-  char* block = krGlob(nothing.data());
-  EXPECT_EQ(block[0], '\0');
-  delete[] block;
 }
 
 TEST(MkDir, CreatesMissingDirectoryAndLeavesExistingPathAlone) {

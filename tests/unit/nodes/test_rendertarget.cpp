@@ -337,31 +337,16 @@ TEST_F(RenderTargetTest, CollectingATargetDeletesItsGLObjects) {
   EXPECT_FALSE(glIsFramebufferEXT(framebuffer));
 }
 
-TEST_F(RenderTargetTest, ContextHooksRemakeTheFramebufferAroundTheSameTexture) {
-  KRRenderTarget* t = make("nil, 100, 50");
-  ASSERT_EQ(lua.run("kr.DrawSceneNode(all_blue, t)"), "");
-  const unsigned texture = t->texture_id;
-  t->pre_context_change();
-  EXPECT_EQ(t->framebuffer, 0u);
-  EXPECT_EQ(t->vertbuf, 0u);
-  EXPECT_EQ(t->texbuf, 0u);
-  t->post_context_change();
-  EXPECT_NE(t->framebuffer, 0u);
-  EXPECT_EQ(t->texture_id, texture);
-  EXPECT_EQ(texel(t, 75, 25), kBlueTexel) << "the texture keeps its picture";
-  ASSERT_EQ(lua.run("kr.DrawSceneNode(left_red, t); kr.DrawSceneNode(t)"), "");
-  EXPECT_EQ(texel(t, 10, 25), kRedTexel);
-  EXPECT_TRUE(window->pixel_is(240 - 20, 160, {255, 0, 0}));
-  EXPECT_TRUE(window->pixel_is(240 + 20, 160, {0, 0, 255}));
-}
-
 TEST_F(RenderTargetTest, AnIncompleteFramebufferIsAScriptErrorNamingTheSize) {
   KRRenderTarget* t = make("nil, 100, 50");
-  // Without its texture the framebuffer has no colour attachment.
-  t->pre_context_change();
+  // Made again without its texture, the framebuffer has no colour attachment.
+  krDeleteVertBuffer(t->vertbuf);
+  krDeleteVertBuffer(t->texbuf);
+  krDeleteFramebuffer(t->framebuffer);
+  t->vertbuf = t->texbuf = t->framebuffer = 0;
   krDeleteTexture(t->texture_id);
   try {
-    t->post_context_change();
+    t->setup();
     ADD_FAILURE() << "an incomplete framebuffer was accepted";
   } catch (const KRScriptError& e) {
     EXPECT_STREQ(e.what(), "Unable to create frame buffer of size 128x64");

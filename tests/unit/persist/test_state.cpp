@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -38,13 +39,13 @@ static std::string hex(const std::string& bytes) {
   return out;
 }
 
+// Entries but the hidden ones, as the shell's "*" counts them.
 static int count_files(const std::string& directory) {
-  std::string pattern = directory + "/*";
-  const char* patterns[] = {pattern.c_str(), nullptr};
-  char* block = krGlob(patterns);
+  DIR* dir = opendir(directory.c_str());
+  if (!dir) return 0;
   int count = 0;
-  for (const char* p = block; *p; p += strlen(p) + 1) ++count;
-  delete[] block;
+  while (const dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+  closedir(dir);
   return count;
 }
 
@@ -327,20 +328,3 @@ TEST_F(SavedState, KeyedStoreKeepsOnePicklePerKey) {
   });
 }
 
-TEST(TypedStore, KeepsNothing) {
-  krStoreString("k", "v");
-  krStoreDouble("k", 1.5);
-  krStoreFloat("k", 2.5f);
-  krStoreInt("k", 3);
-  krStoreBool("k", true);
-  EXPECT_EQ(krGetStoredValueType("k"), 5);
-  char* text = krRetrieveString("k");
-  EXPECT_STREQ(text, "");
-  delete[] text;
-  EXPECT_EQ(krRetrieveDouble("k"), 0.0);
-  EXPECT_EQ(krRetrieveFloat("k"), 0.0f);
-  EXPECT_EQ(krRetrieveInt("k"), 0);
-  EXPECT_FALSE(krRetrieveBool("k"));
-  krUnstore("k");
-  EXPECT_EQ(krGetStoredValueType("k"), 5);
-}

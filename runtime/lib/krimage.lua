@@ -1,1 +1,0 @@
--- Image functions are engine functions; this module adds none of its own.
