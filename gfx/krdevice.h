@@ -128,11 +128,15 @@ void record(const char* call);
 void check(CallSite site);
 void report(CallSite site);
 
-// Draws what the batch holds, in the state it was collected in.
-void flush_batch();
+// Draws what the batch holds, in the state it was collected in. The test
+// is inline: most calls find the batch empty.
+void draw_batch();
+inline void flush_batch() {
+  if (!DL.batch.empty() && !DL.batch.flushing) draw_batch();
+}
 
-KRMatrix& modelview_top();
-Projection& projection_top();
+inline KRMatrix& modelview_top() { return DL.modelview.stack.back(); }
+inline Projection& projection_top() { return DL.projection.back(); }
 // Loads the CPU modelview into OpenGL for a draw that uses it.
 void load_modelview(const KRMatrix& matrix);
 void load_current_modelview();

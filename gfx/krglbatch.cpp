@@ -55,9 +55,8 @@ static void issue_color(const KRColor& color) {
 // colours as a colour array unless they are all one, then gives back the
 // buffer binding and the colour: a flush can come between a caller's bind
 // and its pointers, and it may come after the tint changed.
-void krdevice::flush_batch() {
+void krdevice::draw_batch() {
   KRBatch& batch = DL.batch;
-  if (batch.empty() || batch.flushing) return;
   batch.flushing = true;
   const unsigned buffer = DL.cache.bound_vertbuffer;
   const KRBatchVertex* first = batch.vertices.data();

@@ -9,7 +9,6 @@
 using namespace krdevice;
 
 static bool on_modelview() { return DL.matrix_mode == KR_MATRIX_MODELVIEW; }
-KRMatrix& krdevice::modelview_top() { return DL.modelview.stack.back(); }
 
 // Loads the CPU modelview into OpenGL for a draw that uses it.
 void krdevice::load_modelview(const KRMatrix& matrix) {
@@ -33,7 +32,6 @@ void krMatrixMode(KRMatrixMode mode) {
 // The projection is followed only as far as batched quads need it: whether
 // it is an orthographic projection and of what.
 static bool on_projection() { return DL.matrix_mode == KR_MATRIX_PROJECTION; }
-Projection& krdevice::projection_top() { return DL.projection.back(); }
 static void projection_becomes_other() {
   if (on_projection()) projection_top().kind = Projection::kOther;
 }
