@@ -66,10 +66,12 @@ class BatchTest : public GLFrameTest {
                       "g = kr.LoadImages({{font = 'font', glyphs = 'xyz'}}).font"),
               "");
   }
-  Frame draw(const std::string& chunk, bool batching) {
+  // before_read runs between the chunk and the read, which draws the batch.
+  Frame draw(const std::string& chunk, bool batching, void (*before_read)() = nullptr) {
     krSetBatching(batching);
     krInitGraphics();
     EXPECT_EQ(lua.run("math.randomseed(3) " + chunk), "") << chunk;
+    if (before_read) before_read();
     Frame frame;
     frame.pixels.resize(static_cast<size_t>(window->width()) * window->height() * 4);
     krReadPixels(0, 0, window->width(), window->height(), frame.pixels.data());
@@ -219,6 +221,55 @@ void BatchTest::compare_scenes(int height, bool letterbox) {
 
 TEST_F(BatchTest, FramesAreTheSameWithBatchingOnAndOff) { compare_scenes(320, false); }
 TEST_F(BatchTest, LetterboxedFramesAreTheSameWithBatchingOnAndOff) { compare_scenes(400, true); }
+
+// The calls that gfx/krdevice.h lets skip the flush leave what the batch
+// holds as it was collected: nothing is drawn at the call, and the picture
+// comes out as without it.
+TEST_F(BatchTest, CallsThatKeepTheBatchLeaveItsPictureAlone) {
+  ASSERT_TRUE(start(480, 320, false));
+  load();
+  ASSERT_EQ(lua.run(kSpread), "");
+  const char chunk[] = "kr.DrawSceneNode(spread(200, function(i) return imgs[i % 3 + 1] end))";
+  struct Case {
+    const char* name;
+    void (*call)();
+  };
+  const Case cases[] = {
+      {"colour", [] { krColor(0.2f, 0.9f, 0.1f, 0.5f); }},
+      {"light",
+       [] {
+         krEnableLight(0);
+         krLightAmbient(0, 1, 0, 0);
+         krLightDiffuse(0, 0, 1, 0);
+         krLightSpecular(0, 0, 0, 1);
+         krLightPosition(0, 1, 2, 3, 0);
+         krLightAttenuation(0, 0.5f, 0.25f, 1);
+         krDisableLight(0);
+       }},
+      {"material",
+       [] {
+         krMaterialAmbient(1, 0, 0);
+         krMaterialDiffuse(0, 1, 0, 0.5f);
+         krMaterialSpecular(0, 0, 1);
+         krMaterialEmission(1, 1, 1);
+         krMaterialShininess(40);
+       }},
+  };
+  const Frame plain = draw(chunk, true);
+  for (const Case& c : cases) {
+    static const Case* current;
+    current = &c;
+    static int drawn_at_call;
+    const Frame frame = draw(chunk, true, [] {
+      GLTrace trace;
+      current->call();
+      drawn_at_call = trace.count("glDrawArrays(GL_QUADS");
+    });
+    EXPECT_EQ(drawn_at_call, 0) << c.name;
+    EXPECT_TRUE(frame.pixels == plain.pixels) << c.name;
+    krColor(1, 1, 1, 1);
+  }
+}
 
 TEST_F(BatchTest, TenThousandImageNodesOfOneAtlasTakeOneDrawCall) {
   ASSERT_TRUE(start(480, 320));
