@@ -1,6 +1,7 @@
 // The device layer's screen and framebuffers: framebuffer 0 is the window,
-// or, once depth is tested on a window without a depth buffer, an offscreen
-// framebuffer with one, copied to the window at the end of each frame.
+// or, from the first depth test of a frame on a window without a depth
+// buffer, an offscreen framebuffer with one, copied to the window at the end
+// of that frame.
 #include "base/krutil.h"
 #include "gfx/krdevice.h"
 #include "gfx/kropengl.h"
@@ -19,13 +20,10 @@ static void copy_screen_colour(unsigned from, unsigned to) {
   check(HERE);
 }
 
-// The window's colour drawn so far this frame is carried over; its depth
-// need not be: depth is written only while it is tested, and this is the
-// first test.
-void krdevice::move_screen_offscreen() {
-  flush_batch();
+// Made at the first depth test and kept for the frames that test depth
+// after it; false, and never tried again, when it cannot be made.
+static bool make_offscreen_framebuffer() {
   Screen& screen = DL.screen;
-  screen.offscreen_on_depth_test = false;  // one try
   KR_GL(glGenFramebuffersEXT(1, &screen.framebuffer));
   KR_GL(glGenRenderbuffersEXT(1, &screen.color));
   KR_GL(glGenRenderbuffersEXT(1, &screen.depth));
@@ -36,18 +34,47 @@ void krdevice::move_screen_offscreen() {
   KR_GL(glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, screen.depth));
   check(HERE);
   krSetScreenFramebufferSize(screen.width, screen.height);
-  if (!krFramebufferComplete()) {
-    krLog("Error: no framebuffer with a depth buffer could be made; depth is not tested on the screen");
-    KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0));
-    KR_GL(glDeleteFramebuffersEXT(1, &screen.framebuffer));
-    KR_GL(glDeleteRenderbuffersEXT(1, &screen.color));
-    KR_GL(glDeleteRenderbuffersEXT(1, &screen.depth));
-    check(HERE);
-    screen.framebuffer = screen.color = screen.depth = 0;
-    screen.allocated_width = screen.allocated_height = 0;
-    return;
+  if (krFramebufferComplete()) return true;
+  krLog("Error: no framebuffer with a depth buffer could be made; depth is not tested on the screen");
+  KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0));
+  KR_GL(glDeleteFramebuffersEXT(1, &screen.framebuffer));
+  KR_GL(glDeleteRenderbuffersEXT(1, &screen.color));
+  KR_GL(glDeleteRenderbuffersEXT(1, &screen.depth));
+  check(HERE);
+  screen.window_lacks_depth = false;
+  screen.framebuffer = screen.color = screen.depth = 0;
+  screen.allocated_width = screen.allocated_height = 0;
+  return false;
+}
+
+// A frame that tests depth from its start has only been cleared.
+static void repeat_window_clear() {
+  const Screen& screen = DL.screen;
+  const KRColor& clear = screen.window_clear_color;
+  KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, screen.framebuffer));
+  KR_GL(glClearColor(clear.r, clear.g, clear.b, clear.a));
+  KR_GL(glClear(GL_COLOR_BUFFER_BIT));
+  KR_GL(glClearColor(DL.clear_color.r, DL.clear_color.g, DL.clear_color.b, DL.clear_color.a));
+  check(HERE);
+}
+
+void krdevice::note_draw() {
+  if (DL.cache.bound_framebuffer == 0) DL.screen.window_only_cleared = false;
+}
+
+// The window's colour drawn so far this frame is carried over; its depth
+// need not be: depth is written only while it is tested, and this is the
+// frame's first test.
+void krdevice::move_screen_offscreen() {
+  flush_batch();
+  Screen& screen = DL.screen;
+  if (screen.framebuffer == 0 && !make_offscreen_framebuffer()) return;
+  screen.offscreen = true;
+  if (screen.window_only_cleared) {
+    repeat_window_clear();
+  } else {
+    copy_screen_colour(0, screen.framebuffer);
   }
-  copy_screen_colour(0, screen.framebuffer);
   krClearDepthBeforeTest();
 }
 
@@ -70,8 +97,11 @@ void krSetScreenFramebufferSize(int width, int height) {
 
 void krPresentScreen() {
   flush_batch();
-  const Screen& screen = DL.screen;
-  if (screen.framebuffer == 0) return;
+  Screen& screen = DL.screen;
+  // The next frame starts on the window, with what this one left there.
+  screen.window_only_cleared = false;
+  if (!screen.offscreen) return;
+  screen.offscreen = false;
   copy_screen_colour(screen.framebuffer, 0);
   KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, gl_framebuffer(DL.cache.bound_framebuffer)));
   check(HERE);

@@ -91,6 +91,7 @@ void krInitGLState() {
   DL.reported.clear();
   DL.projection.assign(1, Projection{});
   DL.color = {1, 1, 1, 1};
+  DL.clear_color = {0, 0, 0, 0};
   DL.depth_clear_pending = false;
   DL.ready = true;
 
@@ -101,7 +102,7 @@ void krInitGLState() {
   DL.screen.height = height;
   GLint depth_bits = 0;
   KR_GL(glGetIntegerv(GL_DEPTH_BITS, &depth_bits));
-  DL.screen.offscreen_on_depth_test = depth_bits == 0;
+  DL.screen.window_lacks_depth = depth_bits == 0;
 
   Cache start;
   start.blend_mode = KR_BLEND_OFF;
@@ -135,7 +136,9 @@ void krDisableTextureCoordArrays() {
   KR_CACHED(texture_coord_arrays, false, glDisableClientState(GL_TEXTURE_COORD_ARRAY));
 }
 void krEnableDepthTest() {
-  if (DL.cache.bound_framebuffer == 0 && DL.screen.offscreen_on_depth_test) move_screen_offscreen();
+  if (DL.cache.bound_framebuffer == 0 && DL.screen.window_lacks_depth && !DL.screen.offscreen) {
+    move_screen_offscreen();
+  }
   if (DL.depth_clear_pending && DL.depth_clear_framebuffer == DL.cache.bound_framebuffer) {
     // A clear writes depth only through an open mask.
     bool mask = DL.cache.depth_mask;
@@ -176,7 +179,10 @@ void krTextureMode(KRTextureMode mode) {
 void krBindTexture(unsigned texture) { KR_CACHED(bound_texture, texture, glBindTexture(GL_TEXTURE_2D, texture)); }
 void krBindVertBuffer(unsigned buffer) { KR_CACHED(bound_vertbuffer, buffer, glBindBuffer(GL_ARRAY_BUFFER, buffer)); }
 // What OpenGL binds for the framebuffer the cache names.
-unsigned krdevice::gl_framebuffer(unsigned framebuffer) { return framebuffer == 0 ? DL.screen.framebuffer : framebuffer; }
+unsigned krdevice::gl_framebuffer(unsigned framebuffer) {
+  if (framebuffer != 0) return framebuffer;
+  return DL.screen.offscreen ? DL.screen.framebuffer : 0;
+}
 
 void krBindFramebuffer(unsigned framebuffer) {
   KR_CACHED(bound_framebuffer, framebuffer, glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, gl_framebuffer(framebuffer)));
@@ -276,12 +282,20 @@ void krFogColor(float r, float g, float b) {
 void krFogStart(float distance) { KR_GL_CHECKED(glFogf(GL_FOG_START, distance)); }
 void krFogEnd(float distance) { KR_GL_CHECKED(glFogf(GL_FOG_END, distance)); }
 void krFogMode(KRFogMode mode) { KR_GL_CHECKED(glFogf(GL_FOG_MODE, static_cast<GLfloat>(mode))); }
-void krClearColor(float r, float g, float b, float a) { KR_GL_CHECKED(glClearColor(r, g, b, a)); }
+void krClearColor(float r, float g, float b, float a) {
+  KR_GL_CHECKED(glClearColor(r, g, b, a));
+  DL.clear_color = {r, g, b, a};
+}
 
 void krClear(bool color, bool depth) {
   GLbitfield mask = (color ? GL_COLOR_BUFFER_BIT : 0) | (depth ? GL_DEPTH_BUFFER_BIT : 0);
   if (depth && DL.depth_clear_framebuffer == DL.cache.bound_framebuffer) DL.depth_clear_pending = false;
   KR_GL_CHECKED(glClear(mask));
+  Screen& screen = DL.screen;
+  if (color && DL.cache.bound_framebuffer == 0 && !screen.offscreen) {
+    screen.window_only_cleared = true;
+    screen.window_clear_color = DL.clear_color;
+  }
 }
 
 void krClearDepthBeforeTest() {
@@ -367,12 +381,14 @@ void krNormalPointer(KRVertDataType type, int stride, const void* pointer) {
 void krDrawArrays(KRDrawMode mode, int first, int count) {
   flush_batch();
   load_current_modelview();
+  note_draw();
   KR_GL_CHECKED(glDrawArrays(mode, first, count));
 }
 
 void krDrawElements(KRDrawMode mode, int count, const uint16_t* indices) {
   flush_batch();
   load_current_modelview();
+  note_draw();
   KR_GL_CHECKED(glDrawElements(mode, count, GL_UNSIGNED_SHORT, indices));
 }
 
