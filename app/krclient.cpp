@@ -9,6 +9,10 @@
 #include <GLFW/glfw3.h>
 
 #include "app/krapplib.h"
+#include "app/krgametest.h"
+#include "app/krrecorder.h"
+#include "app/krstats.h"
+#include "app/krreplayer.h"
 #include "app/krwindowapi.h"
 #include "app/krwindowinput.h"
 #include "base/krhost.h"
@@ -69,6 +73,8 @@ bool KRClient::setup_window() {
 int KRClient::start(const KRCommandLine& command_line) {
   command_line_ = command_line;
   if (command_line_.fullscreen) fullscreen_ = kr_fullscreen = true;
+  kr_profiler.overlay = command_line_.stats;
+  krLuaSetAfterRender(krStatsAfterRender);
   if (!krSetResourcePrefix(command_line_.dir)) return 1;
   if (command_line_.link && krResourceFromArchive()) {
     krLog("karvel: --link needs the game's directory; %s is an archive, which karvel-push cannot change",
@@ -145,6 +151,7 @@ void KRClient::render() {
   // The link steps between frames: a Reset it runs is followed by the new
   // runtime's first frame.
   link_.step(now());
+  kr_profiler.drawing_begins();
   krLuaRender();
 }
 
@@ -174,6 +181,9 @@ int krClientMain(int argc, char** argv) {
     return 1;
   }
   KRClient client;
+  if (!command_line.record.empty()) return krRecordMain(client, command_line);
+  if (!command_line.replay.empty()) return krReplayMain(client, command_line);
+  if (command_line.test) return krGameTestMain(client, command_line);
   int status = client.start(command_line);
   if (status != 0) return status;
   client.run();

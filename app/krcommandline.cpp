@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "app/krbundle.h"
@@ -54,6 +56,52 @@ static const KROption<KRCommandLine> options[] = {
      [](KRCommandLine* line, const char* port) {
        line->link = true;
        return krOptionPort(port, &line->link_port);
+     }},
+    {"--record", "FILE",
+     "record the session into FILE: the input, the steps,\n"
+     "the clock and what else the game reads from outside,\n"
+     "and after every step a digest of what the game can see",
+     [](KRCommandLine* line, const char* path) {
+       line->record = path;
+       return *path != '\0';
+     }},
+    {"--digest-every", "STEPS",
+     "with --record: a digest after every STEPS steps instead\n"
+     "of every step, for scenes too large to digest each step",
+     [](KRCommandLine* line, const char* steps) {
+       char* end;
+       long value = strtol(steps, &end, 10);
+       line->digest_every = static_cast<int>(value);
+       return *steps != '\0' && *end == '\0' && value >= 1 && value <= 1000000;
+     }},
+    {"--replay", "FILE",
+     "run the game on FILE, made with --record, instead of\n"
+     "the window's input and the clock; stops at the first\n"
+     "step whose digest differs and says what differs",
+     [](KRCommandLine* line, const char* path) {
+       line->replay = path;
+       return *path != '\0';
+     }},
+    {"--replay-speed", "SPEED",
+     "real (the default: as fast as it was recorded) or fast\n"
+     "(as fast as frames can be drawn)",
+     [](KRCommandLine* line, const char* speed) {
+       line->replay_real_time = strcmp(speed, "fast") != 0;
+       return strcmp(speed, "fast") == 0 || strcmp(speed, "real") == 0;
+     }},
+    {"--stats", nullptr,
+     "show the profiler overlay from the start; F3 shows and\n"
+     "hides it while the game runs",
+     [](KRCommandLine* line, const char*) {
+       line->stats = true;
+       return true;
+     }},
+    {"--test", nullptr,
+     "run the game's tests, GAME_DIR/tests/test_*.lua, one line\n"
+     "per test; the exit status is 1 when any fails",
+     [](KRCommandLine* line, const char*) {
+       line->test = true;
+       return true;
      }},
     {"--api", nullptr,
      "print the engine's classes, functions, events, keys and\n"
@@ -126,6 +174,18 @@ KRCommandLine krParseCommandLine(int argc, char** argv) {
     line.error = "-o goes with --pack or --bundle";
   }
   if (line.error.empty() && line.output_required && line.output.empty()) line.error = "--bundle needs -o OUT";
+  if (line.error.empty() && line.digest_every != 1 && line.record.empty()) {
+    line.error = "--digest-every goes with --record";
+  }
+  if (line.error.empty() && !line.record.empty() && !line.replay.empty()) {
+    line.error = "--record and --replay cannot be combined";
+  }
+  if (line.error.empty() && line.link && (!line.record.empty() || !line.replay.empty())) {
+    line.error = "the development link cannot be combined with --record or --replay (pushed scripts are not recorded)";
+  }
+  if (line.error.empty() && line.test && (line.link || !line.record.empty() || !line.replay.empty())) {
+    line.error = "--test runs the game's tests on their own, without --record, --replay or the development link";
+  }
   return line;
 }
 
@@ -144,6 +204,7 @@ std::string krUsage() {
          "  Ctrl+Esc  quit (the game still sees the Esc key press)\n"
          "  Ctrl+F    switch between windowed and full-screen mode; the game\n"
          "            goes on where it was\n"
+         "  F3        show or hide the profiler overlay\n"
          "\n"
          "The game's saved state goes to ~/.SHORT_NAME/krstate, where SHORT_NAME is\n"
          "what the game's config sets in kr.config.short_name.\n";

@@ -12,6 +12,14 @@ struct KRCommandLine {
   bool link = false;
   std::string link_address;
   int link_port;
+  // karvel --record FILE or --replay FILE; at most one of them.
+  std::string record, replay;
+  int digest_every = 1;  // steps between a recording's digests
+  bool replay_real_time = true;
+  // The profiler overlay from the start (F3 toggles it).
+  bool stats = false;
+  // karvel --test: runs the game's tests instead of the game.
+  bool test = false;
   // Set by an option that answers instead of running a game (--help,
   // --version, --api, --pack, --bundle): does its work and returns the exit
   // status.

@@ -9,6 +9,7 @@
 #include "app/krframeloop.h"
 #include "app/krkeys.h"
 #include "base/krhost.h"
+#include "base/kroutside.h"
 #include "binding/krargs.h"
 #include "binding/krfunctions.h"
 #include "binding/krobject.h"
@@ -29,7 +30,7 @@ KR_FUNCTION(IsKeyDown) {
   GLFWwindow* window = glfwGetCurrentContext();
   bool down = false;
   for (int key : keys) down = down || (window && glfwGetKey(window, key) == GLFW_PRESS);
-  lua_pushboolean(L, down);
+  lua_pushboolean(L, krOutsideBool((std::string("kr.IsKeyDown ") + name).c_str(), down));
   return 1;
 }
 
@@ -42,7 +43,7 @@ KR_FUNCTION(SetWindowTitle) {
 }
 
 KR_FUNCTION(GetFPS) {
-  lua_pushinteger(L, kr_frame_rate.per_second());
+  lua_pushinteger(L, static_cast<lua_Integer>(krOutsideNumber("kr.GetFPS", kr_frame_rate.per_second())));
   return 1;
 }
 
@@ -65,18 +66,20 @@ static int push_size(lua_State* L, int width, int height) {
 KR_FUNCTION(GetWindowSize) {
   int width = 0, height = 0;
   if (GLFWwindow* window = glfwGetCurrentContext()) glfwGetWindowSize(window, &width, &height);
-  return push_size(L, width, height);
+  return push_size(L, static_cast<int>(krOutsideNumber("kr.GetWindowSize", width)),
+                   static_cast<int>(krOutsideNumber("kr.GetWindowSize", height)));
 }
 
 KR_FUNCTION(GetDesktopSize) {
   GLFWmonitor* monitor = glfwGetPrimaryMonitor();
   const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
-  return push_size(L, mode ? mode->width : 0, mode ? mode->height : 0);
+  return push_size(L, static_cast<int>(krOutsideNumber("kr.GetDesktopSize", mode ? mode->width : 0)),
+                   static_cast<int>(krOutsideNumber("kr.GetDesktopSize", mode ? mode->height : 0)));
 }
 
 KR_FUNCTION(HasFocus) {
   GLFWwindow* window = glfwGetCurrentContext();
-  lua_pushboolean(L, window && glfwGetWindowAttrib(window, GLFW_FOCUSED));
+  lua_pushboolean(L, krOutsideBool("kr.HasFocus", window && glfwGetWindowAttrib(window, GLFW_FOCUSED)));
   return 1;
 }
 
@@ -84,8 +87,8 @@ KR_FUNCTION(HasFocus) {
 KR_FUNCTION(GetMousePosition) {
   double x = 0, y = 0;
   if (GLFWwindow* window = glfwGetCurrentContext()) glfwGetCursorPos(window, &x, &y);
-  lua_pushnumber(L, krGetViewPortX(static_cast<float>(x)));
-  lua_pushnumber(L, krGetViewPortY(static_cast<float>(y)));
+  lua_pushnumber(L, krOutsideNumber("kr.GetMousePosition", krGetViewPortX(static_cast<float>(x))));
+  lua_pushnumber(L, krOutsideNumber("kr.GetMousePosition", krGetViewPortY(static_cast<float>(y))));
   return 2;
 }
 
@@ -95,6 +98,6 @@ KR_FUNCTION(IsMouseDown) {
   if (button < 1 || button > 8) return luaL_error(L, "Mouse buttons are 1 to 8, got %d", static_cast<int>(button));
   GLFWwindow* window = glfwGetCurrentContext();
   int glfw_button = GLFW_MOUSE_BUTTON_1 + static_cast<int>(button) - 1;
-  lua_pushboolean(L, window && glfwGetMouseButton(window, glfw_button) == GLFW_PRESS);
+  lua_pushboolean(L, krOutsideBool("kr.IsMouseDown", window && glfwGetMouseButton(window, glfw_button) == GLFW_PRESS));
   return 1;
 }

@@ -409,6 +409,40 @@ void krLuaCloseState(lua_State* L) {
   lua_close(L);
 }
 
+bool krLuaPushObject(lua_State* L, KRObject* object) {
+  push_live_objects(L);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return false;
+  }
+  lua_pushlightuserdata(L, object);
+  lua_rawget(L, -2);
+  lua_remove(L, -2);
+  if (lua_type(L, -1) == LUA_TUSERDATA) return true;
+  lua_pop(L, 1);
+  return false;
+}
+
+std::map<std::string, int> krLuaLiveObjectsByClass(lua_State* L) {
+  std::map<std::string, int> counts;
+  push_live_objects(L);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return counts;
+  }
+  lua_pushnil(L);
+  while (lua_next(L, -2)) {
+    if (lua_getmetatable(L, -1)) {
+      lua_getfield(L, -1, "type");
+      if (lua_isstring(L, -1)) ++counts[lua_tostring(L, -1)];
+      lua_pop(L, 2);
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  return counts;
+}
+
 static bool still_in_use(lua_State* L, int object) {
   push_live_objects(L);
   if (!lua_istable(L, -1)) {

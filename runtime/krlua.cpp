@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "audio/kraudio.h"
 #include "base/krhost.h"
@@ -57,6 +58,8 @@ static struct {
   bool screen = false;
   bool restart_requested = false;
   std::string report;
+  KREventTap tap;
+  void (*after_render)() = nullptr;
 } RT;
 
 lua_State* krLuaState() { return RT.L; }
@@ -281,6 +284,7 @@ void krLuaRender() {
   krInitGraphics();
   // The start script may have stopped the game.
   if (running() && push_hook(L, "Render")) krLuaCallProtected(L, 0, 0);
+  if (RT.after_render) RT.after_render();
   krPresentScreen();
   krTakeScreenshots();
 }
@@ -325,10 +329,19 @@ void krLuaGameCenterBecameAvailable() {
 
 // --- input ---
 
-static void deliver(const KREvent& event) {
+void krLuaSetEventTap(KREventTap tap) { RT.tap = std::move(tap); }
+
+void krLuaSetAfterRender(void (*after)()) { RT.after_render = after; }
+
+void krLuaDeliverEvent(const KREvent& event) {
   if (!running() || !push_hook(RT.L, "HandleEvent")) return;
   krLuaPushEvent(RT.L, event);
   krLuaCallProtected(RT.L, 1, 0);
+}
+
+static void deliver(const KREvent& event) {
+  if (RT.tap && !RT.tap(event)) return;
+  krLuaDeliverEvent(event);
 }
 
 static KREvent pointer_event(int code, float x, float y) {
