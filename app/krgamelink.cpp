@@ -46,7 +46,7 @@ void KRGameLink::start(const KRLinkConfig& config) {
 void KRGameLink::stop() {
   if (!running_) return;
   krGameSideFlush();
-  krClientStop();
+  krGameSideStop();
   krSetLogSink(nullptr);
   krSetGameControl(nullptr);
   running_ = false;

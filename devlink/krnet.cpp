@@ -31,7 +31,7 @@ KRLinkConfig krLinkDefaultConfig() { return {"127.0.0.1", "127.0.0.1", 14091, 10
 
 static struct {
   std::unique_ptr<KRGameSideConnection> game;
-  // From krGameSideInit to krClientStop, across the connections in between,
+  // From krGameSideInit to krGameSideStop, across the connections in between,
   // so a line logged while the game announces itself again waits for a tool.
   bool client_side = false;
   std::unique_ptr<KRToolSideConnection> tool;
@@ -110,7 +110,7 @@ void krGameSideFlush() {
 
 void krGameSideShutdown() { LINK.game.reset(); }
 
-void krClientStop() {
+void krGameSideStop() {
   LINK.game.reset();
   LINK.client_side = false;
   LINK.game_queue.clear();

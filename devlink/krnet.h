@@ -39,12 +39,12 @@ void krGameSideFlush();
 // Closes the connection; what is queued waits for the next one.
 void krGameSideShutdown();
 // Ends the game side: closes the connection and drops what is queued.
-void krClientStop();
+void krGameSideStop();
 bool krGameSideRunning();
 bool krGameSideIsReady();
 bool krGameSideIsTryingToConnect();
 const char* krGameSideStateStr();
-// Queues a line for the tool from the first krGameSideInit until krClientStop,
+// Queues a line for the tool from the first krGameSideInit until krGameSideStop,
 // with or without a connection; the oldest lines go when a tool has not
 // taken them for long.
 void krGameSideLog(const char* text);

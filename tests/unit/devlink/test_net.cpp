@@ -124,7 +124,7 @@ class LinkTest : public testing::Test {
   }
   void TearDown() override {
     krSetGameControl(nullptr);
-    krClientStop();
+    krGameSideStop();
     krToolSideShutdown();
     while (krToolSidePopLog()) {
     }
@@ -267,7 +267,7 @@ TEST_F(LinkTest, ALineLoggedBetweenTwoAnnouncementsReachesTheNextTool) {
 TEST_F(LinkTest, StoppingTheGameSideDropsWhatIsQueued) {
   krGameSideInit();
   krGameSideLog("never sent");
-  krClientStop();
+  krGameSideStop();
   krGameSideLog("after the end");
   connect_both();
   krGameSideStep();
