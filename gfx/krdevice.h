@@ -60,16 +60,18 @@ struct Cache {
   ArrayPointer vertex_pointer, color_pointer, texcoord_pointer, normal_pointer;
 };
 
-// Framebuffer 0, the screen: the window itself, or, once depth is tested on
-// a window that has no depth buffer, an offscreen framebuffer that has one,
-// copied to the window at the end of each frame. The window is opened
-// without depth because software rasterizers fill upright rectangles on a
-// fast path only into a framebuffer without depth; 2D frames never need it.
+// Framebuffer 0, the screen: the window itself, or, from the first depth
+// test of a frame on a window that has no depth buffer, an offscreen
+// framebuffer that has one, copied to the window at the end of that frame.
+// The window is opened without depth because software rasterizers fill
+// upright rectangles on a fast path only into a framebuffer without depth;
+// frames that test no depth draw straight into it.
 struct Screen {
-  bool offscreen_on_depth_test = false;  // the window has no depth buffer
-  unsigned framebuffer = 0;       // 0 while the screen is the window
-  unsigned color = 0, depth = 0;  // the offscreen framebuffer's renderbuffers
-  int width = 0, height = 0;      // the window's size in pixels
+  bool window_lacks_depth = false;  // and the offscreen framebuffer has not failed
+  bool offscreen = false;           // this frame is drawn offscreen
+  unsigned framebuffer = 0;         // the offscreen framebuffer, once made
+  unsigned color = 0, depth = 0;    // its renderbuffers
+  int width = 0, height = 0;        // the window's size in pixels
   int allocated_width = 0, allocated_height = 0;
 };
 
@@ -143,7 +145,8 @@ void load_current_modelview();
 
 // What OpenGL binds for the framebuffer the cache names.
 unsigned gl_framebuffer(unsigned framebuffer);
-// The screen moves to an offscreen framebuffer with depth at the first test.
+// The screen moves to an offscreen framebuffer with depth at a frame's first
+// depth test.
 void move_screen_offscreen();
 
 // GLSL programs (krglprogram.cpp): the program in use follows texturing,

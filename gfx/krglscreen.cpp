@@ -1,6 +1,7 @@
 // The device layer's screen and framebuffers: framebuffer 0 is the window,
-// or, once depth is tested on a window without a depth buffer, an offscreen
-// framebuffer with one, copied to the window at the end of each frame.
+// or, from the first depth test of a frame on a window without a depth
+// buffer, an offscreen framebuffer with one, copied to the window at the end
+// of that frame.
 #include "base/krutil.h"
 #include "gfx/krdevice.h"
 #include "gfx/kropengl.h"
@@ -19,13 +20,10 @@ static void copy_screen_colour(unsigned from, unsigned to) {
   check(HERE);
 }
 
-// The window's colour drawn so far this frame is carried over; its depth
-// need not be: depth is written only while it is tested, and this is the
-// first test.
-void krdevice::move_screen_offscreen() {
-  flush_batch();
+// Made at the first depth test and kept for the frames that test depth
+// after it; false, and never tried again, when it cannot be made.
+static bool make_offscreen_framebuffer() {
   Screen& screen = DL.screen;
-  screen.offscreen_on_depth_test = false;  // one try
   KR_GL(glGenFramebuffersEXT(1, &screen.framebuffer));
   KR_GL(glGenRenderbuffersEXT(1, &screen.color));
   KR_GL(glGenRenderbuffersEXT(1, &screen.depth));
@@ -36,17 +34,27 @@ void krdevice::move_screen_offscreen() {
   KR_GL(glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, screen.depth));
   check(HERE);
   krSetScreenFramebufferSize(screen.width, screen.height);
-  if (!krFramebufferComplete()) {
-    krLog("Error: no framebuffer with a depth buffer could be made; depth is not tested on the screen");
-    KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0));
-    KR_GL(glDeleteFramebuffersEXT(1, &screen.framebuffer));
-    KR_GL(glDeleteRenderbuffersEXT(1, &screen.color));
-    KR_GL(glDeleteRenderbuffersEXT(1, &screen.depth));
-    check(HERE);
-    screen.framebuffer = screen.color = screen.depth = 0;
-    screen.allocated_width = screen.allocated_height = 0;
-    return;
-  }
+  if (krFramebufferComplete()) return true;
+  krLog("Error: no framebuffer with a depth buffer could be made; depth is not tested on the screen");
+  KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0));
+  KR_GL(glDeleteFramebuffersEXT(1, &screen.framebuffer));
+  KR_GL(glDeleteRenderbuffersEXT(1, &screen.color));
+  KR_GL(glDeleteRenderbuffersEXT(1, &screen.depth));
+  check(HERE);
+  screen.window_lacks_depth = false;
+  screen.framebuffer = screen.color = screen.depth = 0;
+  screen.allocated_width = screen.allocated_height = 0;
+  return false;
+}
+
+// The window's colour drawn so far this frame is carried over; its depth
+// need not be: depth is written only while it is tested, and this is the
+// frame's first test.
+void krdevice::move_screen_offscreen() {
+  flush_batch();
+  Screen& screen = DL.screen;
+  if (screen.framebuffer == 0 && !make_offscreen_framebuffer()) return;
+  screen.offscreen = true;
   copy_screen_colour(0, screen.framebuffer);
   krClearDepthBeforeTest();
 }
@@ -70,8 +78,10 @@ void krSetScreenFramebufferSize(int width, int height) {
 
 void krPresentScreen() {
   flush_batch();
-  const Screen& screen = DL.screen;
-  if (screen.framebuffer == 0) return;
+  Screen& screen = DL.screen;
+  if (!screen.offscreen) return;
+  // The next frame starts on the window.
+  screen.offscreen = false;
   copy_screen_colour(screen.framebuffer, 0);
   KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, gl_framebuffer(DL.cache.bound_framebuffer)));
   check(HERE);

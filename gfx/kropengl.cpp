@@ -101,7 +101,7 @@ void krInitGLState() {
   DL.screen.height = height;
   GLint depth_bits = 0;
   KR_GL(glGetIntegerv(GL_DEPTH_BITS, &depth_bits));
-  DL.screen.offscreen_on_depth_test = depth_bits == 0;
+  DL.screen.window_lacks_depth = depth_bits == 0;
 
   Cache start;
   start.blend_mode = KR_BLEND_OFF;
@@ -135,7 +135,9 @@ void krDisableTextureCoordArrays() {
   KR_CACHED(texture_coord_arrays, false, glDisableClientState(GL_TEXTURE_COORD_ARRAY));
 }
 void krEnableDepthTest() {
-  if (DL.cache.bound_framebuffer == 0 && DL.screen.offscreen_on_depth_test) move_screen_offscreen();
+  if (DL.cache.bound_framebuffer == 0 && DL.screen.window_lacks_depth && !DL.screen.offscreen) {
+    move_screen_offscreen();
+  }
   if (DL.depth_clear_pending && DL.depth_clear_framebuffer == DL.cache.bound_framebuffer) {
     // A clear writes depth only through an open mask.
     bool mask = DL.cache.depth_mask;
@@ -176,7 +178,10 @@ void krTextureMode(KRTextureMode mode) {
 void krBindTexture(unsigned texture) { KR_CACHED(bound_texture, texture, glBindTexture(GL_TEXTURE_2D, texture)); }
 void krBindVertBuffer(unsigned buffer) { KR_CACHED(bound_vertbuffer, buffer, glBindBuffer(GL_ARRAY_BUFFER, buffer)); }
 // What OpenGL binds for the framebuffer the cache names.
-unsigned krdevice::gl_framebuffer(unsigned framebuffer) { return framebuffer == 0 ? DL.screen.framebuffer : framebuffer; }
+unsigned krdevice::gl_framebuffer(unsigned framebuffer) {
+  if (framebuffer != 0) return framebuffer;
+  return DL.screen.offscreen ? DL.screen.framebuffer : 0;
+}
 
 void krBindFramebuffer(unsigned framebuffer) {
   KR_CACHED(bound_framebuffer, framebuffer, glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, gl_framebuffer(framebuffer)));

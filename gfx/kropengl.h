@@ -152,10 +152,11 @@ bool krBatchFan(const float* points, int n, const int16_t* tex_coords);
 void krReadPixels(int x, int y, int width, int height, unsigned char* rgba);
 
 // --- framebuffers ---
-// Framebuffer 0 is the screen. On a window without a depth buffer it becomes
-// an offscreen framebuffer with one when depth is first tested there;
-// krPresentScreen then copies it to the window, and the screen's size in
-// pixels must be given before each frame.
+// Framebuffer 0 is the screen. On a window without a depth buffer a frame
+// moves to an offscreen framebuffer with one at its first depth test;
+// krPresentScreen then copies it to the window, and the next frame starts
+// on the window again. The screen's size in pixels must be given before each
+// frame.
 void krSetScreenFramebufferSize(int width, int height);
 // Draws what the batch holds and puts the frame in the window; the end of a
 // frame calls it.

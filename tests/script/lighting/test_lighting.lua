@@ -122,7 +122,8 @@ test("every scene node has a method for each class", function()
 end)
 
 -- The window has no depth buffer: the first depth test moves the screen to
--- an offscreen framebuffer in the middle of this frame.
+-- an offscreen framebuffer in the middle of this frame, and the next frame
+-- tests none.
 test("what the frame drew before the screen's first depth test stays, and depth is tested", function()
   local square = kr.Rect(-0.25, -0.25, 0.25, 0.25)
   local flat = kr.Tint(kr.Rect(-1.4, -0.9, -0.9, -0.4), 0, 0, 1, 1)
@@ -132,7 +133,7 @@ test("what the frame drew before the screen's first depth test stays, and depth 
   check_colour(at(-1.1, -0.6), {0, 0, 255}, "the 2D rect drawn before the depth test")
   check_colour(at(0.2, 0.1), {255, 10, 10}, "the far square hidden")
   show(flat)
-  check_colour(at(-1.1, -0.6), {0, 0, 255}, "the next frame, drawn offscreen from its start")
+  check_colour(at(-1.1, -0.6), {0, 0, 255}, "the next frame, back on the window")
   check_colour(at(0.2, 0.1), {0, 0, 0}, "cleared")
 end)
 

@@ -42,13 +42,14 @@ inline Pixel to_pixel(float r, float g, float b) {
 
 class GLWindow {
  public:
-  // Same hints as the game's window: no alpha, 24 depth bits, no stencil.
-  GLWindow(int width, int height) {
+  // No alpha and no stencil, as the game's window; the depth buffer the
+  // tests ask for (the game's window has none).
+  GLWindow(int width, int height, int depth_bits = 24) {
     glfwSetErrorCallback([](int code, const char* text) { std::fprintf(stderr, "GLFW %d: %s\n", code, text); });
     if (!glfwInit()) return;
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_ALPHA_BITS, 0);
-    glfwWindowHint(GLFW_DEPTH_BITS, 24);
+    glfwWindowHint(GLFW_DEPTH_BITS, depth_bits);
     glfwWindowHint(GLFW_STENCIL_BITS, 0);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_ANY_PROFILE);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
