@@ -69,6 +69,10 @@ struct Cache {
 struct Screen {
   bool window_lacks_depth = false;  // and the offscreen framebuffer has not failed
   bool offscreen = false;           // this frame is drawn offscreen
+  // Nothing but a clear has reached the window this frame, the last to this
+  // colour: moving offscreen then clears instead of copying.
+  bool window_only_cleared = false;
+  KRColor window_clear_color = {0, 0, 0, 0};
   unsigned framebuffer = 0;         // the offscreen framebuffer, once made
   unsigned color = 0, depth = 0;    // its renderbuffers
   int width = 0, height = 0;        // the window's size in pixels
@@ -106,6 +110,7 @@ struct State {
   size_t max_projection_depth = 2;
   int viewport_width = 1, viewport_height = 1;
   KRColor color = {1, 1, 1, 1};  // the last krColor, which batched vertices carry
+  KRColor clear_color = {0, 0, 0, 0};
   bool batching = krBatchingFromEnvironment();
   KRBatch batch;
   bool ready = false;  // krInitGLState has run
@@ -148,6 +153,8 @@ unsigned gl_framebuffer(unsigned framebuffer);
 // The screen moves to an offscreen framebuffer with depth at a frame's first
 // depth test.
 void move_screen_offscreen();
+// Called before each draw: the window then holds more than a clear.
+void note_draw();
 
 // GLSL programs (krglprogram.cpp): the program in use follows texturing,
 // a new context has none, and a deleted texture leaves every unit.

@@ -72,6 +72,7 @@ void krdevice::draw_batch() {
     issue_color(batch.color);
   }
   load_modelview(KRMatrix::identity());
+  note_draw();
   KR_GL(glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(batch.vertex_count)));
   check(HERE);
   if (!batch.one_color) {

@@ -47,6 +47,21 @@ static bool make_offscreen_framebuffer() {
   return false;
 }
 
+// A frame that tests depth from its start has only been cleared.
+static void repeat_window_clear() {
+  const Screen& screen = DL.screen;
+  const KRColor& clear = screen.window_clear_color;
+  KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, screen.framebuffer));
+  KR_GL(glClearColor(clear.r, clear.g, clear.b, clear.a));
+  KR_GL(glClear(GL_COLOR_BUFFER_BIT));
+  KR_GL(glClearColor(DL.clear_color.r, DL.clear_color.g, DL.clear_color.b, DL.clear_color.a));
+  check(HERE);
+}
+
+void krdevice::note_draw() {
+  if (DL.cache.bound_framebuffer == 0) DL.screen.window_only_cleared = false;
+}
+
 // The window's colour drawn so far this frame is carried over; its depth
 // need not be: depth is written only while it is tested, and this is the
 // frame's first test.
@@ -55,7 +70,11 @@ void krdevice::move_screen_offscreen() {
   Screen& screen = DL.screen;
   if (screen.framebuffer == 0 && !make_offscreen_framebuffer()) return;
   screen.offscreen = true;
-  copy_screen_colour(0, screen.framebuffer);
+  if (screen.window_only_cleared) {
+    repeat_window_clear();
+  } else {
+    copy_screen_colour(0, screen.framebuffer);
+  }
   krClearDepthBeforeTest();
 }
 
@@ -79,8 +98,9 @@ void krSetScreenFramebufferSize(int width, int height) {
 void krPresentScreen() {
   flush_batch();
   Screen& screen = DL.screen;
+  // The next frame starts on the window, with what this one left there.
+  screen.window_only_cleared = false;
   if (!screen.offscreen) return;
-  // The next frame starts on the window.
   screen.offscreen = false;
   copy_screen_colour(screen.framebuffer, 0);
   KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, gl_framebuffer(DL.cache.bound_framebuffer)));

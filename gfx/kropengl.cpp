@@ -91,6 +91,7 @@ void krInitGLState() {
   DL.reported.clear();
   DL.projection.assign(1, Projection{});
   DL.color = {1, 1, 1, 1};
+  DL.clear_color = {0, 0, 0, 0};
   DL.depth_clear_pending = false;
   DL.ready = true;
 
@@ -281,12 +282,20 @@ void krFogColor(float r, float g, float b) {
 void krFogStart(float distance) { KR_GL_CHECKED(glFogf(GL_FOG_START, distance)); }
 void krFogEnd(float distance) { KR_GL_CHECKED(glFogf(GL_FOG_END, distance)); }
 void krFogMode(KRFogMode mode) { KR_GL_CHECKED(glFogf(GL_FOG_MODE, static_cast<GLfloat>(mode))); }
-void krClearColor(float r, float g, float b, float a) { KR_GL_CHECKED(glClearColor(r, g, b, a)); }
+void krClearColor(float r, float g, float b, float a) {
+  KR_GL_CHECKED(glClearColor(r, g, b, a));
+  DL.clear_color = {r, g, b, a};
+}
 
 void krClear(bool color, bool depth) {
   GLbitfield mask = (color ? GL_COLOR_BUFFER_BIT : 0) | (depth ? GL_DEPTH_BUFFER_BIT : 0);
   if (depth && DL.depth_clear_framebuffer == DL.cache.bound_framebuffer) DL.depth_clear_pending = false;
   KR_GL_CHECKED(glClear(mask));
+  Screen& screen = DL.screen;
+  if (color && DL.cache.bound_framebuffer == 0 && !screen.offscreen) {
+    screen.window_only_cleared = true;
+    screen.window_clear_color = DL.clear_color;
+  }
 }
 
 void krClearDepthBeforeTest() {
@@ -372,12 +381,14 @@ void krNormalPointer(KRVertDataType type, int stride, const void* pointer) {
 void krDrawArrays(KRDrawMode mode, int first, int count) {
   flush_batch();
   load_current_modelview();
+  note_draw();
   KR_GL_CHECKED(glDrawArrays(mode, first, count));
 }
 
 void krDrawElements(KRDrawMode mode, int count, const uint16_t* indices) {
   flush_batch();
   load_current_modelview();
+  note_draw();
   KR_GL_CHECKED(glDrawElements(mode, count, GL_UNSIGNED_SHORT, indices));
 }
 

@@ -85,17 +85,36 @@ TEST_F(ScreenTest, OnlyAFrameThatTestsDepthIsDrawnOffscreen) {
   EXPECT_TRUE(near(window_pixel(60, 30), kBlue));
 
   // The framebuffer is kept, and its depth is cleared for the new frame:
-  // the far quad is not hidden by the last 3D frame's near one.
+  // the far quad is not hidden by the last 3D frame's near one. The window
+  // was only cleared, so the move clears instead of copying, to the colour
+  // of that clear, not the one set after it.
   trace.clear();
   begin_frame(0, 0, 0);
+  krClearColor(1, 1, 1, 1);
   krEnableDepthTest();
   EXPECT_EQ(bound_framebuffer(), offscreen);
   EXPECT_EQ(trace.count("glGenFramebuffersEXT("), 0);
+  EXPECT_EQ(trace.count("glBlitFramebufferEXT("), 0);
   fill(0.5f, 1, 0.5f, kWhite);
   krDisableDepthTest();
   krPresentScreen();
   EXPECT_TRUE(near(window_pixel(60, 30), kWhite));
-  EXPECT_TRUE(near(window_pixel(10, 30), kBlack)) << "the frame's own clear was carried over";
+  EXPECT_TRUE(near(window_pixel(10, 30), kBlack)) << "the frame's own clear";
+  krClear(true, false);
+  EXPECT_TRUE(near(window_pixel(10, 30), kWhite)) << "the clear colour set last is in effect";
+}
+
+TEST_F(ScreenTest, AFrameNotClearedCarriesTheWindowOffscreen) {
+  begin_frame(0, 1, 0);
+  krPresentScreen();
+  // The next frame is not cleared: the window's picture is carried over.
+  krSetScreenFramebufferSize(kSize, kSize);
+  trace.clear();
+  krEnableDepthTest();
+  EXPECT_EQ(trace.count("glBlitFramebufferEXT("), 1);
+  krDisableDepthTest();
+  krPresentScreen();
+  EXPECT_TRUE(near(window_pixel(30, 30), kGreen));
 }
 
 TEST_F(ScreenTest, ADepthTestInAnotherFramebufferLeavesTheScreenOnTheWindow) {
