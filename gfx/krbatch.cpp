@@ -27,12 +27,18 @@ static bool cuttable(const KRBatchVertex* v, const KRBatchClip& clip) {
   return v[2].s == v[1].s + v[3].s - v[0].s && v[2].t == v[1].t + v[3].t - v[0].t;
 }
 
-// False when the quad lies wholly outside the clip and draws nothing.
+// False when the quad lies wholly outside the clip and draws nothing,
+// tilted or not: the clip's x and y do not depend on depth.
 static bool clip_quad(KRBatchVertex* v, const KRBatchClip& clip) {
-  if (!cuttable(v, clip)) return true;
-  const float left = std::min(v[0].x, v[2].x), right = std::max(v[0].x, v[2].x);
-  const float bottom = std::min(v[0].y, v[2].y), top = std::max(v[0].y, v[2].y);
+  float left = v[0].x, right = v[0].x, bottom = v[0].y, top = v[0].y;
+  for (int i = 1; i < 4; ++i) {
+    left = std::min(left, v[i].x);
+    right = std::max(right, v[i].x);
+    bottom = std::min(bottom, v[i].y);
+    top = std::max(top, v[i].y);
+  }
   if (right <= clip.left || left >= clip.right || top <= clip.bottom || bottom >= clip.top) return false;
+  if (!cuttable(v, clip)) return true;
   if (left >= clip.left && right <= clip.right && bottom >= clip.bottom && top <= clip.top) return true;
   // Each corner moves into the clip; its texture coordinates follow along
   // the quad's two sides from corner 0.

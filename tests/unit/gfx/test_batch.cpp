@@ -326,7 +326,7 @@ struct ClipCase {
   std::vector<float> expected;  // x, y, s, t of each vertex drawn
 };
 
-TEST(BatchClip, UprightQuadsAreCutToTheViewAndOthersLeftWhole) {
+TEST(BatchClip, UprightQuadsAreCutToTheViewOthersLeftWholeAndThoseOutsideDropped) {
   const KRBatchClip clip = {-1, 1, -1, 1, -1, 1};
   const ClipCase cases[] = {
       {"inside", {0, 0, 1, 0, 1, 1, 0, 1}, {0, 0, 8, 0, 8, 8, 0, 8}, 0,
@@ -343,6 +343,12 @@ TEST(BatchClip, UprightQuadsAreCutToTheViewAndOthersLeftWhole) {
        {0, 0, 0, 0, 2, 0, 8, 0, 2, 1, 9, 8, 0, 1, 0, 8}},
       {"beyond the depth range", {0, 0, 2, 0, 2, 1, 0, 1}, {0, 0, 8, 0, 8, 8, 0, 8}, 1.5f,
        {0, 0, 0, 0, 2, 0, 8, 0, 2, 1, 8, 8, 0, 1, 0, 8}},
+      {"tilted, wholly out on the right", {1.1f, 0, 2, 0.5f, 1.5f, 2.5f, 1, 2}, {0, 0, 8, 0, 8, 8, 0, 8}, 0, {}},
+      {"tilted, wholly out at the bottom", {0, -1.5f, 0.5f, -2, 1, -1.5f, 0.5f, -1}, {0, 0, 8, 0, 8, 8, 0, 8}, 0,
+       {}},
+      {"tilted, its corner just inside", {0, -1.5f, 0.5f, -2, 1, -1.5f, 0.5f, -0.9f}, {0, 0, 8, 0, 8, 8, 0, 8}, 0,
+       {0, -1.5f, 0, 0, 0.5f, -2, 8, 0, 1, -1.5f, 8, 8, 0.5f, -0.9f, 0, 8}},
+      {"beyond the depth range, wholly outside", {2, 0, 3, 0, 3, 1, 2, 1}, {0, 0, 8, 0, 8, 8, 0, 8}, 1.5f, {}},
   };
   for (const ClipCase& c : cases) {
     KRBatch batch;
