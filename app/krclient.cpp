@@ -9,6 +9,8 @@
 #include <GLFW/glfw3.h>
 
 #include "app/krapplib.h"
+#include "app/krrecorder.h"
+#include "app/krreplayer.h"
 #include "app/krwindowapi.h"
 #include "app/krwindowinput.h"
 #include "base/krhost.h"
@@ -174,6 +176,8 @@ int krClientMain(int argc, char** argv) {
     return 1;
   }
   KRClient client;
+  if (!command_line.record.empty()) return krRecordMain(client, command_line);
+  if (!command_line.replay.empty()) return krReplayMain(client, command_line);
   int status = client.start(command_line);
   if (status != 0) return status;
   client.run();

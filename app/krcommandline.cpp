@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "app/krbundle.h"
@@ -54,6 +55,29 @@ static const KROption<KRCommandLine> options[] = {
      [](KRCommandLine* line, const char* port) {
        line->link = true;
        return krOptionPort(port, &line->link_port);
+     }},
+    {"--record", "FILE",
+     "record the session into FILE: the input, the steps,\n"
+     "the clock and what else the game reads from outside,\n"
+     "and after every step a digest of what the game can see",
+     [](KRCommandLine* line, const char* path) {
+       line->record = path;
+       return *path != '\0';
+     }},
+    {"--replay", "FILE",
+     "run the game on FILE, made with --record, instead of\n"
+     "the window's input and the clock; stops at the first\n"
+     "step whose digest differs and says what differs",
+     [](KRCommandLine* line, const char* path) {
+       line->replay = path;
+       return *path != '\0';
+     }},
+    {"--replay-speed", "SPEED",
+     "real (the default: as fast as it was recorded) or fast\n"
+     "(as fast as frames can be drawn)",
+     [](KRCommandLine* line, const char* speed) {
+       line->replay_real_time = strcmp(speed, "fast") != 0;
+       return strcmp(speed, "fast") == 0 || strcmp(speed, "real") == 0;
      }},
     {"--api", nullptr,
      "print the engine's classes, functions, events, keys and\n"
@@ -126,6 +150,12 @@ KRCommandLine krParseCommandLine(int argc, char** argv) {
     line.error = "-o goes with --pack or --bundle";
   }
   if (line.error.empty() && line.output_required && line.output.empty()) line.error = "--bundle needs -o OUT";
+  if (line.error.empty() && !line.record.empty() && !line.replay.empty()) {
+    line.error = "--record and --replay cannot be combined";
+  }
+  if (line.error.empty() && line.link && (!line.record.empty() || !line.replay.empty())) {
+    line.error = "the development link cannot be combined with --record or --replay (pushed scripts are not recorded)";
+  }
   return line;
 }
 

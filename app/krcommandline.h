@@ -12,6 +12,9 @@ struct KRCommandLine {
   bool link = false;
   std::string link_address;
   int link_port;
+  // karvel --record FILE or --replay FILE; at most one of them.
+  std::string record, replay;
+  bool replay_real_time = true;
   // Set by an option that answers instead of running a game (--help,
   // --version, --api, --pack, --bundle): does its work and returns the exit
   // status.

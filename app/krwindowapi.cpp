@@ -9,6 +9,7 @@
 #include "app/krframeloop.h"
 #include "app/krkeys.h"
 #include "base/krhost.h"
+#include "base/kroutside.h"
 #include "binding/krargs.h"
 #include "binding/krfunctions.h"
 #include "binding/krobject.h"
@@ -29,7 +30,7 @@ KR_FUNCTION(IsKeyDown) {
   GLFWwindow* window = glfwGetCurrentContext();
   bool down = false;
   for (int key : keys) down = down || (window && glfwGetKey(window, key) == GLFW_PRESS);
-  lua_pushboolean(L, down);
+  lua_pushboolean(L, krOutsideBool("kr.IsKeyDown", down));
   return 1;
 }
 
@@ -42,7 +43,7 @@ KR_FUNCTION(SetWindowTitle) {
 }
 
 KR_FUNCTION(GetFPS) {
-  lua_pushinteger(L, kr_frame_rate.per_second());
+  lua_pushinteger(L, static_cast<lua_Integer>(krOutsideNumber("kr.GetFPS", kr_frame_rate.per_second())));
   return 1;
 }
 

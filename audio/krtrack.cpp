@@ -6,6 +6,7 @@
 #include "audio/kralcheck.h"
 #include "binding/krargs.h"
 #include "binding/krfunctions.h"
+#include "base/kroutside.h"
 
 KR_CLASS(KRTrack, "kr.Track", "kr.SceneNode",
          KR_PROPERTY(gain, get_gain, set_gain),
@@ -112,8 +113,10 @@ static int source_count(const KRAudioSource* source, ALenum property) {
 int KRTrack::num_samples() const {
   return krAudioAvailable() ? source_count(source, AL_BUFFERS_QUEUED) : static_cast<int>(queue.size());
 }
+// How far playback got depends on the sound device's clock.
 int KRTrack::num_processed_samples() const {
-  return krAudioAvailable() ? source_count(source, AL_BUFFERS_PROCESSED) : 0;
+  int live = krAudioAvailable() ? source_count(source, AL_BUFFERS_PROCESSED) : 0;
+  return static_cast<int>(krOutsideNumber("kr.Track played", live));
 }
 int KRTrack::num_pending_samples() const { return num_samples() - num_processed_samples(); }
 

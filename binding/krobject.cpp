@@ -409,6 +409,20 @@ void krLuaCloseState(lua_State* L) {
   lua_close(L);
 }
 
+bool krLuaPushObject(lua_State* L, KRObject* object) {
+  push_live_objects(L);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return false;
+  }
+  lua_pushlightuserdata(L, object);
+  lua_rawget(L, -2);
+  lua_remove(L, -2);
+  if (lua_type(L, -1) == LUA_TUSERDATA) return true;
+  lua_pop(L, 1);
+  return false;
+}
+
 static bool still_in_use(lua_State* L, int object) {
   push_live_objects(L);
   if (!lua_istable(L, -1)) {

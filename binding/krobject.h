@@ -44,6 +44,10 @@ C* krLuaPushNew(lua_State* L, Args&&... args) {
   }
 }
 
+// Pushes the userdata that holds a live object and returns true; pushes
+// nothing and returns false when the object is not alive in L.
+bool krLuaPushObject(lua_State* L, KRObject* object);
+
 // The argument count, when at least n; otherwise a Lua error.
 int krLuaCheckNArgs(lua_State* L, int n);
 

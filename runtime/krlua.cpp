@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "audio/kraudio.h"
 #include "base/krhost.h"
@@ -57,6 +58,7 @@ static struct {
   bool screen = false;
   bool restart_requested = false;
   std::string report;
+  KREventTap tap;
 } RT;
 
 lua_State* krLuaState() { return RT.L; }
@@ -325,10 +327,17 @@ void krLuaGameCenterBecameAvailable() {
 
 // --- input ---
 
-static void deliver(const KREvent& event) {
+void krLuaSetEventTap(KREventTap tap) { RT.tap = std::move(tap); }
+
+void krLuaDeliverEvent(const KREvent& event) {
   if (!running() || !push_hook(RT.L, "HandleEvent")) return;
   krLuaPushEvent(RT.L, event);
   krLuaCallProtected(RT.L, 1, 0);
+}
+
+static void deliver(const KREvent& event) {
+  if (RT.tap && !RT.tap(event)) return;
+  krLuaDeliverEvent(event);
 }
 
 static KREvent pointer_event(int code, float x, float y) {

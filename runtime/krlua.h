@@ -8,6 +8,7 @@
 #include "scene/krkey.h"
 
 struct KRLuaModule;
+class KREvent;
 
 void krLuaSetup();
 // Called before each library module runs, and once more (with null) after
@@ -52,6 +53,13 @@ void krLuaPublishViewport(lua_State* L);
 void krLuaStopAtScriptErrors(void (*on_stop)());
 bool krLuaStopped();
 void krLuaFileChanged();
+
+// Sees every input event on its way to the game, before delivery; false
+// drops it (a replay drops the window's live input). An empty tap ends it.
+using KREventTap = std::function<bool(const KREvent& event)>;
+void krLuaSetEventTap(KREventTap tap);
+// Delivers an event as input does, past the tap: a replay's events.
+void krLuaDeliverEvent(const KREvent& event);
 
 // The current state, or null before set-up and after teardown.
 lua_State* krLuaState();

@@ -11,6 +11,7 @@
 #include <GLFW/glfw3.h>
 
 #include "base/krhost.h"
+#include "base/kroutside.h"
 #include "base/krutil.h"
 #include "binding/krargs.h"
 #include "binding/krfunctions.h"
@@ -224,17 +225,17 @@ KR_FUNCTION(ReadGamePadState) {
   int joystick = GLFW_JOYSTICK_1 + static_cast<int>(pad) - 1;
   switch (state->source) {
     case PadSource::kPresent:
-      lua_pushboolean(L, glfwJoystickPresent(joystick));
+      lua_pushboolean(L, krOutsideBool("kr.ReadGamePadState", glfwJoystickPresent(joystick)));
       break;
     case PadSource::kAxis:
-      lua_pushnumber(L, pad_axis(joystick, state->index));
+      lua_pushnumber(L, krOutsideNumber("kr.ReadGamePadState", pad_axis(joystick, state->index)));
       break;
     case PadSource::kNegatedAxis:
       // Subtracting keeps an absent axis at 0 rather than -0.
-      lua_pushnumber(L, 0.0f - pad_axis(joystick, state->index));
+      lua_pushnumber(L, krOutsideNumber("kr.ReadGamePadState", 0.0f - pad_axis(joystick, state->index)));
       break;
     case PadSource::kButton:
-      lua_pushboolean(L, pad_button(joystick, state->index));
+      lua_pushboolean(L, krOutsideBool("kr.ReadGamePadState", pad_button(joystick, state->index)));
       break;
   }
   return 1;

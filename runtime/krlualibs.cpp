@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "binding/krobject.h"
+#include "base/kroutside.h"
 
 static int math_random(lua_State* L) {
   // Lua 5.1's formula: r in [0, 1).
@@ -70,10 +71,70 @@ static void guard_debug_setmetatable(lua_State* L) {
   lua_pop(L, 1);
 }
 
+// --- the clock, as recordings see it ---
+
+// Calls the library's own function (upvalue 1) with the arguments given.
+static int call_original(lua_State* L) {
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+// The present as os.time says it, from the library's own os.time.
+static lua_Number present_time(lua_State* L, int original_time) {
+  lua_pushvalue(L, original_time);
+  lua_call(L, 0, 1);
+  lua_Number now = krOutsideNumber("os.time", lua_tonumber(L, -1));
+  lua_pop(L, 1);
+  return now;
+}
+
+// os.time() reads the clock; os.time(table) only converts.
+static int os_time(lua_State* L) {
+  if (!lua_isnoneornil(L, 1)) return call_original(L);
+  lua_pushnumber(L, present_time(L, lua_upvalueindex(1)));
+  return 1;
+}
+
+static int os_clock(lua_State* L) {
+  call_original(L);
+  lua_pushnumber(L, krOutsideNumber("os.clock", lua_tonumber(L, -1)));
+  return 1;
+}
+
+// os.date without a time formats the present (upvalue 2 is os.time).
+static int os_date(lua_State* L) {
+  if (lua_isnoneornil(L, 2)) {
+    if (lua_isnoneornil(L, 1)) {
+      lua_settop(L, 0);
+      lua_pushliteral(L, "%c");
+    }
+    lua_settop(L, 1);
+    lua_pushnumber(L, present_time(L, lua_upvalueindex(2)));
+  }
+  return call_original(L);
+}
+
+// Replaces os[name] with the wrapper, whose upvalues are the library's
+// os[name] and os.time.
+static void wrap_os_function(lua_State* L, const char* name, lua_CFunction wrapper) {
+  lua_getglobal(L, LUA_OSLIBNAME);
+  lua_getfield(L, -1, name);
+  lua_getfield(L, -2, "time");
+  lua_pushcclosure(L, wrapper, 2);
+  lua_setfield(L, -2, name);
+  lua_pop(L, 1);
+}
+
 void krLuaOpenLibraries(lua_State* L) {
   luaL_openlibs(L);
   static const luaL_Reg generator[] = {{"random", math_random}, {"randomseed", math_randomseed}, {nullptr, nullptr}};
   luaL_register(L, LUA_MATHLIBNAME, generator);
   lua_pop(L, 1);
   guard_debug_setmetatable(L);
+  // os.time last: the other two keep the library's own.
+  wrap_os_function(L, "clock", os_clock);
+  wrap_os_function(L, "date", os_date);
+  wrap_os_function(L, "time", os_time);
 }

@@ -4,5 +4,7 @@
 #include <lua.hpp>
 
 // luaL_openlibs, with math.random and math.randomseed drawing from the C
-// library's random(), the generator particle systems and vectors use.
+// library's random(), the generator particle systems and vectors use, and
+// the clock readings of os.time, os.clock and os.date passed through the
+// recordings' outside values (base/kroutside.h).
 void krLuaOpenLibraries(lua_State* L);

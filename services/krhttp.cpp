@@ -2,9 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
+
+#include "base/kroutside.h"
 
 static struct {
   bool curl_initialized = false;
@@ -50,6 +54,11 @@ void KRHTTPRequest::init(lua_State* L) {
     luaL_error(L, "missing URL");
     return;
   }
+  // A replay sends nothing: the recording says what the server answered.
+  if (krOutsideReplaying()) {
+    pass_outside();
+    return;
+  }
   multi = curl_multi_init();
   if (!multi) {
     fail("mcurl initialisation failed");
@@ -71,6 +80,7 @@ void KRHTTPRequest::init(lua_State* L) {
   configure();
   curl_multi_add_handle(multi, easy);
   perform();
+  pass_outside();
 }
 
 void KRHTTPRequest::configure() {
@@ -96,7 +106,42 @@ void KRHTTPRequest::configure() {
 }
 
 void KRHTTPRequest::poll() {
-  if (!done) perform();
+  if (done) return;
+  if (!krOutsideReplaying()) perform();
+  pass_outside();
+}
+
+// Takes text up to the next line break out of rest.
+static std::string take_line(std::string* rest) {
+  size_t end = rest->find('\n');
+  std::string line = rest->substr(0, end);
+  rest->erase(0, end == std::string::npos ? rest->size() : end + 1);
+  return line;
+}
+
+// The outcome so far as one text: "r" while the transfer runs; once it is
+// done "d" and the status, the error, the number of header fields, each
+// field's name and value, each on a line of its own, then the body.
+void KRHTTPRequest::pass_outside() {
+  std::string live = "r";
+  if (done) {
+    live = "d" + std::to_string(status) + "\n" + error + "\n" + std::to_string(headers.size()) + "\n";
+    for (const auto& [name, value] : headers) live += name + "\n" + value + "\n";
+    live.append(response, static_cast<size_t>(response_length));
+  }
+  std::string seen = krOutsideText("kr.HTTPRequest", live);
+  if (seen == live || seen.empty() || seen[0] != 'd') return;
+  std::string rest = seen.substr(1);
+  status = atoi(take_line(&rest).c_str());
+  fail(take_line(&rest).c_str());
+  headers.clear();
+  for (long n = strtol(take_line(&rest).c_str(), nullptr, 10); n > 0 && !rest.empty(); --n) {
+    std::string name = take_line(&rest);
+    headers.emplace_back(name, take_line(&rest));
+  }
+  response_length = 0;
+  response[0] = '\0';
+  append(rest.data(), rest.size());
 }
 
 void KRHTTPRequest::cancel() {

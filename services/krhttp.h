@@ -85,6 +85,8 @@ class KRHTTPRequest : public KRObject {
   void finish();
   void release_handles();
   void fail(const char* message);
+  // Hands the outcome to a recording, or takes it from a replay.
+  void pass_outside();
 
   // Why the engine stopped the transfer itself; replaces libcurl's text.
   const char* abort_reason = nullptr;
