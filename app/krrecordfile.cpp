@@ -320,8 +320,13 @@ bool Parser::parse(const std::string& bytes, bool cut_short, std::string* error)
   size_t start = 0;
   while (start < bytes.size()) {
     size_t newline = bytes.find('\n', start);
-    // A last line without its newline was cut off mid-way: it is dropped.
-    if (newline == std::string::npos) break;
+    // A last line without its newline was cut off mid-way: it is dropped,
+    // unless it is the first, which still says what the file is.
+    if (newline == std::string::npos) {
+      if (line_ > 0) break;
+      line_ = 1;
+      return version(bytes.substr(start)) && fail("the file ends inside its first line");
+    }
     std::string line = bytes.substr(start, newline - start);
     start = newline + 1;
     ++line_;
@@ -339,11 +344,7 @@ bool Parser::parse(const std::string& bytes, bool cut_short, std::string* error)
     if (!body(line, words)) return false;
   }
   if (line_ == 0) {
-    if (cut_short) {
-      *error = "karvel: " + std::string(path_) + " is damaged (it ends before its first line)";
-    } else {
-      *error = "karvel: " + std::string(path_) + " is empty";
-    }
+    *error = "karvel: " + std::string(path_) + (cut_short ? " is damaged (it ends before its first line)" : " is empty");
     return false;
   }
   return true;
@@ -370,8 +371,8 @@ bool krReadRecording(const char* path, KRRecording* recording, std::string* erro
   const char* why = gzerror(file, &status);
   // A file that stops mid-stream (a recording whose program was killed)
   // reads up to where it stops.
-  bool cut_short = got < 0 && status == Z_BUF_ERROR;
-  if (got < 0 && !cut_short) {
+  bool cut_short = status == Z_BUF_ERROR;
+  if (status != Z_OK && !cut_short) {
     std::string reason = status == Z_ERRNO ? strerror(errno) : why;
     gzclose(file);
     *error = "karvel: " + std::string(path) + " is damaged (" + reason + ")";

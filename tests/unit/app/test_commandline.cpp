@@ -52,6 +52,15 @@ TEST(CommandLine, LinkAddressAndPort) {
   EXPECT_EQ(parse({"--link"}).link_address, "");
 }
 
+TEST(CommandLine, RecordAndReplay) {
+  EXPECT_EQ(parse({"--record", "run.krrec", "game"}).record, "run.krrec");
+  KRCommandLine replay = parse({"--replay", "run.krrec", "game"});
+  EXPECT_EQ(replay.replay, "run.krrec");
+  EXPECT_TRUE(replay.replay_real_time);
+  EXPECT_FALSE(parse({"--replay", "run.krrec", "--replay-speed", "fast"}).replay_real_time);
+  EXPECT_TRUE(parse({"--replay", "run.krrec", "--replay-speed", "real"}).replay_real_time);
+}
+
 TEST(CommandLine, MistakesAreOneLine) {
   struct Case {
     std::vector<std::string> args;
@@ -66,6 +75,11 @@ TEST(CommandLine, MistakesAreOneLine) {
       {{"--link-port", "0", "game"}, "'0' is not a valid PORT for --link-port"},
       {{"--link-port", "14091x"}, "'14091x' is not a valid PORT for --link-port"},
       {{"--link-address", "lan"}, "'lan' is not a valid ADDR for --link-address"},
+      {{"--record", "a", "--replay", "b", "game"}, "--record and --replay cannot be combined"},
+      {{"--replay", "a", "--link", "game"},
+       "the development link cannot be combined with --record or --replay (pushed scripts are not recorded)"},
+      {{"--replay", "a", "--replay-speed", "slow"}, "'slow' is not a valid SPEED for --replay-speed"},
+      {{"--record", ""}, "'' is not a valid FILE for --record"},
   };
   for (const Case& c : cases) EXPECT_EQ(parse(c.args).error, c.error);
 }
