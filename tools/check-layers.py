@@ -26,6 +26,7 @@ OUTSIDE_HEADERS = [
     ("png.h", ("PkgConfig::PNG",)),
     ("ft2build.h", ("PkgConfig::FREETYPE",)),
     ("zip.h", ("PkgConfig::LIBZIP",)),
+    ("zlib.h", ("PkgConfig::ZLIB",)),
     ("vorbis/", ("PkgConfig::VORBISFILE",)),
     ("lua.hpp", ("karvel_lua",)),
     ("lua.h", ("karvel_lua",)),
