@@ -94,11 +94,16 @@ static std::vector<std::string> split(const std::string& line) {
 
 // --- events ---
 
+// The class's own records: a recording is read before any state registers
+// the classes.
+extern const KRClassDef kr_class_KREvent;
+
 // The event's data fields as scripts see them; prev_x and prev_y, which
 // they do not see, go in the file too.
 static std::vector<const KRFieldDef*> event_fields() {
   std::vector<const KRFieldDef*> fields;
-  for (const KRFieldDef* def : krOwnFields(KRClassOf<KREvent>::type())) {
+  for (size_t i = 0; i < kr_class_KREvent.field_count; ++i) {
+    const KRFieldDef* def = &kr_class_KREvent.fields[i];
     if (def->kind != KR_FIELD_METHOD && def->kind != KR_FIELD_OBJECT && krFieldWritable(*def)) {
       fields.push_back(def);
     }
