@@ -9,6 +9,7 @@
 #include <GLFW/glfw3.h>
 
 #include "app/krapplib.h"
+#include "app/krgametest.h"
 #include "app/krrecorder.h"
 #include "app/krreplayer.h"
 #include "app/krwindowapi.h"
@@ -178,6 +179,7 @@ int krClientMain(int argc, char** argv) {
   KRClient client;
   if (!command_line.record.empty()) return krRecordMain(client, command_line);
   if (!command_line.replay.empty()) return krReplayMain(client, command_line);
+  if (command_line.test) return krGameTestMain(client, command_line);
   int status = client.start(command_line);
   if (status != 0) return status;
   client.run();

@@ -79,6 +79,13 @@ static const KROption<KRCommandLine> options[] = {
        line->replay_real_time = strcmp(speed, "fast") != 0;
        return strcmp(speed, "fast") == 0 || strcmp(speed, "real") == 0;
      }},
+    {"--test", nullptr,
+     "run the game's tests, GAME_DIR/tests/test_*.lua, one line\n"
+     "per test; the exit status is 1 when any fails",
+     [](KRCommandLine* line, const char*) {
+       line->test = true;
+       return true;
+     }},
     {"--api", nullptr,
      "print the engine's classes, functions, events, keys and\n"
      "configuration keys as JSON and exit",
@@ -155,6 +162,9 @@ KRCommandLine krParseCommandLine(int argc, char** argv) {
   }
   if (line.error.empty() && line.link && (!line.record.empty() || !line.replay.empty())) {
     line.error = "the development link cannot be combined with --record or --replay (pushed scripts are not recorded)";
+  }
+  if (line.error.empty() && line.test && (line.link || !line.record.empty() || !line.replay.empty())) {
+    line.error = "--test runs the game's tests on their own, without --record, --replay or the development link";
   }
   return line;
 }

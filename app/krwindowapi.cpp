@@ -30,7 +30,7 @@ KR_FUNCTION(IsKeyDown) {
   GLFWwindow* window = glfwGetCurrentContext();
   bool down = false;
   for (int key : keys) down = down || (window && glfwGetKey(window, key) == GLFW_PRESS);
-  lua_pushboolean(L, krOutsideBool("kr.IsKeyDown", down));
+  lua_pushboolean(L, krOutsideBool((std::string("kr.IsKeyDown ") + name).c_str(), down));
   return 1;
 }
 
