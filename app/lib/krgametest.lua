@@ -162,7 +162,7 @@ function M.run(index)
   local t = setmetatable({}, T)
   local ok, err = xpcall(function() tests[index].fn(t) end, function(e)
     if type(e) == "table" and e.message then return e.message end
-    return debug.traceback(tostring(e), 2)
+    return tostring(e)
   end)
   if ok then return nil end
   return err

@@ -12,6 +12,7 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 REFERENCE = os.path.join(ROOT, "docs", "reference")
 GUIDE = os.path.join(ROOT, "docs", "guide.md")
 GUIDE_ASSETS = os.path.join(ROOT, "docs", "guide", "assets")
+GUIDE_TEST_PICTURES = os.path.join(ROOT, "docs", "guide", "tests")
 # Lines a game that runs cleanly never writes.
 ERROR_LINE = re.compile(r"rror|WARNING|traceback|ABORT")
 
@@ -157,8 +158,15 @@ def guide_assets():
     return command.group(1).split(",")
 
 
+def guide_test_pictures():
+    """The stored pictures of the guide's tests that its cp commands copy into catch/tests/."""
+    with open(GUIDE) as f:
+        return re.findall(r"^cp docs/guide/tests/(\S+) catch/tests/$", f.read(), re.M)
+
+
 def write_guide_game(directory):
-    """The guide's game, its code blocks and its assets, under directory; returns its folder."""
+    """The guide's game, its code blocks, its assets and its tests' pictures, under directory;
+    returns its folder."""
     files, problems = guide_files()
     if problems or "catch/main.lua" not in files:
         raise AssertionError("the guide's code blocks: %r" % (problems or "no catch/main.lua"))
@@ -166,4 +174,6 @@ def write_guide_game(directory):
     game_dir = os.path.join(directory, "catch")
     for asset in guide_assets():
         shutil.copy(os.path.join(GUIDE_ASSETS, asset), game_dir)
+    for picture in guide_test_pictures():
+        shutil.copy(os.path.join(GUIDE_TEST_PICTURES, picture), os.path.join(game_dir, "tests"))
     return game_dir

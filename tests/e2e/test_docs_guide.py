@@ -9,7 +9,8 @@ import sys
 import tempfile
 import unittest
 
-from docs_support import ERROR_LINE, GUIDE, GUIDE_ASSETS, REFERENCE, ROOT, guide_assets, guide_files, write_guide_game
+from docs_support import (ERROR_LINE, GUIDE, GUIDE_ASSETS, REFERENCE, ROOT, guide_assets, guide_files,
+                          guide_test_pictures, write_guide_game)
 from karvel_e2e import Game, GameTestCase
 
 
@@ -23,8 +24,8 @@ class GuideTest(GameTestCase):
         files, _ = guide_files()
         with open(GUIDE) as f:
             listing = re.search(r"^```text\ncatch/\n(.*?)^```$", f.read(), re.M | re.S).group(1).split()
-        self.assertEqual(sorted(listing),
-                         sorted([os.path.basename(name) for name in files] + guide_assets()))
+        copied = guide_assets() + [os.path.join("tests", name) for name in guide_test_pictures()]
+        self.assertEqual(sorted(listing), sorted([os.path.relpath(name, "catch") for name in files] + copied))
 
     def assertNoErrorLines(self, game):
         bad = [line for line in game.lines() if ERROR_LINE.search(line)]

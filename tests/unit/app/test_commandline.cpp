@@ -59,6 +59,8 @@ TEST(CommandLine, RecordAndReplay) {
   EXPECT_TRUE(replay.replay_real_time);
   EXPECT_FALSE(parse({"--replay", "run.krrec", "--replay-speed", "fast"}).replay_real_time);
   EXPECT_TRUE(parse({"--replay", "run.krrec", "--replay-speed", "real"}).replay_real_time);
+  EXPECT_TRUE(parse({"--test", "game"}).test);
+  EXPECT_FALSE(parse({"game"}).test);
 }
 
 TEST(CommandLine, MistakesAreOneLine) {
@@ -80,6 +82,8 @@ TEST(CommandLine, MistakesAreOneLine) {
        "the development link cannot be combined with --record or --replay (pushed scripts are not recorded)"},
       {{"--replay", "a", "--replay-speed", "slow"}, "'slow' is not a valid SPEED for --replay-speed"},
       {{"--record", ""}, "'' is not a valid FILE for --record"},
+      {{"--test", "--replay", "a", "game"},
+       "--test runs the game's tests on their own, without --record, --replay or the development link"},
   };
   for (const Case& c : cases) EXPECT_EQ(parse(c.args).error, c.error);
 }
