@@ -86,8 +86,14 @@ local function walk(node, visit)
 end
 
 local function class_of(node)
-  local mt = getmetatable(node)
-  return mt and mt.type
+  local mt = type(node) == "userdata" and getmetatable(node)
+  return mt and mt.type or nil
+end
+
+-- The script name of the node's class ("kr.Translate"), or nil for a
+-- value that is not an engine object.
+function T:class(node)
+  return class_of(node)
 end
 
 -- Every node under kr.root of the class (a script name such as "kr.Text")

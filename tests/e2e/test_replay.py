@@ -12,6 +12,7 @@ import threading
 import time
 import unittest
 
+import test_example_machines as machines
 from karvel_e2e import Game, HomeTestCase, pixel_world_config
 
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
@@ -139,6 +140,24 @@ class ExampleReplayTest(ReplayTestCase):
             game.wait_line(r": lit crystal \d, 2 of 5$")
             game.key("Escape")
         self.check_replay("showcase", play)
+
+
+    def test_machines(self):
+        def play(game):
+            game.wait_line(r": ready$")
+            crate = machines.window_pixel(-250, -230)  # the first crate, on the road
+            self.shot_when(game, lambda shot: machines.near(shot.pixel(*crate), machines.CRATE), "the crate")
+            game.move(*crate)
+            subprocess.run(["xdotool", "mousedown", "1"], check=True)
+            game.wait_line(r": grabbed a crate$")
+            for step in range(1, 11):
+                game.move(crate[0], crate[1] - step * 20)
+                time.sleep(0.05)
+            subprocess.run(["xdotool", "mouseup", "1"], check=True)
+            game.wait_line(r": dropped the crate$")
+            self.hold(game, "Right", 0.5)
+            game.key("Escape")
+        self.check_replay("machines", play)
 
 
 class DivergenceTest(ReplayTestCase):
