@@ -28,7 +28,7 @@ void KRReplayer::begin() {
   }
   srandom(recording_.seed);
   krSetOutsideTape(this);
-  krLuaSetEventTap([](const KREvent&) { return false; });
+  krLuaSetEventTap([this](const KREvent&) { return resizing_; });
 }
 
 std::string KRReplayer::where() const {
@@ -93,6 +93,18 @@ void KRReplayer::check_digest(const KRRecord& record) {
   part(what);
 }
 
+// A resize goes through the runtime's entry point, which also fits the
+// viewport and publishes its edges, as the window's resize did.
+void KRReplayer::deliver(const KREvent& event) {
+  if (event.code != KR_EVENT_RESIZE) {
+    krLuaDeliverEvent(event);
+    return;
+  }
+  resizing_ = true;
+  krLuaResizeWindow(static_cast<float>(event.width), static_cast<float>(event.height));
+  resizing_ = false;
+}
+
 int KRReplayer::run(KRFramePlatform& platform, bool real_time) {
   if (!real_time) glfwSwapInterval(0);
   double due = platform.now();
@@ -119,7 +131,7 @@ int KRReplayer::run(KRFramePlatform& platform, bool real_time) {
         platform.swap_and_poll();
         break;
       case KRRecord::kEvent:
-        krLuaDeliverEvent(record.event);
+        deliver(record.event);
         break;
       case KRRecord::kStep:
         ++steps_;

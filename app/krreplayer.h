@@ -35,12 +35,14 @@ class KRReplayer : public KROutsideTape {
   [[noreturn]] void part(const std::string& what);
   std::string where() const;
   void check_digest(const KRRecord& record);
+  void deliver(const KREvent& event);
 
   KRRecording recording_;
   std::string path_;
   size_t next_ = 0;  // the record to replay next
   int steps_ = 0, frames_ = 0;
   bool in_step_ = false;
+  bool resizing_ = false;  // a recorded resize is passing the tap
   KRSnapshot expected_;
 };
 

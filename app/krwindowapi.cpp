@@ -66,18 +66,20 @@ static int push_size(lua_State* L, int width, int height) {
 KR_FUNCTION(GetWindowSize) {
   int width = 0, height = 0;
   if (GLFWwindow* window = glfwGetCurrentContext()) glfwGetWindowSize(window, &width, &height);
-  return push_size(L, width, height);
+  return push_size(L, static_cast<int>(krOutsideNumber("kr.GetWindowSize", width)),
+                   static_cast<int>(krOutsideNumber("kr.GetWindowSize", height)));
 }
 
 KR_FUNCTION(GetDesktopSize) {
   GLFWmonitor* monitor = glfwGetPrimaryMonitor();
   const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
-  return push_size(L, mode ? mode->width : 0, mode ? mode->height : 0);
+  return push_size(L, static_cast<int>(krOutsideNumber("kr.GetDesktopSize", mode ? mode->width : 0)),
+                   static_cast<int>(krOutsideNumber("kr.GetDesktopSize", mode ? mode->height : 0)));
 }
 
 KR_FUNCTION(HasFocus) {
   GLFWwindow* window = glfwGetCurrentContext();
-  lua_pushboolean(L, window && glfwGetWindowAttrib(window, GLFW_FOCUSED));
+  lua_pushboolean(L, krOutsideBool("kr.HasFocus", window && glfwGetWindowAttrib(window, GLFW_FOCUSED)));
   return 1;
 }
 
@@ -85,8 +87,8 @@ KR_FUNCTION(HasFocus) {
 KR_FUNCTION(GetMousePosition) {
   double x = 0, y = 0;
   if (GLFWwindow* window = glfwGetCurrentContext()) glfwGetCursorPos(window, &x, &y);
-  lua_pushnumber(L, krGetViewPortX(static_cast<float>(x)));
-  lua_pushnumber(L, krGetViewPortY(static_cast<float>(y)));
+  lua_pushnumber(L, krOutsideNumber("kr.GetMousePosition", krGetViewPortX(static_cast<float>(x))));
+  lua_pushnumber(L, krOutsideNumber("kr.GetMousePosition", krGetViewPortY(static_cast<float>(y))));
   return 2;
 }
 
@@ -96,6 +98,6 @@ KR_FUNCTION(IsMouseDown) {
   if (button < 1 || button > 8) return luaL_error(L, "Mouse buttons are 1 to 8, got %d", static_cast<int>(button));
   GLFWwindow* window = glfwGetCurrentContext();
   int glfw_button = GLFW_MOUSE_BUTTON_1 + static_cast<int>(button) - 1;
-  lua_pushboolean(L, window && glfwGetMouseButton(window, glfw_button) == GLFW_PRESS);
+  lua_pushboolean(L, krOutsideBool("kr.IsMouseDown", window && glfwGetMouseButton(window, glfw_button) == GLFW_PRESS));
   return 1;
 }

@@ -200,6 +200,46 @@ class DivergenceTest(ReplayTestCase):
                             for l in lines), "\n".join(lines))
 
 
+WINDOW_GAME = {
+    "config.lua": pixel_world_config("e2ereplaywindow") + "kr.config.resizable = true\n",
+    "main.lua": """
+kr.state = {typed = ""}
+local stock_handle = kr.HandleEvent
+function kr.HandleEvent(event)
+  if event.event == "resize" then
+    kr.state.size = event.width .. "x" .. event.height
+    log("resize " .. kr.state.size .. ", right edge " .. kr.right)
+  end
+  stock_handle(event)
+end
+kr.AddTextInputHandler(kr.root, function(event) kr.state.typed = kr.state.typed .. event.text end)
+kr.AddKeyDownHandler(kr.root, function(event)
+  if event.key == "esc" then log("typed " .. kr.state.typed); kr.Quit() end
+end)
+log("ready")
+""",
+}
+
+
+class WindowEventsTest(ReplayTestCase):
+    def test_typed_text_and_a_resize_replay_with_the_edges_they_moved(self):
+        game_dir = self.game("window", WINDOW_GAME)
+
+        def play(game):
+            game.wait_line(r": ready$")
+            game.focus()
+            subprocess.run(["xdotool", "type", "--delay", "50", "hi"], check=True)
+            subprocess.run(["xdotool", "windowsize", "--sync", game.window, "1200", "640"], check=True)
+            game.wait_line(r": resize 1200x640, right edge 600$")
+            game.key("Escape")
+            game.wait_line(r": typed hi$")
+        path = self.record(game_dir, play)
+        status, lines = self.replay(game_dir, path)
+        self.assertMatched(status, lines)
+        self.assertIn("main.lua:7: resize 1200x640, right edge 600", lines)
+        self.assertTrue(any(l.endswith(": typed hi") for l in lines), "\n".join(lines))
+
+
 class OutsideValuesTest(ReplayTestCase):
     def test_the_saved_state_and_the_clock_come_from_the_recording_and_nothing_is_saved(self):
         game_dir = self.game("counter", counter_files())
