@@ -12,6 +12,7 @@
 
 #include "base/krutil.h"
 #include "binding/krfunctions.h"
+#include "binding/kroutsideresults.h"
 #include "persist/krreplace.h"
 
 // kr.state's own file, and the damaged copies set aside beside it
@@ -121,11 +122,13 @@ static int write_save_file(lua_State* L, const char* name, const char* data, siz
   return fail(L, message.c_str());
 }
 
+// A replay neither reads nor changes the player's save files: each call
+// answers what it answered while the session was recorded.
 KR_FUNCTION(WriteSaveFile) {
   const char* name = check_name(L, 1);
   size_t size = 0;
   const char* data = luaL_checklstring(L, 2, &size);
-  return write_save_file(L, name, data, size);
+  return krOutsideResults(L, "kr.WriteSaveFile", [&] { return write_save_file(L, name, data, size); });
 }
 
 static int read_save_file(lua_State* L, const char* name) {
@@ -146,7 +149,10 @@ static int read_save_file(lua_State* L, const char* name) {
   return fail(L, message.c_str());
 }
 
-KR_FUNCTION(ReadSaveFile) { return read_save_file(L, check_name(L, 1)); }
+KR_FUNCTION(ReadSaveFile) {
+  const char* name = check_name(L, 1);
+  return krOutsideResults(L, "kr.ReadSaveFile", [&] { return read_save_file(L, name); });
+}
 
 static int list_save_files(lua_State* L) {
   std::vector<std::string> names = krListSaveFiles();
@@ -158,7 +164,9 @@ static int list_save_files(lua_State* L) {
   return 1;
 }
 
-KR_FUNCTION(ListSaveFiles) { return list_save_files(L); }
+KR_FUNCTION(ListSaveFiles) {
+  return krOutsideResults(L, "kr.ListSaveFiles", [&] { return list_save_files(L); });
+}
 
 static int remove_save_file(lua_State* L, const char* name) {
   std::string path = krSaveFilePath(name);
@@ -172,4 +180,7 @@ static int remove_save_file(lua_State* L, const char* name) {
   return fail(L, message.c_str());
 }
 
-KR_FUNCTION(RemoveSaveFile) { return remove_save_file(L, check_name(L, 1)); }
+KR_FUNCTION(RemoveSaveFile) {
+  const char* name = check_name(L, 1);
+  return krOutsideResults(L, "kr.RemoveSaveFile", [&] { return remove_save_file(L, name); });
+}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/kroutside.h"
 #include "base/krutil.h"
 #include "binding/krfunctions.h"
 #include "formats/krimage.h"
@@ -57,6 +58,8 @@ static std::unique_ptr<KRImageBuffer> read_frame() {
 }
 
 static void write_screenshot(const std::string& path, const std::string& png) {
+  // A replay leaves the player's save directory as it is.
+  if (krOutsideReplaying()) return;
   const KRBytes pieces[] = {{png.data(), png.size()}};
   int error = 0;
   if (krReplaceFile(path.c_str(), pieces, 1, &error) != KRReplaceResult::kReplaced) {

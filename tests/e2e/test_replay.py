@@ -262,6 +262,38 @@ class OutsideValuesTest(ReplayTestCase):
         self.assertTrue(any(l.endswith(": runs 2, seed %d" % seed) for l in lines), "\n".join(lines))
         self.assertEqual(os.listdir(elsewhere), [], "the replay saved nothing")
 
+    def test_save_files_are_read_as_recorded_and_never_written(self):
+        main = """
+local before = kr.ReadSaveFile("notes.txt")
+kr.state = {before = before or "none"}
+kr.WriteSaveFile("notes.txt", "written at " .. os.time())
+kr.state.after = kr.ReadSaveFile("notes.txt")
+kr.state.listed = table.concat(kr.ListSaveFiles(), ",")
+kr.state.removed = kr.RemoveSaveFile("old.txt")
+log("before " .. kr.state.before .. ", after " .. kr.state.after .. ", listed " .. kr.state.listed)
+kr.AddKeyDownHandler(kr.root, function(event) if event.key == "Q" then kr.Quit() end end)
+"""
+        game_dir = self.game("notes", {"config.lua": pixel_world_config("e2enotes"), "main.lua": main})
+        saves = os.path.join(self.home, ".e2enotes")
+        os.makedirs(saves)
+        for name, text in (("notes.txt", "first"), ("old.txt", "old")):
+            with open(os.path.join(saves, name), "w") as f:
+                f.write(text)
+
+        def play(game):
+            game.wait_line(r": before first, after written at \d+, listed notes\.txt,old\.txt$")
+            game.key("q")
+        path = self.record(game_dir, play)
+        self.assertFalse(os.path.exists(os.path.join(saves, "old.txt")), "the recorded game removed old.txt")
+        with open(os.path.join(saves, "notes.txt"), "w") as f:
+            f.write("changed since")
+        status, lines = self.replay(game_dir, path, home=self.home)
+        self.assertMatched(status, lines)
+        self.assertTrue(any(re.search(r": before first, after written at \d+, listed notes\.txt,old\.txt$", l)
+                            for l in lines), "\n".join(lines))
+        with open(os.path.join(saves, "notes.txt")) as f:
+            self.assertEqual(f.read(), "changed since", "the replay wrote no save file")
+
     def test_http_replies_come_from_the_recording(self):
         class Handler(http.server.BaseHTTPRequestHandler):
             def log_message(self, *args):
