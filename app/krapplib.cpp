@@ -13,6 +13,7 @@
   X(GetDesktopSize)         \
   X(HasFocus)               \
   X(GetMousePosition)       \
-  X(IsMouseDown)
+  X(IsMouseDown)            \
+  X(GetStats)
 
 void krOpenApp(KRRegistry* registry) { KR_REGISTER(registry, KR_APP_CLASSES, KR_APP_FUNCTIONS); }

@@ -11,6 +11,7 @@
 #include "app/krapplib.h"
 #include "app/krgametest.h"
 #include "app/krrecorder.h"
+#include "app/krstats.h"
 #include "app/krreplayer.h"
 #include "app/krwindowapi.h"
 #include "app/krwindowinput.h"
@@ -72,6 +73,8 @@ bool KRClient::setup_window() {
 int KRClient::start(const KRCommandLine& command_line) {
   command_line_ = command_line;
   if (command_line_.fullscreen) fullscreen_ = kr_fullscreen = true;
+  kr_profiler.overlay = command_line_.stats;
+  krLuaSetAfterRender(krStatsAfterRender);
   if (!krSetResourcePrefix(command_line_.dir)) return 1;
   if (command_line_.link && krResourceFromArchive()) {
     krLog("karvel: --link needs the game's directory; %s is an archive, which karvel-push cannot change",
@@ -148,6 +151,7 @@ void KRClient::render() {
   // The link steps between frames: a Reset it runs is followed by the new
   // runtime's first frame.
   link_.step(now());
+  kr_profiler.drawing_begins();
   krLuaRender();
 }
 

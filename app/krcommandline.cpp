@@ -79,6 +79,13 @@ static const KROption<KRCommandLine> options[] = {
        line->replay_real_time = strcmp(speed, "fast") != 0;
        return strcmp(speed, "fast") == 0 || strcmp(speed, "real") == 0;
      }},
+    {"--stats", nullptr,
+     "show the profiler overlay from the start; F3 shows and\n"
+     "hides it while the game runs",
+     [](KRCommandLine* line, const char*) {
+       line->stats = true;
+       return true;
+     }},
     {"--test", nullptr,
      "run the game's tests, GAME_DIR/tests/test_*.lua, one line\n"
      "per test; the exit status is 1 when any fails",
@@ -184,6 +191,7 @@ std::string krUsage() {
          "  Ctrl+Esc  quit (the game still sees the Esc key press)\n"
          "  Ctrl+F    switch between windowed and full-screen mode; the game\n"
          "            goes on where it was\n"
+         "  F3        show or hide the profiler overlay\n"
          "\n"
          "The game's saved state goes to ~/.SHORT_NAME/krstate, where SHORT_NAME is\n"
          "what the game's config sets in kr.config.short_name.\n";

@@ -15,6 +15,8 @@ struct KRCommandLine {
   // karvel --record FILE or --replay FILE; at most one of them.
   std::string record, replay;
   bool replay_real_time = true;
+  // The profiler overlay from the start (F3 toggles it).
+  bool stats = false;
   // karvel --test: runs the game's tests instead of the game.
   bool test = false;
   // Set by an option that answers instead of running a game (--help,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/krstats.h"
 #include "base/krhost.h"
 
 KRFrameRate kr_frame_rate;
@@ -27,7 +28,8 @@ void KRFrameLoop::run_frame() {
   pace();
   double t1 = platform_.now();
   kr_frame_rate.frame_shown(t1);
-  consume(t1 - t0_);
+  int steps = consume(t1 - t0_);
+  kr_profiler.frame_ends(t1 - t0_, platform_.now() - t1, steps);
   t0_ = t1;
 }
 
@@ -38,11 +40,13 @@ void KRFrameLoop::pace() {
   if (elapsed < interval * kUnheldFramePart) platform_.wait(interval - elapsed);
 }
 
-void KRFrameLoop::consume(double elapsed) {
+int KRFrameLoop::consume(double elapsed) {
+  int steps = 0;
   accumulator_ += std::min(kMaxFrameTime, elapsed);
   if (kr_fixed_update_time > 0) {
     while (accumulator_ > kClockRounding) {
       platform_.advance(kr_fixed_update_time);
+      ++steps;
       // The step may have been changed by the script during that call; a
       // switch to variable steps must not spin here forever.
       if (kr_fixed_update_time <= 0) {
@@ -54,5 +58,7 @@ void KRFrameLoop::consume(double elapsed) {
   } else if (accumulator_ > kMinVariableStep) {
     platform_.advance(accumulator_);
     accumulator_ = 0;
+    ++steps;
   }
+  return steps;
 }

@@ -55,8 +55,9 @@ class KRFrameLoop {
   // Runs frames until kr_quit is seen between two frames.
   void run();
   void run_frame();
-  // Spends elapsed time on simulation steps, in fixed or variable size.
-  void consume(double elapsed);
+  // Spends elapsed time on simulation steps, in fixed or variable size;
+  // returns how many it took.
+  int consume(double elapsed);
 
   double accumulator() const { return accumulator_; }
   void start_clock() { t0_ = platform_.now(); }

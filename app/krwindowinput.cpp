@@ -7,6 +7,7 @@
 
 #include "base/krhost.h"
 #include "app/krkeys.h"
+#include "app/krstats.h"
 #include "runtime/krlua.h"
 
 static bool ctrl_held(GLFWwindow* window) {
@@ -21,6 +22,11 @@ static void key_handler(GLFWwindow* window, int glfw_key, int, int action, int) 
     if (glfw_key == GLFW_KEY_ESCAPE && ctrl_held(window)) kr_quit = true;
     if (glfw_key == GLFW_KEY_F && ctrl_held(window)) {
       kr_fullscreen = !kr_fullscreen;
+      return;
+    }
+    // The profiler's key: the game does not see it.
+    if (glfw_key == GLFW_KEY_F3) {
+      kr_profiler.overlay = !kr_profiler.overlay;
       return;
     }
     krLuaKeyDown(key, side);

@@ -423,6 +423,26 @@ bool krLuaPushObject(lua_State* L, KRObject* object) {
   return false;
 }
 
+std::map<std::string, int> krLuaLiveObjectsByClass(lua_State* L) {
+  std::map<std::string, int> counts;
+  push_live_objects(L);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return counts;
+  }
+  lua_pushnil(L);
+  while (lua_next(L, -2)) {
+    if (lua_getmetatable(L, -1)) {
+      lua_getfield(L, -1, "type");
+      if (lua_isstring(L, -1)) ++counts[lua_tostring(L, -1)];
+      lua_pop(L, 2);
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  return counts;
+}
+
 static bool still_in_use(lua_State* L, int object) {
   push_live_objects(L);
   if (!lua_istable(L, -1)) {

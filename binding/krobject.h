@@ -3,7 +3,9 @@
 // A class header includes this file and follows binding/krclass.h.
 #pragma once
 
+#include <map>
 #include <new>
+#include <string>
 #include <utility>
 
 #include <lua.hpp>
@@ -47,6 +49,9 @@ C* krLuaPushNew(lua_State* L, Args&&... args) {
 // Pushes the userdata that holds a live object and returns true; pushes
 // nothing and returns false when the object is not alive in L.
 bool krLuaPushObject(lua_State* L, KRObject* object);
+
+// The number of live engine objects in L by script class name.
+std::map<std::string, int> krLuaLiveObjectsByClass(lua_State* L);
 
 // The argument count, when at least n; otherwise a Lua error.
 int krLuaCheckNArgs(lua_State* L, int n);

@@ -113,6 +113,7 @@ struct State {
   Screen screen;
   int max_lights = 0;
   unsigned long calls = 0;
+  KRDrawCounts counts;
   KRGLTrace trace = nullptr;
   // The call sites whose OpenGL error has been logged since krInitGLState:
   // one that fails every frame is told once.

@@ -46,6 +46,8 @@ bool krBatchFan(const float* points, int n, const int16_t* tex_coords) {
   return true;
 }
 
+void krFlushBatch() { flush_batch(); }
+
 static void issue_color(const KRColor& color) {
   KR_GL(glColor4f(color.r, color.g, color.b, color.a));
   check(HERE);
@@ -74,6 +76,8 @@ void krdevice::draw_batch() {
   load_modelview(KRMatrix::identity());
   KR_GL(glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(batch.vertex_count)));
   check(HERE);
+  ++DL.counts.draw_calls;
+  DL.counts.quads += batch.vertex_count / 4;
   if (!batch.one_color) {
     krDisableColorArrays();
     // As every other colour-array draw leaves it, so a frame's calls do not

@@ -47,6 +47,7 @@ void krdevice::record(const char* call) {
 void krSetGLTrace(KRGLTrace trace) { DL.trace = trace; }
 bool krGLReady() { return DL.ready; }
 unsigned long krGLCallCount() { return DL.calls; }
+const KRDrawCounts& krDrawCounts() { return DL.counts; }
 
 void krdevice::report(CallSite site) {
   const char* slash = strrchr(site.file, '/');
@@ -173,7 +174,10 @@ void krTextureMode(KRTextureMode mode) {
   KR_CACHED(texture_mode, mode, glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode));
 }
 
-void krBindTexture(unsigned texture) { KR_CACHED(bound_texture, texture, glBindTexture(GL_TEXTURE_2D, texture)); }
+void krBindTexture(unsigned texture) {
+  if (DL.cache.bound_texture != texture) ++DL.counts.texture_switches;
+  KR_CACHED(bound_texture, texture, glBindTexture(GL_TEXTURE_2D, texture));
+}
 void krBindVertBuffer(unsigned buffer) { KR_CACHED(bound_vertbuffer, buffer, glBindBuffer(GL_ARRAY_BUFFER, buffer)); }
 // What OpenGL binds for the framebuffer the cache names.
 unsigned krdevice::gl_framebuffer(unsigned framebuffer) { return framebuffer == 0 ? DL.screen.framebuffer : framebuffer; }
@@ -368,12 +372,14 @@ void krDrawArrays(KRDrawMode mode, int first, int count) {
   flush_batch();
   load_current_modelview();
   KR_GL_CHECKED(glDrawArrays(mode, first, count));
+  ++DL.counts.draw_calls;
 }
 
 void krDrawElements(KRDrawMode mode, int count, const uint16_t* indices) {
   flush_batch();
   load_current_modelview();
   KR_GL_CHECKED(glDrawElements(mode, count, GL_UNSIGNED_SHORT, indices));
+  ++DL.counts.draw_calls;
 }
 
 void krReadPixels(int x, int y, int width, int height, unsigned char* rgba) {

@@ -148,6 +148,9 @@ bool krBatching();
 // and state into the batch, with n s, t texture coordinates or none; false
 // when the state cannot be batched and the caller must draw it itself.
 bool krBatchFan(const float* points, int n, const int16_t* tex_coords);
+// Draws what the batch holds now: the profiler counts a frame's drawing
+// before its overlay joins the batch.
+void krFlushBatch();
 // RGBA bytes of the framebuffer's rectangle, everything drawn so far included.
 void krReadPixels(int x, int y, int width, int height, unsigned char* rgba);
 
@@ -174,3 +177,11 @@ bool krFramebufferComplete();
 using KRGLTrace = void (*)(const char* call);
 void krSetGLTrace(KRGLTrace trace);
 unsigned long krGLCallCount();
+
+// What the layer drew since the program started: draw calls issued, batched
+// or not; quads drawn through the batch; bindings that changed the bound
+// texture. The profiler reads them per frame.
+struct KRDrawCounts {
+  unsigned long draw_calls = 0, quads = 0, texture_switches = 0;
+};
+const KRDrawCounts& krDrawCounts();

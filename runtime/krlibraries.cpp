@@ -139,6 +139,7 @@ const Place kPlaces[] = {
     {173, "ListSaveFiles"},
     {174, "RemoveSaveFile"},
     {175, "SaveScreenshot"},
+    {176, "GetStats"},
     {300, "DrawLine"},
     {301, "DrawPolyline"},
     {302, "DrawPolygonOutline"},

@@ -59,6 +59,7 @@ static struct {
   bool restart_requested = false;
   std::string report;
   KREventTap tap;
+  void (*after_render)() = nullptr;
 } RT;
 
 lua_State* krLuaState() { return RT.L; }
@@ -283,6 +284,7 @@ void krLuaRender() {
   krInitGraphics();
   // The start script may have stopped the game.
   if (running() && push_hook(L, "Render")) krLuaCallProtected(L, 0, 0);
+  if (RT.after_render) RT.after_render();
   krPresentScreen();
   krTakeScreenshots();
 }
@@ -328,6 +330,8 @@ void krLuaGameCenterBecameAvailable() {
 // --- input ---
 
 void krLuaSetEventTap(KREventTap tap) { RT.tap = std::move(tap); }
+
+void krLuaSetAfterRender(void (*after)()) { RT.after_render = after; }
 
 void krLuaDeliverEvent(const KREvent& event) {
   if (!running() || !push_hook(RT.L, "HandleEvent")) return;

@@ -60,6 +60,9 @@ using KREventTap = std::function<bool(const KREvent& event)>;
 void krLuaSetEventTap(KREventTap tap);
 // Delivers an event as input does, past the tap: a replay's events.
 void krLuaDeliverEvent(const KREvent& event);
+// Called in every frame after kr.Render, before the frame is shown: the
+// profiler counts the game's drawing and draws its overlay there.
+void krLuaSetAfterRender(void (*after)());
 
 // The current state, or null before set-up and after teardown.
 lua_State* krLuaState();
