@@ -7,9 +7,9 @@
 
 #include <deque>
 
-#include <lua.hpp>
-
 #include "gfx/kropengl.h"
+
+struct lua_State;
 
 struct KRFrameFigures {
   double frame_ms = 0;  // since the frame before was shown
