@@ -8,7 +8,7 @@ LUA ?= luajit
 
 ASAN_TESTS ?=
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= png wav ogg obj font json pickle state devlink http archive
+FUZZ_TARGETS ?= png wav ogg obj font json pickle state devlink http archive recording
 
 .PHONY: deps build run test test-puc test-luajit bench asan fuzz install deb clean
 
