@@ -1,7 +1,6 @@
 #include "app/krgametest.h"
 
 #include <glob.h>
-#include <unistd.h>
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -12,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,7 +24,6 @@
 #include "base/krutil.h"
 #include "binding/krluacall.h"
 #include "binding/krobject.h"
-#include "formats/krimage.h"
 #include "gfx/krgraphics.h"
 #include "runtime/krlua.h"
 #include "scene/krevent.h"

@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "app/krclient.h"
+#include "app/krversion.h"
 #include "base/krhost.h"
 #include "base/krutil.h"
-#include "app/krversion.h"
 #include "runtime/krlua.h"
 
 KRRecording krRecordingHeader(const std::string& game) {

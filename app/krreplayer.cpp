@@ -5,8 +5,8 @@
 #include <GLFW/glfw3.h>
 
 #include "app/krclient.h"
-#include "base/krhost.h"
 #include "app/krrecorder.h"
+#include "base/krhost.h"
 #include "base/krutil.h"
 #include "runtime/krlua.h"
 

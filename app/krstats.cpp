@@ -3,7 +3,6 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "app/krframeloop.h"
 #include "app/krstatsoverlay.h"
