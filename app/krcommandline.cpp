@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -63,6 +64,15 @@ static const KROption<KRCommandLine> options[] = {
      [](KRCommandLine* line, const char* path) {
        line->record = path;
        return *path != '\0';
+     }},
+    {"--digest-every", "STEPS",
+     "with --record: a digest after every STEPS steps instead\n"
+     "of every step, for scenes too large to digest each step",
+     [](KRCommandLine* line, const char* steps) {
+       char* end;
+       long value = strtol(steps, &end, 10);
+       line->digest_every = static_cast<int>(value);
+       return *steps != '\0' && *end == '\0' && value >= 1 && value <= 1000000;
      }},
     {"--replay", "FILE",
      "run the game on FILE, made with --record, instead of\n"
@@ -164,6 +174,9 @@ KRCommandLine krParseCommandLine(int argc, char** argv) {
     line.error = "-o goes with --pack or --bundle";
   }
   if (line.error.empty() && line.output_required && line.output.empty()) line.error = "--bundle needs -o OUT";
+  if (line.error.empty() && line.digest_every != 1 && line.record.empty()) {
+    line.error = "--digest-every goes with --record";
+  }
   if (line.error.empty() && !line.record.empty() && !line.replay.empty()) {
     line.error = "--record and --replay cannot be combined";
   }

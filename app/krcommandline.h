@@ -14,6 +14,7 @@ struct KRCommandLine {
   int link_port;
   // karvel --record FILE or --replay FILE; at most one of them.
   std::string record, replay;
+  int digest_every = 1;  // steps between a recording's digests
   bool replay_real_time = true;
   // The profiler overlay from the start (F3 toggles it).
   bool stats = false;

@@ -70,7 +70,7 @@ void KRRecorder::advance(double dt) {
   writer_.step(dt);
   inner_.advance(dt);
   ++steps_;
-  digest();
+  if (steps_ % digest_every_ == 0) digest();
 }
 
 void KRRecorder::digest() {
@@ -85,7 +85,7 @@ void KRRecorder::digest() {
 }
 
 int krRecordMain(KRClient& client, const KRCommandLine& command_line) {
-  KRRecorder recorder(client);
+  KRRecorder recorder(client, command_line.digest_every);
   std::string error;
   if (!recorder.open(command_line.record.c_str(), command_line.dir, &error)) {
     krLog("%s", error.c_str());

@@ -17,7 +17,7 @@ class KRClient;
 // switches pass through it on their way to the window's platform.
 class KRRecorder : public KRFramePlatform, public KROutsideTape {
  public:
-  explicit KRRecorder(KRFramePlatform& inner) : inner_(inner) {}
+  KRRecorder(KRFramePlatform& inner, int digest_every) : inner_(inner), digest_every_(digest_every) {}
   ~KRRecorder() override;
 
   // Creates the file and starts taking input, before the game's set-up.
@@ -43,6 +43,7 @@ class KRRecorder : public KRFramePlatform, public KROutsideTape {
 
   KRFramePlatform& inner_;
   KRRecordWriter writer_;
+  int digest_every_;
   int steps_ = 0;
   double last_frame_ = -1;
   KRSnapshot snapshot_;  // at the last digest

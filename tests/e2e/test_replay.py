@@ -51,10 +51,10 @@ def counter_files(increment="1", move="10"):
 
 
 class ReplayTestCase(HomeTestCase):
-    def record(self, game_dir, play, title="Daubery"):
+    def record(self, game_dir, play, title="Daubery", *args):
         """Records a session that play(game) drives; returns the file."""
         path = os.path.join(self.scratch, "session-%d.krrec" % len(os.listdir(self.scratch)))
-        with Game(game_dir, "--record", path, home=self.home) as game:
+        with Game(game_dir, "--record", path, *args, home=self.home) as game:
             game.wait_window(title=title)
             play(game)
             self.assertEqual(game.wait_exit(), 0, "\n".join(game.lines()))
@@ -161,7 +161,7 @@ class ExampleReplayTest(ReplayTestCase):
 
 
 class DivergenceTest(ReplayTestCase):
-    def record_counter(self):
+    def record_counter(self, *args):
         game_dir = self.game("counter", counter_files())
         def play(game):
             game.wait_line(r": runs 1, seed \d+$")
@@ -169,7 +169,7 @@ class DivergenceTest(ReplayTestCase):
             game.wait_line(r": key right after step \d+$")
             game.wait_line(r": step 60$")
             game.key("q")
-        return game_dir, self.record(game_dir, play)
+        return game_dir, self.record(game_dir, play, *args)
 
     def test_a_changed_rule_parts_at_the_step_where_it_changes(self):
         game_dir, path = self.record_counter()
@@ -178,6 +178,15 @@ class DivergenceTest(ReplayTestCase):
         status, lines = self.replay(changed, path)
         self.assertEqual(status, 1)
         self.assertIn("karvel: the replay differs from %s at step 31: kr.state.count is 32, the recording has 31"
+                      % path, lines)
+
+    def test_sparser_digests_name_the_first_digest_after_the_change(self):
+        game_dir, path = self.record_counter("Daubery", "--digest-every", "10")
+        self.assertEqual([r.split()[1] for r in self.records(path) if r.startswith("digest ")][:3], ["10", "20", "30"])
+        changed = self.game("changed", counter_files(increment="(kr.state.count >= 30 and 2 or 1)"))
+        status, lines = self.replay(changed, path)
+        self.assertEqual(status, 1)
+        self.assertIn("karvel: the replay differs from %s at step 40: kr.state.count is 50, the recording has 40"
                       % path, lines)
 
     def test_a_changed_input_handler_parts_at_the_step_after_the_key(self):

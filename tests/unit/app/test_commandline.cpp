@@ -60,6 +60,8 @@ TEST(CommandLine, RecordAndReplay) {
   EXPECT_FALSE(parse({"--replay", "run.krrec", "--replay-speed", "fast"}).replay_real_time);
   EXPECT_TRUE(parse({"--replay", "run.krrec", "--replay-speed", "real"}).replay_real_time);
   EXPECT_TRUE(parse({"--test", "game"}).test);
+  EXPECT_EQ(parse({"--record", "a", "--digest-every", "30"}).digest_every, 30);
+  EXPECT_EQ(parse({"--record", "a"}).digest_every, 1);
   EXPECT_FALSE(parse({"game"}).test);
 }
 
@@ -82,6 +84,8 @@ TEST(CommandLine, MistakesAreOneLine) {
        "the development link cannot be combined with --record or --replay (pushed scripts are not recorded)"},
       {{"--replay", "a", "--replay-speed", "slow"}, "'slow' is not a valid SPEED for --replay-speed"},
       {{"--record", ""}, "'' is not a valid FILE for --record"},
+      {{"--record", "a", "--digest-every", "0"}, "'0' is not a valid STEPS for --digest-every"},
+      {{"--digest-every", "10", "game"}, "--digest-every goes with --record"},
       {{"--test", "--replay", "a", "game"},
        "--test runs the game's tests on their own, without --record, --replay or the development link"},
   };
