@@ -6,6 +6,7 @@
 
 #include "app/krclient.h"
 #include "app/krrecorder.h"
+#include "app/krstats.h"
 #include "base/krhost.h"
 #include "base/krutil.h"
 #include "runtime/krlua.h"
@@ -105,6 +106,17 @@ void KRReplayer::deliver(const KREvent& event) {
   resizing_ = false;
 }
 
+// The profiler hears of the frame before, now that its steps have run, as
+// the frame loop tells it.
+void KRReplayer::frame_begins(KRFramePlatform& platform) {
+  double now = platform.now();
+  if (frame_.began >= 0) {
+    kr_frame_rate.frame_shown(now);
+    kr_profiler.frame_ends(now - frame_.began, frame_.step_seconds, frame_.steps);
+  }
+  frame_ = {now, 0, 0};
+}
+
 int KRReplayer::run(KRFramePlatform& platform, bool real_time) {
   if (!real_time) glfwSwapInterval(0);
   double due = platform.now();
@@ -127,6 +139,7 @@ int KRReplayer::run(KRFramePlatform& platform, bool real_time) {
           double ahead = due - platform.now();
           if (ahead > 0) platform.wait(ahead);
         }
+        frame_begins(platform);
         platform.render();
         platform.swap_and_poll();
         break;
@@ -136,7 +149,12 @@ int KRReplayer::run(KRFramePlatform& platform, bool real_time) {
       case KRRecord::kStep:
         ++steps_;
         in_step_ = true;
-        platform.advance(record.number);
+        {
+          double start = platform.now();
+          platform.advance(record.number);
+          frame_.step_seconds += platform.now() - start;
+          ++frame_.steps;
+        }
         in_step_ = false;
         break;
       case KRRecord::kValue:

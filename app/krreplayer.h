@@ -36,6 +36,7 @@ class KRReplayer : public KROutsideTape {
   std::string where() const;
   void check_digest(const KRRecord& record);
   void deliver(const KREvent& event);
+  void frame_begins(KRFramePlatform& platform);
 
   KRRecording recording_;
   std::string path_;
@@ -43,6 +44,12 @@ class KRReplayer : public KROutsideTape {
   int steps_ = 0, frames_ = 0;
   bool in_step_ = false;
   bool resizing_ = false;  // a recorded resize is passing the tap
+  // The frame being replayed, for the profiler.
+  struct {
+    double began = -1;  // when the frame before began
+    double step_seconds = 0;
+    int steps = 0;
+  } frame_;
   KRSnapshot expected_;
 };
 

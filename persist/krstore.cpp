@@ -27,6 +27,7 @@ KRUnpickler* krRetrievePickledData(const char* key) {
 bool krHasPickledData(const char* key) {
   return krOutsideBool((std::string("saved? ") + key).c_str(), krPickledDataFileExists(key));
 }
+
 void krSetAsideDamagedData(const char* key, const char* why) {
   if (!krOutsideReplaying()) krSetAsideDamagedDataFile(key, why);
 }

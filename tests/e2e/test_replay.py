@@ -31,6 +31,7 @@ function kr.Advance(dt)
   stock_advance(dt)
   kr.state.count = kr.state.count + %(increment)s
   if kr.state.count == 60 then log("step 60") end
+  if kr.state.count == 61 then log(string.format("stats frame_ms %%.3f", kr.GetStats().frame_ms)) end
 end
 kr.AddKeyDownHandler(kr.root, function(event)
   log("key " .. event.key .. " after step " .. kr.state.count)
@@ -173,7 +174,11 @@ class DivergenceTest(ReplayTestCase):
 
     def test_a_changed_rule_parts_at_the_step_where_it_changes(self):
         game_dir, path = self.record_counter()
-        self.assertMatched(*self.replay(game_dir, path))
+        status, lines = self.replay(game_dir, path)
+        self.assertMatched(status, lines)
+        frame_ms = [float(l.split()[-1]) for l in lines if ": stats frame_ms " in l]
+        self.assertEqual(len(frame_ms), 1, "\n".join(lines))
+        self.assertGreater(frame_ms[0], 0, "the profiler hears of the replay's frames")
         changed = self.game("changed", counter_files(increment="(kr.state.count >= 30 and 2 or 1)"))
         status, lines = self.replay(changed, path)
         self.assertEqual(status, 1)
