@@ -130,4 +130,12 @@ BENCHMARK(BM_FrameWithImageNodes)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// 10,000 sprites each turned (drawn as two triangles each) or scaled (still
+// upright rectangles): the rasterizer sets tilted quads up the slow way.
+void BM_FrameWithRotatedImageNodes(benchmark::State& state) { report(state, "frames 10000 rotated"); }
+BENCHMARK(BM_FrameWithRotatedImageNodes)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_FrameWithScaledImageNodes(benchmark::State& state) { report(state, "frames 10000 scaled"); }
+BENCHMARK(BM_FrameWithScaledImageNodes)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace

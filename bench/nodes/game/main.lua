@@ -1,12 +1,14 @@
 -- Loads the generated images, then draws growing crowds of one sprite, each
--- under its own translate node in one layer. Every phase is bracketed by
+-- under its own translate node in one layer, and 10,000 of them each turned
+-- or scaled as well. Every phase is bracketed by
 -- "bench <phase> begin <cpu>" and "bench <phase> end <cpu> <frames>" lines on
 -- standard error; the driver times them as they arrive. <cpu> is the main
 -- thread's processor time so far, in clock ticks: what the engine and the
 -- driver's command processing cost, without the waits for the rasterizer.
 
 local NUM_LOAD_IMAGES = 200
-local CROWDS = {{nodes = 1000, frames = 300}, {nodes = 10000, frames = 100}, {nodes = 50000, frames = 30}}
+local CROWDS = {{nodes = 1000, frames = 300}, {nodes = 10000, frames = 100}, {nodes = 50000, frames = 30},
+                {nodes = 10000, frames = 100, kind = "rotated"}, {nodes = 10000, frames = 100, kind = "scaled"}}
 local WARM_UP_FRAMES = 10
 
 local cpu_ticks = import("cputicks")
@@ -23,13 +25,19 @@ loaded = nil
 
 local sprite = kr.LoadImages({"sprite"}).sprite
 
-local function crowd(n)
+local function crowd(n, kind)
   local layer = kr.Layer()
   math.randomseed(7)
   for _ = 1, n do
     local x = kr.config.world_left + math.random() * kr.config.world_width
     local y = kr.config.world_bottom + math.random() * kr.config.world_height
-    kr.InsertLayerFront(layer, kr.Translate(sprite, x, y))
+    local node = sprite
+    if kind == "rotated" then
+      node = kr.Rotate(sprite, math.random() * 360)
+    elseif kind == "scaled" then
+      node = kr.Scale(sprite, 1 + math.random() * 0.5, 1 + math.random() * 0.5)
+    end
+    kr.InsertLayerFront(layer, kr.Translate(node, x, y))
   end
   return layer
 end
@@ -43,13 +51,14 @@ function kr.Render()
     kr.Quit()
     return
   end
+  local name = "frames " .. c.nodes .. (c.kind and " " .. c.kind or "")
   if frame == 0 then
-    scene = crowd(c.nodes)
+    scene = crowd(c.nodes, c.kind)
     collectgarbage()
   elseif frame == WARM_UP_FRAMES then
-    log("bench frames " .. c.nodes .. " begin " .. cpu_ticks())
+    log("bench " .. name .. " begin " .. cpu_ticks())
   elseif frame == WARM_UP_FRAMES + c.frames then
-    log("bench frames " .. c.nodes .. " end " .. cpu_ticks() .. " " .. c.frames)
+    log("bench " .. name .. " end " .. cpu_ticks() .. " " .. c.frames)
     phase, frame = phase + 1, -1
   end
   frame = frame + 1
