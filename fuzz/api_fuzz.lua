@@ -161,9 +161,12 @@ end
 for _, class in ipairs(FUZZ.classes) do class.table = resolve(class.name) end
 log("apifuzz seed " .. FUZZ.seed .. ", " .. FUZZ.calls .. " calls")
 
+local done = false
 function kr.Advance()
+  if done then return end
   for _ = 1, FUZZ.per_frame do
     if calls >= FUZZ.calls then
+      done = true
       log("apifuzz done " .. calls .. " calls")
       kr.Quit()
       return

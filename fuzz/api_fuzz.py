@@ -3,8 +3,9 @@
 binary until the time is up, and exits non-zero on any finding: a crash or
 sanitizer report, an exit from inside pcall, no call for --hang seconds, or
 a resident size past --rss-mb. Each finding keeps its game, which replays
-the same calls, and its log under --findings. Needs an X display (run it
-under tools/with-xvfb.sh). Nothing it runs reaches the network: the game
+the same calls (the real input it got is random), and its log under
+--findings. Needs an X display of its own (tools/with-xvfb.sh): it moves
+the pointer and presses keys there. Nothing it runs reaches the network: the game
 leaves out what opens addresses, and runs with a private HOME and working
 directory.
   fuzz/api_fuzz.py --karvel build-fuzz/karvel --seconds 60
@@ -24,13 +25,27 @@ from api_fuzz_game import write_game
 
 SANITIZER = re.compile(r"ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|ABORTING")
 CALL = re.compile(rb"apifuzz call (\d+): ([^\n]*)")
+# Real input for the handlers the game adds: pointer moves, buttons, the
+# wheel and keys, never Ctrl (Ctrl+Escape ends the game).
+KEYS = ["a", "z", "space", "Return", "Escape", "Left", "Up", "BackSpace", "Tab", "F1", "Shift_L"]
+
+
+def send_input(rng):
+    action = [["mousemove", str(rng.randrange(1000)), str(rng.randrange(700))]]
+    choice = rng.randrange(4)
+    if choice == 0:
+        action.append([rng.choice(["mousedown", "mouseup", "click"]), str(rng.choice([1, 2, 3, 4, 5]))])
+    elif choice == 1:
+        action.append([rng.choice(["keydown", "keyup", "key"]), rng.choice(KEYS)])
+    subprocess.run(["xdotool"] + [word for step in action for word in step], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
 
 
 class Run:
     """One game's process, watched for progress and size."""
 
-    def __init__(self, karvel, directory, hang, rss_mb):
-        self.directory, self.hang, self.rss_mb = directory, hang, rss_mb
+    def __init__(self, karvel, directory, hang, rss_mb, rng):
+        self.directory, self.hang, self.rss_mb, self.rng = directory, hang, rss_mb, rng
         self.log_path = os.path.join(directory, "stderr.log")
         home, cwd = os.path.join(directory, "home"), os.path.join(directory, "cwd")
         os.makedirs(home)
@@ -41,7 +56,7 @@ class Run:
         self.log = open(self.log_path, "wb")
         self.process = subprocess.Popen([karvel, os.path.join(directory, "game")], cwd=cwd, env=env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.log)
-        self.calls, self.last_call, self.peak_mb, self.offset = 0, None, 0, 0
+        self.calls, self.last_call, self.peak_mb, self.offset, self.done = 0, None, 0, 0, False
 
     def _read_progress(self):
         with open(self.log_path, "rb") as f:
@@ -49,6 +64,7 @@ class Run:
             data = f.read()
         end = data.rfind(b"\n") + 1
         self.offset += end
+        self.done = self.done or b"apifuzz done" in data[:end]
         found = CALL.findall(data[:end])
         if found:
             self.calls = int(found[-1][0])
@@ -69,21 +85,24 @@ class Run:
         """Waits for the end; returns (finding or None, note)."""
         moved = time.time()
         while self.process.poll() is None:
-            time.sleep(0.2)
+            time.sleep(0.1)
+            if self.rng:
+                send_input(self.rng)
             if self._read_progress():
                 moved = time.time()
             self.peak_mb = max(self.peak_mb, self._rss_mb())
             if self.peak_mb > self.rss_mb:
                 return self._stop("resident size %d MB" % self.peak_mb)
             if time.time() - moved > self.hang:
-                return self._stop("no call for %ds" % self.hang)
+                return self._stop("no end %ds after kr.Quit" % self.hang if self.done else
+                                  "no call for %ds" % self.hang)
         self._read_progress()
         self.log.close()
         code = self.process.returncode
         text = open(self.log_path, "rb").read().decode("utf-8", "replace")
         if SANITIZER.search(text) or code < 0:
             return "crash (exit %d)" % code, None
-        if "apifuzz done" in text and code == 0:
+        if self.done and code == 0:
             return None, None
         if "stack traceback" in text:
             # An error in a function the engine called back, outside the
@@ -107,6 +126,7 @@ def main():
     parser.add_argument("--calls", type=int, default=5000, help="calls per game")
     parser.add_argument("--hang", type=float, default=30, help="seconds without a call that count as a hang")
     parser.add_argument("--rss-mb", type=int, default=2048)
+    parser.add_argument("--no-input", action="store_true", help="send no X input to the games")
     parser.add_argument("--findings", default="build-fuzz/findings/api")
     args = parser.parse_args()
     karvel = os.path.abspath(args.karvel)
@@ -125,7 +145,7 @@ def main():
             break
         scratch = tempfile.mkdtemp(prefix="karvel-apifuzz.")
         write_game(os.path.join(scratch, "game"), api, seed, args.calls)
-        run = Run(karvel, scratch, args.hang, args.rss_mb)
+        run = Run(karvel, scratch, args.hang, args.rss_mb, None if args.no_input else random.Random(seed))
         finding, note = run.watch()
         games += 1
         calls += run.calls
