@@ -1,6 +1,6 @@
 -- The script-API fuzz game. api_fuzz.py writes FUZZ above this text: the
 -- seed, the number of calls, and the functions, classes, methods and fields
--- of karvel --api that a game may call. Each frame makes a batch of seeded
+-- of karvel --api that a game may call, and the names options go by. Each frame makes a batch of seeded
 -- calls inside pcall with hostile arguments and logs each one before it is
 -- made, so that the driver can name the call a crash or a hang happened in.
 
@@ -46,7 +46,8 @@ local value
 local function table_of()
   local t = {}
   for i = 1, random(6) - 1 do t[i] = value(true) end
-  if random(3) == 1 then t.x, t.y, t.name = value(true), value(true), value(true) end
+  -- Options tables, keyed by the names of fields and constructor arguments.
+  for _ = 1, random(4) - 1 do t[pick(FUZZ.keys)] = value(true) end
   return t
 end
 
@@ -90,7 +91,8 @@ end
 local function keep(v, class)
   local t = type(v)
   if t ~= "userdata" and t ~= "table" or v == kr then return end
-  local entry = {value = v, class = class}
+  local mt = getmetatable(v)
+  local entry = {value = v, class = class or type(mt) == "table" and rawget(mt, "type") or nil}
   if #objects < 300 then objects[#objects + 1] = entry else objects[random(#objects)] = entry end
   if t == "table" and not class then
     for _, inner in pairs(v) do
@@ -123,8 +125,24 @@ local function object_of(class)
   return #objects > 0 and pick(objects) or nil
 end
 
+-- The functions an object's metatable holds, sorted so that a seed picks
+-- the same one each run: methods --api does not list, and the metamethods.
+local metatable_functions = setmetatable({}, {__mode = "k"})
+local function functions_of(mt)
+  local names = metatable_functions[mt]
+  if not names then
+    names = {}
+    for k, v in pairs(mt) do
+      if type(k) == "string" and type(v) == "function" then names[#names + 1] = k end
+    end
+    table.sort(names)
+    metatable_functions[mt] = names
+  end
+  return names
+end
+
 function step()
-  local kind = random(10)
+  local kind = random(11)
   if kind <= 3 then
     local name = pick(FUZZ.functions)
     local n, args = arguments()
@@ -140,6 +158,14 @@ function step()
     local method = pick(class.methods)
     local n, args = arguments()
     run(describe(object.value) .. ":" .. method, function(...) return object.value[method](object.value, ...) end,
+        n, args)
+  elseif kind == 11 then
+    local object = #objects > 0 and pick(objects)
+    local mt = object and getmetatable(object.value)
+    if type(mt) ~= "table" or #functions_of(mt) == 0 then return end
+    local name = pick(functions_of(mt))
+    local n, args = arguments()
+    run("getmetatable(" .. describe(object.value) .. ")." .. name, function(...) return mt[name](object.value, ...) end,
         n, args)
   else
     local class = pick(FUZZ.classes)

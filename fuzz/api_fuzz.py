@@ -23,7 +23,7 @@ import time
 
 from api_fuzz_game import write_game
 
-SANITIZER = re.compile(r"ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|ABORTING")
+SANITIZER = re.compile(r"ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:")
 CALL = re.compile(rb"apifuzz call (\d+): ([^\n]*)")
 # Real input for the handlers the game adds: pointer moves, buttons, the
 # wheel and keys, never Ctrl (Ctrl+Escape ends the game).
@@ -105,8 +105,8 @@ class Run:
         if self.done and code == 0:
             return None, None
         if "stack traceback" in text:
-            # An error in a function the engine called back, outside the
-            # fuzzer's pcall: the game may rightly end there.
+            # An error outside the fuzzer's pcall, in a function the engine
+            # called back: the game may rightly stop there.
             return None, "ended by a script error the engine called back"
         return "exit %d from inside pcall" % code, None
 

@@ -20,7 +20,8 @@ ASSETS = {"ball.png": "data/ball.png", "font.png": "data/font.png", "click.wav":
 
 
 def surface(api):
-    """The functions and classes (with inherited methods and fields) to call."""
+    """The functions and classes (with inherited methods and fields) to call,
+    and the names of fields and constructor arguments, for options tables."""
     functions = sorted(f["name"] for f in api["functions"] if f["name"] not in LEFT_OUT_FUNCTIONS)
     by_name = {c["name"]: c for c in api["classes"]}
 
@@ -29,8 +30,10 @@ def surface(api):
             yield c
             c = by_name.get(c.get("parent"))
 
-    classes = []
+    classes, keys = [], set()
     for c in sorted(by_name.values(), key=lambda c: c["name"]):
+        keys.update(c.get("constructor", []))
+        keys.update(f["name"] for f in c["fields"])
         if c["name"] in LEFT_OUT_CLASSES:
             continue
         methods, fields = set(), set()
@@ -39,7 +42,7 @@ def surface(api):
             methods.update(m["name"] for m in ancestor.get("library_methods", []))
             fields.update(f["name"] for f in ancestor["fields"])
         classes.append({"name": c["name"], "methods": sorted(methods), "fields": sorted(fields)})
-    return functions, classes
+    return functions, classes, sorted(keys)
 
 
 def lua(value):
@@ -53,9 +56,9 @@ def lua(value):
 
 
 def write_game(directory, api, seed, calls, per_frame=40):
-    functions, classes = surface(api)
+    functions, classes, keys = surface(api)
     header = "local FUZZ = %s\n" % lua({"seed": seed, "calls": calls, "per_frame": per_frame,
-                                        "functions": functions, "classes": classes})
+                                        "functions": functions, "classes": classes, "keys": keys})
     os.makedirs(directory, exist_ok=True)
     with open(os.path.join(HERE, "api_fuzz.lua")) as f:
         body = f.read()
