@@ -141,9 +141,20 @@ local function functions_of(mt)
   return names
 end
 
+-- Forgets some objects and collects them, so that finalizers run on objects
+-- the engine may still hold.
+local function collect()
+  for _ = 1, random(8) do
+    if #objects > 0 then table.remove(objects, random(#objects)) end
+  end
+  collectgarbage("collect")
+end
+
 function step()
-  local kind = random(11)
-  if kind <= 3 then
+  local kind = random(12)
+  if kind == 12 then
+    run("collectgarbage", collect, 0, {})
+  elseif kind <= 3 then
     local name = pick(FUZZ.functions)
     local n, args = arguments()
     run("kr." .. name, kr[name], n, args)

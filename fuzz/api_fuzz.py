@@ -4,7 +4,7 @@ binary until the time is up, and exits non-zero on any finding: a crash or
 sanitizer report, an exit from inside pcall, no call for --hang seconds, or
 a resident size past --rss-mb. Each finding keeps its game, which replays
 the same calls (the real input it got is random), and its log under
---findings. Needs an X display of its own (tools/with-xvfb.sh): it moves
+--findings, as does each game that a script error outside pcall stopped. Needs an X display of its own (tools/with-xvfb.sh): it moves
 the pointer and presses keys there. Nothing it runs reaches the network: the game
 leaves out what opens addresses, and runs with a private HOME and working
 directory.
@@ -107,7 +107,8 @@ class Run:
         if "stack traceback" in text:
             # An error outside the fuzzer's pcall, in a function the engine
             # called back: the game may rightly stop there.
-            return None, "ended by a script error the engine called back"
+            lines = text[:text.index("stack traceback")].rstrip().splitlines()
+            return None, "ended by a script error the engine called back (%s)" % (lines[-1] if lines else "")
         return "exit %d from inside pcall" % code, None
 
     def _stop(self, why):
@@ -152,13 +153,13 @@ def main():
         line = "seed %d: %d calls, peak %d MB" % (seed, run.calls, run.peak_mb)
         if finding or note:
             line += ", %s; last call: %s" % (finding or note, run.last_call)
-        print(line, flush=True)
-        if finding:
             kept = os.path.join(args.findings, "seed-%d" % seed)
             shutil.rmtree(kept, ignore_errors=True)
             os.makedirs(kept)
             shutil.copytree(os.path.join(scratch, "game"), os.path.join(kept, "game"))
             shutil.copy(run.log_path, kept)
+        print(line, flush=True)
+        if finding:
             findings.append("seed %d: %s at call %d: %s (replay: %s %s)"
                             % (seed, finding, run.calls, run.last_call, karvel, os.path.join(kept, "game")))
         elif note:
