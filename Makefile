@@ -56,14 +56,17 @@ install:
 deb: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
-# Each target for FUZZ_SECONDS, clang with ASan and UBSan; findings go to
-# build-fuzz/findings/<target>/.
+# Each target for FUZZ_SECONDS, clang with ASan and UBSan, then seeded
+# script-API fuzz games on the sanitizer build of karvel for FUZZ_SECONDS;
+# findings go to build-fuzz/findings/<target>/ and build-fuzz/findings/api/.
 fuzz:
 	bash tools/install-deps.sh --fuzz
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVEL_FUZZ=ON -DKARVEL_LUA=puc \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-	cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
-	tools/run-fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	cmake --build build-fuzz -j $(JOBS) --target karvel $(addprefix fuzz_,$(FUZZ_TARGETS))
+	status=0; tools/run-fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS) || status=1; \
+	tools/with-xvfb.sh python3 fuzz/api_fuzz.py --karvel build-fuzz/karvel --seconds $(FUZZ_SECONDS) \
+		--findings build-fuzz/findings/api || status=1; exit $$status
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-fuzz build-puc build-luajit

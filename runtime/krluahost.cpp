@@ -43,8 +43,10 @@ KR_FUNCTION(SetViewPort) {
 
 // Past this a window could not be made; the window's side is an int.
 static const double kMaxDesignSide = 16384;
-// A longer fixed step would come around so rarely that the game looks stopped.
+// A longer fixed step would come around so rarely that the game looks stopped;
+// a shorter one makes a frame's catch-up run the script without end.
 static const double kMaxFixedStep = 1;
+static const double kMinFixedStep = 1e-4;
 
 KR_FUNCTION(SetDesignScreenSize) {
   krLuaCheckNArgs(L, 2);
@@ -61,7 +63,7 @@ KR_FUNCTION(SetRefreshParams) {
   krLuaCheckNArgs(L, 2);
   double step = luaL_checknumber(L, 2);
   // Zero or less asks for variable steps, however far below zero.
-  if (!(step <= 0)) step = krLuaCheckNumberIn(L, 2, 0, kMaxFixedStep, "kr.SetRefreshParams: step");
+  if (!(step <= 0)) step = krLuaCheckNumberIn(L, 2, kMinFixedStep, kMaxFixedStep, "kr.SetRefreshParams: step");
   kr_vsync = lua_toboolean(L, 1);
   kr_fixed_update_time = step;
   if (glfwGetCurrentContext()) glfwSwapInterval(kr_vsync ? 1 : 0);
