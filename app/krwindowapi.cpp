@@ -24,8 +24,9 @@ KR_FUNCTION(IsKeyDown) {
   krLuaCheckNArgs(L, 1);
   const char* name = krLuaCheckText(L, 1, "Expecting a string argument");
   std::vector<int> keys;
+  // Thrown, not raised: the barrier destroys keys before the Lua error jumps.
   if (!krGLFWKeysForName(name, &keys)) {
-    return luaL_error(L, "Unknown key name: %s (key names are like %s)", name, kr_key_name_examples);
+    throw KRScriptError(std::string("Unknown key name: ") + name + " (key names are like " + kr_key_name_examples + ")");
   }
   GLFWwindow* window = glfwGetCurrentContext();
   bool down = false;

@@ -9,6 +9,7 @@
 // to the next glyph and one blank row on top the gap to the line above, so
 // that advances, line heights and centring all fall on whole pixels.
 #include <cstring>
+#include <new>
 
 #include "binding/krfunctions.h"
 #include "formats/krutf8.h"
@@ -166,14 +167,14 @@ const GlyphBlock glyph_blocks[] = {
       "....."}},
 };
 
-KRGlyphList draw_glyphs(lua_State* L) {
+KRGlyphList draw_glyphs() {
   KRGlyphList glyphs;
   for (const GlyphBlock& block : glyph_blocks) {
     const char* next = block.chars;
     const char* end = next + strlen(next);
     for (int i = 0; next < end; ++i) {
       KRImageBuffer* glyph = krCreateEmptyImageBuffer(kFontName, kCellWidth, kCellHeight);
-      if (!glyph) luaL_error(L, "not enough memory for the default font");
+      if (!glyph) throw std::bad_alloc();
       glyph->is_glyph = true;
       glyph->glyph_char = krNextCodePoint(&next, end);
       // Buffer rows run from the bottom; the cell's top row stays blank.
@@ -198,7 +199,7 @@ KR_FUNCTION(DefaultFont) {
   if (lua_istable(L, -1)) return 1;
   lua_pop(L, 1);
   if (!krGLReady()) return luaL_error(L, "kr.DefaultFont needs the window: call it from the start script or later");
-  krLuaPushGlyphImages(L, draw_glyphs(L), KR_FILTER_NEAREST);
+  krLuaPushGlyphImages(L, draw_glyphs(), KR_FILTER_NEAREST);
   lua_getfield(L, -1, kFontName);
   // The cell's blank column is the gap after a glyph; a character the font
   // lacks advances by one cell.

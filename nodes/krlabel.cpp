@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/krutil.h"
+#include "binding/krguard.h"
 #include "formats/krutf8.h"
 #include "gfx/kropengl.h"
 #include "nodes/krfont.h"
@@ -109,9 +110,7 @@ class TableFont : public KRLayoutFont {
   float gap(uint32_t code, const uint32_t* next) override {
     if (!kerned) return hmove;
     lua_getfield(L, table, "kern");
-    std::string pair = krUtf8(code);
-    if (next) krAppendUtf8(&pair, *next);
-    lua_pushlstring(L, pair.data(), pair.size());
+    push_pair(code, next);
     lua_gettable(L, -2);
     float result = lua_toboolean(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) * em : hmove;
     lua_pop(L, 2);
@@ -119,6 +118,13 @@ class TableFont : public KRLayoutFont {
   }
 
  private:
+  // Apart from gap: the string is gone before a metamethod can raise an error.
+  void push_pair(uint32_t code, const uint32_t* next) {
+    std::string pair = krUtf8(code);
+    if (next) krAppendUtf8(&pair, *next);
+    lua_pushlstring(L, pair.data(), pair.size());
+  }
+
   // font[c], else its upper case, else its lower case (ASCII letters have one).
   KRImage* find(uint32_t code) {
     uint32_t other = code >= 'a' && code <= 'z' ? code - 32 : code >= 'A' && code <= 'Z' ? code + 32 : code;
@@ -175,7 +181,8 @@ void KRLabel::keep_atlases(const std::vector<KRAtlas*>& used) {
 
 void KRLabel::lay_out(lua_State* L, int self, int font, const char* new_text, size_t length) {
   krLuaAddNamedRef(L, self, font, kFontRef);
-  KRTextLayout layout;
+  // On the Lua stack: a font table's metamethods may raise a Lua error.
+  KRTextLayout& layout = *krLuaPushGuarded<KRTextLayout>(L);
   if (KRFont* vector_font = kr_is_KRFont(L, font) ? kr_expect_KRFont(L, font) : nullptr) {
     krLayOutText(new_text, length, vector_font, align, &layout);
   } else {
@@ -186,6 +193,7 @@ void KRLabel::lay_out(lua_State* L, int self, int font, const char* new_text, si
   glyphs = std::move(layout.glyphs);
   box = layout.box;
   keep_atlases(layout.atlases);
+  lua_pop(L, 1);
 }
 
 void KRLabel::draw() {
@@ -232,8 +240,11 @@ static int label_set_font(lua_State* L) {
   krLuaCheckNArgs(L, 2);
   KRLabel* label = kr_expect_KRLabel(L, 1);
   check_font(L, 2, "SetFont");
-  std::string text = label->text;
-  label->lay_out(L, 1, 2, text.data(), text.size());
+  // A Lua copy, which an error in lay_out cannot leak.
+  lua_pushlstring(L, label->text.data(), label->text.size());
+  size_t length = 0;
+  const char* text = lua_tolstring(L, -1, &length);
+  label->lay_out(L, 1, 2, text, length);
   return 0;
 }
 

@@ -114,13 +114,13 @@ void log_missing_image(const char* name, const char* path) {
         slash ? slash + 1 : path, directory.c_str(), name);
 }
 
-// The file read is left in *file.
+// The file read is left in *file unless file is null.
 KRImageBuffer* read_named_image(const char* name, std::string* file) {
   char* path = krImagePath(name);
   bool found = krResourceExists(path);
   KRImageBuffer* buffer = krReadImage(path, name);
   if (!found) log_missing_image(name, path);
-  *file = path;
+  if (file) *file = path;
   delete[] path;
   return buffer;
 }
@@ -130,17 +130,23 @@ void pack_glyphs(lua_State* L, ImageLoad* load) {
   load->unplaced.clear();
 }
 
+// Apart from load_font: the file name must be gone before a Lua error can jump.
+KRGlyphList read_font_glyphs(const char* name, const char* glyphs) {
+  std::string file;
+  KRImageBuffer* font = read_named_image(name, &file);
+  if (!font) return {};
+  KRGlyphList list = krImageBufferToGlyphs(font, glyphs, file.c_str());
+  delete font;
+  return list;
+}
+
 void load_font(lua_State* L, ImageLoad* load, int entry) {
   krLuaCheckOptions(L, entry, "kr.LoadImages", {"font", "glyphs"});
   lua_getfield(L, entry, "font");
   if (!lua_isstring(L, -1)) luaL_error(L, "Expecting a font field in table entry.");
   lua_getfield(L, entry, "glyphs");
   if (!lua_isstring(L, -1)) luaL_error(L, "Expecting a glyphs field in table entry.");
-  std::string file;
-  if (KRImageBuffer* font = read_named_image(lua_tostring(L, -2), &file)) {
-    load->unplaced = krImageBufferToGlyphs(font, lua_tostring(L, -1), file.c_str());
-    delete font;
-  }
+  load->unplaced = read_font_glyphs(lua_tostring(L, -2), lua_tostring(L, -1));
   lua_pop(L, 2);
   pack_glyphs(L, load);
 }
@@ -177,8 +183,7 @@ KR_FUNCTION(LoadImages) {
     int type = lua_type(L, entry);
     if (type == LUA_TNIL) break;
     if (type == LUA_TSTRING || type == LUA_TNUMBER) {
-      std::string file;
-      if (KRImageBuffer* buffer = read_named_image(lua_tostring(L, entry), &file)) pack_image(L, load, buffer);
+      if (KRImageBuffer* buffer = read_named_image(lua_tostring(L, entry), nullptr)) pack_image(L, load, buffer);
     } else if (type == LUA_TTABLE) {
       load_font(L, load, entry);
     } else {

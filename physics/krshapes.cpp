@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "binding/krguard.h"
 #include "binding/kroptiontables.h"
 #include "physics/krfixture.h"
 #include "physics/krmass.h"
@@ -184,7 +185,10 @@ int krBodyChain(lua_State* L) {
   if (n < 4) return luaL_error(L, "Chain requires at least 2 vertices");
   if (n % 2 != 0) return luaL_error(L, "Vertex list should have even length");
   n /= 2;
-  std::vector<b2Vec2> vertices(2 * n - 1);
+  b2FixtureDef def = fixture_def(L, 3, "body:Chain");
+  // On the Lua stack, after the arguments: an error below would jump over a C++ local.
+  std::vector<b2Vec2>& vertices = *krLuaPushGuarded<std::vector<b2Vec2>>(L);
+  vertices.resize(2 * n - 1);
   read_vertices(L, n, body->world->scale, vertices.data());
   for (int i = 1; i < n; ++i) {
     if (b2DistanceSquared(vertices[i - 1], vertices[i]) <= b2_linearSlop * b2_linearSlop) {
@@ -192,8 +196,8 @@ int krBodyChain(lua_State* L) {
     }
   }
   for (int i = 1; i < n; ++i) vertices[n - 1 + i] = vertices[n - 1 - i];
-  b2FixtureDef def = fixture_def(L, 3, "body:Chain");
-  b2ChainShape shape;
+  // Also on the stack: it owns a copy of the vertices, and add_fixture may raise.
+  b2ChainShape& shape = *krLuaPushGuarded<b2ChainShape>(L);
   // Each end turns back on itself, so the edge before the first and the one
   // after the last both start at the second vertex.
   shape.CreateChain(vertices.data(), 2 * n - 1, vertices[1], vertices[1]);
