@@ -667,6 +667,11 @@ void krLuaGetFloatGetterAndSetter(lua_State* L, int object, int key, KRFloatGett
   *setter = found ? info->setter.as_float : nullptr;
 }
 
+// The field's record: one per field definition, shared by the classes that inherit it.
+uintptr_t krLuaDataFieldIdentity(lua_State* L, int object, int key) {
+  return reinterpret_cast<uintptr_t>(data_field(L, krLuaAbsIndex(L, object), krLuaAbsIndex(L, key)));
+}
+
 void krLuaGetIntGetterAndSetter(lua_State* L, int object, int key, KRIntGetter* getter, KRIntSetter* setter) {
   const KRFieldInfo* info = data_field(L, krLuaAbsIndex(L, object), krLuaAbsIndex(L, key));
   bool found = info && info->kind == KR_FIELD_INT;

@@ -3,6 +3,7 @@
 // A class header includes this file and follows binding/krclass.h.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <new>
 #include <string>
@@ -74,6 +75,10 @@ void krLuaGetFloatGetterAndSetter(lua_State* L, int object, int key, KRFloatGett
                                   KRFloatSetter* setter);
 void krLuaGetIntGetterAndSetter(lua_State* L, int object, int key, KRIntGetter* getter,
                                 KRIntSetter* setter);
+// What names the data field itself, the same for every object that has it
+// and different for every other field (even one whose accessors share their
+// code); 0 when the object has no data field of that name.
+uintptr_t krLuaDataFieldIdentity(lua_State* L, int object, int key);
 
 // Installed by krLuaInitFFI: the metamethods of every class metatable, and
 // the constructor of classes without "new" (a closure over the class record

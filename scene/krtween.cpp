@@ -143,22 +143,17 @@ bool KRTweenBase::do_action(float dt) {
   return true;
 }
 
-template <class Getter>
-static uintptr_t getter_key(Getter getter) {
-  return reinterpret_cast<uintptr_t>(getter);
-}
-
-KRTweenAction::KRTweenAction(KRSceneNode* node, KRFloatGetter getter, KRFloatSetter setter, float target,
+KRTweenAction::KRTweenAction(KRSceneNode* node, uintptr_t key, KRFloatGetter getter, KRFloatSetter setter, float target,
                              float duration, float delay, KREaseFunc ease, KRTweenOnDone* on_done)
-    : KRTweenBase(node, getter_key(getter), getter(node), target, duration, delay, ease, on_done),
+    : KRTweenBase(node, key, getter(node), target, duration, delay, ease, on_done),
       setter(setter) {}
 
 void KRTweenAction::write(float value) { setter(node, value); }
 void KRTweenAction::write_target() { setter(node, target); }
 
-KRIntTweenAction::KRIntTweenAction(KRSceneNode* node, KRIntGetter getter, KRIntSetter setter, float target,
+KRIntTweenAction::KRIntTweenAction(KRSceneNode* node, uintptr_t key, KRIntGetter getter, KRIntSetter setter, float target,
                                    float duration, float delay, KREaseFunc ease, KRTweenOnDone* on_done)
-    : KRTweenBase(node, getter_key(getter), static_cast<float>(getter(node)), target, duration, delay, ease,
+    : KRTweenBase(node, key, static_cast<float>(getter(node)), target, duration, delay, ease,
                   on_done),
       setter(setter) {}
 
@@ -295,8 +290,7 @@ struct TweenField {
   KRFloatSetter float_setter;
   KRIntGetter int_getter;
   KRIntSetter int_setter;
-
-  uintptr_t key() const { return float_getter ? getter_key(float_getter) : getter_key(int_getter); }
+  uintptr_t key;  // the field's identity: tweens of one field exclude each other
 };
 }  // namespace
 
@@ -309,6 +303,7 @@ static TweenField find_tween_field(lua_State* L) {
   krLuaGetFloatGetterAndSetter(L, -1, 2, &field.float_getter, &field.float_setter);
   krLuaGetIntGetterAndSetter(L, -1, 2, &field.int_getter, &field.int_setter);
   if (!field.float_getter && !field.int_getter) luaL_error(L, "Field %s is not a number", krLuaValueName(L, 2));
+  field.key = krLuaDataFieldIdentity(L, -1, 2);
   return field;
 }
 
@@ -317,7 +312,7 @@ KR_FUNCTION(AddTween) {
   krLuaCheckNArgs(L, 7);
   TweenField field = find_tween_field(L);
   const int owner = lua_gettop(L);
-  auto [float_getter, float_setter, int_getter, int_setter] = field;
+  auto [float_getter, float_setter, int_getter, int_setter, key] = field;
   if (!float_setter && !int_setter) return luaL_error(L, "Field %s is read-only", krLuaValueName(L, 2));
   float target = krLuaCheckFloat(L, 3);
   float duration = krLuaCheckFloat(L, 4);
@@ -329,9 +324,9 @@ KR_FUNCTION(AddTween) {
   KRTweenOnDone* on_done = lua_isfunction(L, 7) ? new KRLuaTweenOnDone(L, owner, 7) : nullptr;
   KRAction* tween;
   if (float_getter) {
-    tween = new KRTweenAction(node, float_getter, float_setter, target, duration, delay, ease, on_done);
+    tween = new KRTweenAction(node, key, float_getter, float_setter, target, duration, delay, ease, on_done);
   } else {
-    tween = new KRIntTweenAction(node, int_getter, int_setter, target, duration, delay, ease, on_done);
+    tween = new KRIntTweenAction(node, key, int_getter, int_setter, target, duration, delay, ease, on_done);
   }
   // Replacing an earlier tween of the field cancels it, which releases its
   // script references.
@@ -362,7 +357,7 @@ static int cancel_tweens(lua_State* L, KRSceneNode* node, uintptr_t key) {
 
 KR_FUNCTION(CancelTween) {
   krLuaCheckNArgs(L, 2);
-  uintptr_t key = find_tween_field(L).key();
+  uintptr_t key = find_tween_field(L).key;
   lua_pushboolean(L, cancel_tweens(L, kr_expect_KRSceneNode(L, -1), key) > 0);
   return 1;
 }

@@ -71,8 +71,8 @@ class KRTweenBase : public KRAction {
 
 class KRTweenAction : public KRTweenBase {
  public:
-  KRTweenAction(KRSceneNode* node, KRFloatGetter getter, KRFloatSetter setter, float target, float duration,
-                float delay, KREaseFunc ease, KRTweenOnDone* on_done);
+  KRTweenAction(KRSceneNode* node, uintptr_t key, KRFloatGetter getter, KRFloatSetter setter, float target,
+                float duration, float delay, KREaseFunc ease, KRTweenOnDone* on_done);
 
   KRFloatSetter setter;
 
@@ -84,8 +84,8 @@ class KRTweenAction : public KRTweenBase {
 // Writes rounded values while running and the target truncated toward zero.
 class KRIntTweenAction : public KRTweenBase {
  public:
-  KRIntTweenAction(KRSceneNode* node, KRIntGetter getter, KRIntSetter setter, float target, float duration,
-                   float delay, KREaseFunc ease, KRTweenOnDone* on_done);
+  KRIntTweenAction(KRSceneNode* node, uintptr_t key, KRIntGetter getter, KRIntSetter setter, float target,
+                   float duration, float delay, KREaseFunc ease, KRTweenOnDone* on_done);
 
   KRIntGetter getter;
   KRIntSetter setter;

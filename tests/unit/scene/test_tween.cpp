@@ -13,7 +13,12 @@
 class TestGauge : public KRSceneNode {
  public:
   float get_limit() const { return limit; }
+  // The accessors of left and right are one function, as identical-code
+  // folding in a linker can make two getters.
+  float get_twin() const { return twin; }
+  void set_twin(float value) { twin = value; }
   float level = 0;
+  float twin = 0;
   float limit = 5;
   int count = 0;
   bool on = false;
@@ -23,7 +28,9 @@ KR_CLASS(TestGauge, "test.Gauge", "kr.SceneNode",
          KR_FIELD(level),
          KR_PROPERTY_RO(limit, get_limit),
          KR_FIELD(count),
-         KR_FIELD(on));
+         KR_FIELD(on),
+         KR_PROPERTY(left, get_twin, set_twin),
+         KR_PROPERTY(right, get_twin, set_twin));
 KR_TEST_CLASS(TestGauge);
 
 namespace {
@@ -210,4 +217,12 @@ TEST_F(TweenTest, TweenSetErrors) {
                "Invalid easing function: wobble");
   EXPECT_EQ(lua.eval("kr.AddTween(s, {}, 'level', 1, 1)"), "false");
   EXPECT_EQ(lua.eval("kr.AddTween(s, nil, 'level', 1, 1)"), "false");
+}
+
+TEST_F(TweenTest, FieldsWhoseAccessorsShareTheirCodeAreExclusivePerField) {
+  ASSERT_EQ(lua.run("kr.AddTween(g, 'left', 1, 1, 0, nil, nil) kr.AddTween(g, 'right', 2, 1, 0, nil, nil)"), "");
+  EXPECT_EQ(lua.eval("kr.CancelTween(g, 'left')"), "true");
+  EXPECT_EQ(lua.eval("kr.CancelTween(g, 'right')"), "true");
+  ASSERT_EQ(lua.run("kr.AddTween(g, 'left', 1, 1, 0, nil, nil) kr.AddTween(g, 'left', 3, 1, 0, nil, nil)"), "");
+  EXPECT_EQ(lua.eval("kr.RemoveTweens(g)"), "1");
 }
