@@ -78,6 +78,20 @@ void krdevice::move_screen_offscreen() {
   krClearDepthBeforeTest();
 }
 
+// Deleting the bound framebuffer binds the window, which the cache's 0 then names.
+void krReleaseScreen() {
+  Screen& screen = DL.screen;
+  if (screen.framebuffer == 0) return;
+  flush_batch();
+  KR_GL(glDeleteFramebuffersEXT(1, &screen.framebuffer));
+  KR_GL(glDeleteRenderbuffersEXT(1, &screen.color));
+  KR_GL(glDeleteRenderbuffersEXT(1, &screen.depth));
+  check(HERE);
+  screen.framebuffer = screen.color = screen.depth = 0;
+  screen.allocated_width = screen.allocated_height = 0;
+  screen.offscreen = false;
+}
+
 // New storage has undefined contents; the frame's clear comes next.
 void krSetScreenFramebufferSize(int width, int height) {
   Screen& screen = DL.screen;

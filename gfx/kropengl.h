@@ -164,6 +164,9 @@ void krSetScreenFramebufferSize(int width, int height);
 // Draws what the batch holds and puts the frame in the window; the end of a
 // frame calls it.
 void krPresentScreen();
+// Deletes the offscreen framebuffer, if the screen has one, in the current
+// context; the next depth test makes a new one.
+void krReleaseScreen();
 // Whether the context has the framebuffer-object extension at all.
 bool krFramebuffersAvailable();
 unsigned krGenFramebuffer();

@@ -189,6 +189,8 @@ void krLuaReset() {
   // process.
   if (!RT.failed) krSaveState();
   krLuaTeardown();
+  // The window and its context stay: krInitGLState would forget the screen's objects in it.
+  krReleaseScreen();
   RT.suspended = false;
   RT.initialized = false;
   RT.gamecenter_initialized = false;
