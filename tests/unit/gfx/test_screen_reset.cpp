@@ -3,6 +3,7 @@
 // offscreen framebuffer, and each reset must delete it.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +18,9 @@
 namespace {
 constexpr int kWidth = 640, kHeight = 480;
 constexpr int kResets = 100;
+// Mesa keeps a renderbuffer's storage in the C heap: a leaked reset holds
+// two window-sized buffers, 2.4 MB; the GL trace itself grows by kilobytes.
+constexpr size_t kMaxHeapGrowth = 16 << 20;
 
 long resident_bytes() {
   long pages = 0, resident = 0;
@@ -52,22 +56,27 @@ class ScreenResetTest : public testing::Test {
 };
 }  // namespace
 
-TEST_F(ScreenResetTest, ResetsOfADepthTestedGameDeleteTheScreensFramebuffer) {
+TEST_F(ScreenResetTest, ResetsOfADepthTestedGameLeaveGLObjectsAndHeapFlat) {
   reset_and_draw();
   GLTrace trace;
   reset_and_draw();
-  // Printed, not asserted: on Mesa's llvmpipe the process still grows with
-  // each depth-tested reset after the screen's objects are deleted.
+  size_t heap_before = mallinfo2().uordblks;
   long before = resident_bytes();
   for (int i = 0; i < kResets; ++i) reset_and_draw();
+  size_t heap_after = mallinfo2().uordblks;
   long after = resident_bytes();
+  // Freed storage stays in the process until the heap is trimmed.
+  malloc_trim(0);
+  long trimmed = resident_bytes();
   int framebuffers = trace.count("glGenFramebuffersEXT(") - trace.count("glDeleteFramebuffersEXT(");
   int renderbuffers = trace.count("glGenRenderbuffersEXT(") - trace.count("glDeleteRenderbuffersEXT(");
-  printf("%d resets: %d framebuffers and %d renderbuffers made, %d and %d still live; RSS %ld -> %ld KiB\n",
+  printf("%d resets: %d framebuffers and %d renderbuffers made, %d and %d still live; heap in use %zu -> %zu KiB; "
+         "RSS %ld -> %ld KiB, %ld KiB after malloc_trim\n",
          kResets + 1, trace.count("glGenFramebuffersEXT("), trace.count("glGenRenderbuffersEXT("), framebuffers,
-         renderbuffers, before >> 10, after >> 10);
+         renderbuffers, heap_before >> 10, heap_after >> 10, before >> 10, after >> 10, trimmed >> 10);
   EXPECT_EQ(trace.count("glGenFramebuffersEXT("), kResets + 1) << "each game's depth test moves the screen offscreen";
   // Each reset deletes the screen the one before made.
   EXPECT_EQ(framebuffers, 0);
   EXPECT_EQ(renderbuffers, 0);
+  EXPECT_LT(heap_after, heap_before + kMaxHeapGrowth);
 }
