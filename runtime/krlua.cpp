@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include <malloc.h>
+
 #include "audio/kraudio.h"
 #include "base/krhost.h"
 #include "base/krutil.h"
@@ -191,6 +193,9 @@ void krLuaReset() {
   krLuaTeardown();
   // The window and its context stay: krInitGLState would forget the screen's objects in it.
   krReleaseScreen();
+  // The process keeps freed memory for the frames' sake; a reset, rare and
+  // after a whole state went, hands it back.
+  malloc_trim(0);
   RT.suspended = false;
   RT.initialized = false;
   RT.gamecenter_initialized = false;
