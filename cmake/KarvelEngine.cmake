@@ -24,3 +24,19 @@ function(karvel_write_layer_records path)
   list(JOIN records "\n" text)
   file(WRITE ${path} "${text}\n")
 endfunction()
+
+# Embeds one Lua file as the text SYMBOL, declared in HEADER; the generated
+# source's path goes to out_var, for the target's SOURCES.
+function(karvel_embed_lua_text out_var)
+  cmake_parse_arguments(ARG "" "FILE;SYMBOL;HEADER;COMMENT" "" ${ARGN})
+  get_filename_component(stem ${ARG_FILE} NAME_WE)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${stem}_text.cpp)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} -DFILE=${ARG_FILE}
+            -DSYMBOL=${ARG_SYMBOL} -DHEADER=${ARG_HEADER} -P ${PROJECT_SOURCE_DIR}/cmake/EmbedLua.cmake
+    DEPENDS ${ARG_FILE} ${PROJECT_SOURCE_DIR}/cmake/EmbedLua.cmake
+    COMMENT ${ARG_COMMENT}
+    VERBATIM)
+  set(${out_var} ${output} PARENT_SCOPE)
+endfunction()
