@@ -158,9 +158,13 @@ void KRSceneNode::exit(KRSceneNode* parent) {
 // node once (it may be shared many times over).
 void KRSceneNode::check_can_contain(KRSceneNode* child) {
   if (!child) return;
-  std::vector<KRSceneNode*> pending{child};
-  std::unordered_set<KRSceneNode*> seen;
+  if (child == this) throw KRScriptError("a scene node cannot contain itself: this link would make a cycle");
+  // A leaf, the common case (a sprite's next frame), allocates nothing.
+  std::vector<KRSceneNode*> pending;
   ChildCollector collect(&pending);
+  child->visit_children(&collect, false);
+  if (pending.empty()) return;
+  std::unordered_set<KRSceneNode*> seen{child};
   while (!pending.empty()) {
     KRSceneNode* node = pending.back();
     pending.pop_back();

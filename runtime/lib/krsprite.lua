@@ -31,6 +31,8 @@ function kr.Sprite(frames, fps, spriteset)
   return sprite
 end
 
+local floor = math.floor
+
 -- The frame n frames after f: past the last frame a looping sprite goes
 -- round from its loop frame, any other stays on the last.
 local function frame_after(f, n, count, loop)
@@ -38,7 +40,7 @@ local function frame_after(f, n, count, loop)
   if f <= count then return f end
   if not loop then return count end
   local first = type(loop) == "number" and loop or 1
-  local round = math.floor(count - first) + 1
+  local round = floor(count - first) + 1
   if round <= 0 then return first end
   return first + (f - count - 1) % round
 end
@@ -52,9 +54,12 @@ local function advance(sprite, step)
     sprite.t_accum = t
     return
   end
-  local n = math.floor(t / spf)
-  sprite.t_accum = math.max(0, t - n * spf)
-  local f = frame_after(start, n, #frames, sprite.loop)
+  -- Most steps move one frame on; only a longer one needs the division.
+  local n = t < 2 * spf and 1 or floor(t / spf)
+  t = t - n * spf
+  sprite.t_accum = t > 0 and t or 0
+  local f = start + n
+  if f > #frames then f = frame_after(start, n, #frames, sprite.loop) end
   if f ~= start then
     sprite.curr_frame = f
     sprite.child = frames[f]
