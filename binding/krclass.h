@@ -27,7 +27,8 @@
 // The kind comes from the member's type: float or double, int (any integer
 // type), bool, std::string, or a pointer to a declared class (an object field
 // accepting that class and its subclasses). A std::string keeps zero bytes. Members must be public; anything
-// else goes through accessor functions. Field macros, inside KR_CLASS:
+// else goes through accessor functions. Every generated setter calls the
+// object's field_written() after the write. Field macros, inside KR_CLASS:
 //
 //   KR_FIELD(member)                  data member, read-write
 //   KR_FIELD_RO(member)               data member, read-only
@@ -152,7 +153,11 @@ struct KRMemberAccess<Member> {
   using Value = KRFieldValue<T>;
   using Wire = typename Value::Wire;
   static Wire get(KRObject* o) { return Value::out(static_cast<C*>(o)->*Member); }
-  static void set(KRObject* o, Wire v) { static_cast<C*>(o)->*Member = Value::in(v); }
+  static void set(KRObject* o, Wire v) {
+    C* object = static_cast<C*>(o);
+    object->*Member = Value::in(v);
+    object->field_written();
+  }
 };
 
 template <class F>
@@ -184,7 +189,11 @@ struct KRSetterAccess {
   using Traits = KRSetterTraits<decltype(Setter)>;
   using Value = KRFieldValue<typename Traits::Value>;
   using Wire = typename Value::Wire;
-  static void set(KRObject* o, Wire v) { (static_cast<typename Traits::Class*>(o)->*Setter)(Value::in(v)); }
+  static void set(KRObject* o, Wire v) {
+    auto* object = static_cast<typename Traits::Class*>(o);
+    (object->*Setter)(Value::in(v));
+    object->field_written();
+  }
 };
 
 // --- field records ---

@@ -21,6 +21,8 @@ class KRObject {
   // Runs once after a script constructor has applied its arguments, with the
   // new object on top of the stack.
   virtual void init(lua_State* L);
+  // After a generated setter has written one of the object's fields.
+  virtual void field_written() {}
 };
 KR_DECLARE_CLASS(KRObject);
 

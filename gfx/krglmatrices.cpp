@@ -1,6 +1,8 @@
 // The device layer's matrices: the modelview stack kept on the CPU and
 // loaded into OpenGL only for the draws that need it, the projection
 // followed as far as batched quads need it, and the viewport.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "gfx/krdevice.h"
@@ -129,6 +131,44 @@ void krRotate(float degrees, float x, float y, float z) {
 
 void krGetModelview(float* matrix) { memcpy(matrix, modelview_top().m, sizeof modelview_top().m); }
 int krModelviewDepth() { return static_cast<int>(DL.modelview.stack.size()); }
+bool krViewInModelSpace(float* x1, float* y1, float* x2, float* y2) {
+  const Projection& view = projection_top();
+  float left = -1, right = 1, bottom = -1, top = 1;
+  if (view.kind == Projection::kOrtho) {
+    left = view.left, right = view.right, bottom = view.bottom, top = view.top;
+  } else if (view.kind != Projection::kIdentity) {
+    return false;
+  }
+  if (DL.viewport_width <= 0 || DL.viewport_height <= 0) return false;
+  const float* m = modelview_top().m;
+  if (!modelview_top().affine() || m[8] != 0 || m[9] != 0) return false;
+  const double a = m[0], b = m[1], c = m[4], d = m[5];
+  const double det = a * d - b * c;
+  if (!(std::abs(det) > 0) || !std::isfinite(det)) return false;
+  const double pixel_x = std::abs(double(right) - left) / DL.viewport_width;
+  const double pixel_y = std::abs(double(top) - bottom) / DL.viewport_height;
+  const double ex1 = std::min(left, right) - pixel_x, ex2 = std::max(left, right) + pixel_x;
+  const double ey1 = std::min(bottom, top) - pixel_y, ey2 = std::max(bottom, top) + pixel_y;
+  // The inverse of x' = a x + c y + e, y' = b x + d y + f at the corners.
+  double lo_x = INFINITY, lo_y = INFINITY, hi_x = -INFINITY, hi_y = -INFINITY;
+  for (const double ex : {ex1, ex2}) {
+    for (const double ey : {ey1, ey2}) {
+      const double dx = ex - m[12], dy = ey - m[13];
+      const double x = (d * dx - c * dy) / det, y = (a * dy - b * dx) / det;
+      lo_x = std::min(lo_x, x), hi_x = std::max(hi_x, x);
+      lo_y = std::min(lo_y, y), hi_y = std::max(hi_y, y);
+    }
+  }
+  if (!std::isfinite(lo_x) || !std::isfinite(lo_y) || !std::isfinite(hi_x) || !std::isfinite(hi_y)) return false;
+  // Room for the rounding of single-precision vertices far from the origin.
+  const double slack = 1e-4 * std::max({1.0, std::abs(lo_x), std::abs(hi_x), std::abs(lo_y), std::abs(hi_y)});
+  *x1 = static_cast<float>(lo_x - slack);
+  *y1 = static_cast<float>(lo_y - slack);
+  *x2 = static_cast<float>(hi_x + slack);
+  *y2 = static_cast<float>(hi_y + slack);
+  return true;
+}
+
 bool krModelviewCanPush() { return DL.modelview.stack.size() < Modelview::kMaxDepth; }
 bool krModelviewCanPop() { return DL.modelview.stack.size() > 1; }
 

@@ -120,6 +120,11 @@ void krViewport(int x, int y, int width, int height);
 // its stack, 1 when nothing is pushed.
 void krGetModelview(float* matrix);
 int krModelviewDepth();
+// The view of the current viewport, mapped into the space of the current
+// modelview matrix: a box holding every point that can be drawn on, with a
+// pixel to spare. False when that is no plain 2-D mapping: a projection
+// that is not orthographic, depth mixed into x or y, no inverse.
+bool krViewInModelSpace(float* x1, float* y1, float* x2, float* y2);
 // Whether the modelview stack has room for a push, and a matrix above its
 // last to pop.
 bool krModelviewCanPush();

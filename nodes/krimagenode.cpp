@@ -56,6 +56,7 @@ void KRTexturedNode::set_quad(unsigned texture, const KRQuad& quad) {
   texbuf_offset = sizeof arrays.vertices;
   krBindVertBuffer(vertbuf);
   krStaticVertBufferData(sizeof arrays, &arrays);
+  mark_bounds_dirty();
 }
 
 KRImage::KRImage(KRAtlas* image_atlas, int atlas_width, int atlas_height, const KRImagePacker& node)

@@ -36,6 +36,7 @@ class KRTexturedNode : public KRSceneNode {
   float world_vertices[8] = {};
 
  protected:
+  KRBounds compute_bounds() override { return KRBounds::of_points(world_vertices, 4); }
   // Fills both vertex buffers once from the quad.
   void set_quad(unsigned texture, const KRQuad& quad);
 };

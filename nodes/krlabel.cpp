@@ -194,6 +194,15 @@ void KRLabel::lay_out(lua_State* L, int self, int font, const char* new_text, si
   box = layout.box;
   keep_atlases(layout.atlases);
   lua_pop(L, 1);
+  mark_bounds_dirty();
+}
+
+KRBounds KRLabel::compute_bounds() {
+  KRBounds all = KRBounds::empty();
+  for (const KRPlacedGlyph& glyph : glyphs) {
+    if (glyph.texture) all.add(KRBounds::of_points(glyph.xy, 4));
+  }
+  return all;
 }
 
 void KRLabel::draw() {

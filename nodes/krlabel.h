@@ -34,6 +34,9 @@ class KRLabel : public KRSceneNode {
   std::vector<KRPlacedGlyph> glyphs;
   std::vector<KRAtlas*> atlases;  // counted: the textures the glyphs draw from
 
+ protected:
+  KRBounds compute_bounds() override;
+
  private:
   void keep_atlases(const std::vector<KRAtlas*>& used);
 };

@@ -149,6 +149,7 @@ void KRRenderTarget::upload_vertices() {
   for (int i = 0; i < 8; ++i) world_vertices[i] = vertices[i];
   krBindVertBuffer(vertbuf);
   krStaticVertBufferData(sizeof world_vertices, world_vertices);
+  mark_bounds_dirty();
 }
 
 void KRRenderTarget::set_quad_edge(float* edge, float value) {

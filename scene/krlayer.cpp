@@ -6,6 +6,12 @@
 
 // --- drawing and visiting ---
 
+void KRLayer::draw_entry(KRSceneNode* node) {
+  krPushMatrix();
+  node->draw();
+  krPopMatrix();
+}
+
 void KRLayer::draw() {
   if (nodes.empty()) return;
   KRSceneDepthGuard guard;
@@ -13,13 +19,25 @@ void KRLayer::draw() {
     nodes.front().node->draw();
     return;
   }
-  // So that the transform of one entry never leaks into the next.
-  for (const KRLayerNodeRefPair& entry : nodes) {
-    krPushMatrix();
-    entry.node->draw();
-    krPopMatrix();
+  KRBounds view{KRBounds::kRect};
+  if (krCulling() && krViewInModelSpace(&view.x1, &view.y1, &view.x2, &view.y2) && cull.refresh(*this)) {
+    if (reported_unbounded) {
+      // The parents that were told so ask again.
+      reported_unbounded = false;
+      mark_bounds_dirty();
+    }
+    if (cull.draw(*this, view)) return;
   }
+  for (const KRLayerNodeRefPair& entry : nodes) draw_entry(entry.node);
 }
+
+KRBounds KRLayer::compute_bounds() {
+  if (cull.refresh(*this)) return cull.all_bounds();
+  reported_unbounded = true;
+  return KRBounds::unbounded();
+}
+
+void KRLayer::child_bounds_dirty(KRSceneNode* child) { cull.note(child, nodes.size()); }
 
 void KRLayer::visit_children(KRSceneNodeVisitor* visitor, bool reverse) {
   if (reverse) {
@@ -34,8 +52,12 @@ void KRLayer::visit_children(KRSceneNodeVisitor* visitor, bool reverse) {
 void KRLayer::insert(lua_State* L, int layer, int node, Entry before) {
   KRSceneNode* child = static_cast<KRSceneNode*>(lua_touserdata(L, node));
   check_can_contain(child);
-  Entry entry = nodes.insert(before, {child, krLuaAddRef(L, layer, node)});
+  Entry entry = nodes.insert(before, {child, krLuaAddRef(L, layer, node), {}});
   index.emplace(child, entry);
+  cull.inserted(*this, &*entry, entry == nodes.begin() ? nullptr : &*std::prev(entry),
+                std::next(entry) == nodes.end() ? nullptr : &*std::next(entry));
+  child->add_parent(this);
+  mark_bounds_dirty();
   child->enter(this);
 }
 
@@ -44,8 +66,11 @@ void KRLayer::remove(lua_State* L, int layer, int node) {
   auto range = index.equal_range(child);
   for (auto it = range.first; it != range.second;) {
     krLuaDelRef(L, layer, it->second->ref);
+    cull.removing(&*it->second);
     nodes.erase(it->second);
     it = index.erase(it);
+    child->remove_parent(this);
+    mark_bounds_dirty();
     child->exit(this);
   }
 }
@@ -56,8 +81,11 @@ void KRLayer::clear(lua_State* L, int layer) {
   std::list<KRLayerNodeRefPair> removed;
   removed.swap(nodes);
   index.clear();
+  cull.cleared();
+  mark_bounds_dirty();
   for (const KRLayerNodeRefPair& entry : removed) {
     krLuaDelRef(L, layer, entry.ref);
+    entry.node->remove_parent(this);
     entry.node->exit(this);
   }
 }

@@ -6,11 +6,13 @@
 #include <list>
 #include <map>
 
+#include "scene/krlayercull.h"
 #include "scene/krscene.h"
 
 struct KRLayerNodeRefPair {
   KRSceneNode* node;
   int ref;  // the layer object's reference that keeps the node alive
+  KRLayerEntryPlace place;
 };
 
 class KRLayer : public KRSceneNode {
@@ -31,8 +33,19 @@ class KRLayer : public KRSceneNode {
   void push_nodes(lua_State* L, int layer);
   // The earliest-inserted occurrence of the node, or nodes.end().
   Entry find(KRSceneNode* node);
+  // So that the transform of one entry never leaks into the next.
+  static void draw_entry(KRSceneNode* node);
 
   std::list<KRLayerNodeRefPair> nodes;
   std::multimap<KRSceneNode*, Entry> index;  // equal keys in insertion order
+
+ protected:
+  // The union of the entries', unbounded while they change too much.
+  KRBounds compute_bounds() override;
+  void child_bounds_dirty(KRSceneNode* child) override;
+
+ private:
+  KRLayerCull cull;
+  bool reported_unbounded = false;  // only because its entries changed too much
 };
 KR_DECLARE_CLASS(KRLayer);

@@ -2,6 +2,7 @@
 // node methods and kr functions that activate, pause and draw.
 #include "scene/krscene.h"
 
+#include <typeinfo>
 #include <unordered_set>
 
 #include "base/krutil.h"
@@ -17,6 +18,7 @@ void krSetDrawIntoTarget(lua_CFunction draw) { draw_scene_node_into_target = dra
 static struct {
   char roots_key = 0;  // its address keys the roots table in the registry
   int depth = 0;       // of the scene recursion in progress
+  std::vector<KRSceneNode*> marking;  // the nodes mark_bounds_dirty has yet to walk up from
 } SCENE;
 
 // Far below what overflows the stack, far above any real scene.
@@ -126,7 +128,90 @@ class SpeedVisitor : public KRSceneNodeVisitor {
 
 // --- nodes ---
 
+// --- parent links and drawn bounds ---
+
+static void release_handle(KRParentHandle* handle) {
+  if (--handle->holders == 0) delete handle;
+}
+
+void KRSceneNode::add_parent(KRSceneNode* parent) {
+  if (!parent->handle) parent->handle = new KRParentHandle{parent, 1};
+  ++parent->handle->holders;
+  if (!first_parent) {
+    first_parent = parent->handle;
+  } else {
+    if (!more_parents) more_parents = new std::vector<KRParentHandle*>();
+    more_parents->push_back(parent->handle);
+  }
+}
+
+// One link to parent goes; a node linked twice below it keeps the other.
+void KRSceneNode::remove_parent(KRSceneNode* parent) {
+  KRParentHandle* gone = parent->handle;
+  if (!gone) return;
+  if (more_parents) {
+    for (auto it = more_parents->rbegin(); it != more_parents->rend(); ++it) {
+      if (*it != gone) continue;
+      more_parents->erase(std::next(it).base());
+      release_handle(gone);
+      return;
+    }
+  }
+  if (first_parent != gone) return;
+  first_parent = nullptr;
+  if (more_parents && !more_parents->empty()) {
+    first_parent = more_parents->back();
+    more_parents->pop_back();
+  }
+  release_handle(gone);
+}
+
+const KRBounds& KRSceneNode::bounds() {
+  if (bounds_dirty) {
+    KRSceneDepthGuard guard;
+    cached_bounds = compute_bounds();
+    bounds_dirty = false;
+  }
+  return cached_bounds;
+}
+
+void KRSceneNode::mark_bounds_dirty() {
+  if (bounds_dirty) return;
+  bounds_dirty = true;
+  std::vector<KRSceneNode*>& pending = SCENE.marking;
+  const size_t base = pending.size();
+  pending.push_back(this);
+  while (pending.size() > base) {
+    KRSceneNode* node = pending.back();
+    pending.pop_back();
+    auto tell = [node, &pending](KRParentHandle* link) {
+      KRSceneNode* parent = link->node;
+      if (!parent) return;
+      parent->child_bounds_dirty(node);
+      if (parent->bounds_dirty) return;
+      parent->bounds_dirty = true;
+      pending.push_back(parent);
+    };
+    if (node->first_parent) tell(node->first_parent);
+    if (node->more_parents) {
+      for (KRParentHandle* link : *node->more_parents) tell(link);
+    }
+  }
+}
+
+KRBounds KRSceneNode::compute_bounds() { return KRBounds::unbounded(); }
+void KRSceneNode::child_bounds_dirty(KRSceneNode*) {}
+
 KRSceneNode::~KRSceneNode() {
+  if (handle) {
+    handle->node = nullptr;
+    release_handle(handle);
+  }
+  if (first_parent) release_handle(first_parent);
+  if (more_parents) {
+    for (KRParentHandle* link : *more_parents) release_handle(link);
+    delete more_parents;
+  }
   if (event_handlers) {
     for (KREventHandler* handler : *event_handlers) krReleaseEventHandler(handler);
     delete event_handlers;
@@ -175,9 +260,16 @@ void KRSceneNode::check_can_contain(KRSceneNode* child) {
 
 void KRSceneNode::relink(KRSceneNode** slot, KRSceneNode* child) {
   check_can_contain(child);
-  if (*slot) (*slot)->exit(this);
+  if (KRSceneNode* old = *slot) {
+    old->remove_parent(this);
+    old->exit(this);
+  }
   *slot = child;
-  if (child) child->enter(this);
+  if (child) {
+    child->add_parent(this);
+    child->enter(this);
+  }
+  mark_bounds_dirty();
 }
 
 void KRSceneNode::add_event_handler(KREventHandler* handler) {
@@ -198,6 +290,10 @@ void KRWrapNode::draw() {
 
 void KRWrapNode::visit_children(KRSceneNodeVisitor* visitor, bool) {
   if (child) visitor->visit(child);
+}
+
+KRBounds KRWrapNode::compute_bounds() {
+  return typeid(*this) == typeid(KRWrapNode) ? child_bounds() : KRBounds::unbounded();
 }
 
 void KRHiddenNode::draw() {}

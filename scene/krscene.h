@@ -12,9 +12,18 @@
 
 #include "binding/krobject.h"
 #include "scene/kraction.h"
+#include "scene/krbounds.h"
 
 class KRSceneNode;
 class KREventHandler;
+
+// How children name a parent: it outlives the parent for as long as a child
+// still holds it, and then names no node, so a child never reaches a
+// destroyed parent whatever order the collector destroys them in.
+struct KRParentHandle {
+  KRSceneNode* node;
+  int holders;
+};
 
 class KRSceneNodeVisitor {
  public:
@@ -57,10 +66,38 @@ class KRSceneNode : public KRObject {
   // Sets the speed here and on every node currently below.
   void set_action_speed(float speed);
 
+  // --- drawn bounds, for culling ---
+  // What the node draws, in its own space, kept until something changes it.
+  const KRBounds& bounds();
+  // After a change to what the node draws: its bounds and those of every
+  // node above are computed again when next asked for. The walk up stops at
+  // nodes already marked, so a change costs as much as the change.
+  void mark_bounds_dirty();
+  // Every field a script, a tween or a constructor writes may move what the
+  // node draws.
+  void field_written() override { mark_bounds_dirty(); }
+  // The links that mark_bounds_dirty walks; the child side of every link.
+  void add_parent(KRSceneNode* parent);
+  void remove_parent(KRSceneNode* parent);
+
   std::vector<KREventHandler*>* event_handlers = nullptr;  // oldest first
   KRActionList* actions = nullptr;
   int active = 0;
   float action_speed = 1.0f;
+
+ protected:
+  // Unbounded unless a class knows better.
+  virtual KRBounds compute_bounds();
+  // Told, before the walk goes on above, which child's bounds went stale.
+  virtual void child_bounds_dirty(KRSceneNode* child);
+
+  KRBounds cached_bounds;
+  bool bounds_dirty = true;
+
+ private:
+  KRParentHandle* handle = nullptr;  // this node as its children's parent
+  KRParentHandle* first_parent = nullptr;
+  std::vector<KRParentHandle*>* more_parents = nullptr;
 };
 KR_DECLARE_CLASS(KRSceneNode);
 
@@ -73,6 +110,12 @@ class KRWrapNode : public KRSceneNode {
   void set_child(KRSceneNode* node) { relink(&child, node); }
 
   KRSceneNode* child = nullptr;
+
+ protected:
+  // kr.Wrap draws its child as it is; a subclass draws it in ways only it
+  // knows, so it is unbounded unless it says otherwise.
+  KRBounds compute_bounds() override;
+  KRBounds child_bounds() { return child ? child->bounds() : KRBounds::empty(); }
 };
 KR_DECLARE_CLASS(KRWrapNode);
 
@@ -80,6 +123,9 @@ KR_DECLARE_CLASS(KRWrapNode);
 class KRHiddenNode : public KRWrapNode {
  public:
   void draw() override;
+
+ protected:
+  KRBounds compute_bounds() override { return KRBounds::empty(); }
 };
 KR_DECLARE_CLASS(KRHiddenNode);
 

@@ -10,6 +10,8 @@ class KRTintNode : public KRWrapNode {
  public:
   void draw() override;
   float red = 1, green = 1, blue = 1, alpha = 1;
+ protected:
+  KRBounds compute_bounds() override { return child_bounds(); }
 };
 KR_DECLARE_CLASS(KRTintNode);
 
@@ -17,6 +19,8 @@ class KRTextureModeNode : public KRWrapNode {
  public:
   void draw() override;
   KRTextureMode mode = KRTextureMode(0);  // names no mode until set
+ protected:
+  KRBounds compute_bounds() override { return child_bounds(); }
 };
 KR_DECLARE_CLASS(KRTextureModeNode);
 
@@ -24,6 +28,8 @@ class KRBlendModeNode : public KRWrapNode {
  public:
   void draw() override;
   KRBlendMode mode = KR_BLEND_NORMAL;
+ protected:
+  KRBounds compute_bounds() override { return child_bounds(); }
 };
 KR_DECLARE_CLASS(KRBlendModeNode);
 
@@ -32,5 +38,7 @@ class KRRectNode : public KRSceneNode {
  public:
   void draw() override;
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+ protected:
+  KRBounds compute_bounds() override { return KRBounds::rect(x1, y1, x2, y2); }
 };
 KR_DECLARE_CLASS(KRRectNode);

@@ -18,6 +18,8 @@ bool KRTranslateNode::inverse_transform(float* px, float* py) {
   return true;
 }
 
+KRBounds KRTranslateNode::compute_bounds() { return child_bounds().translated(x, y); }
+
 KR_CLASS(KRTranslateNode, "kr.Translate", "kr.Wrap",
          KR_FIELD(x),
          KR_FIELD(y),
@@ -40,6 +42,12 @@ bool KRRotateNode::inverse_transform(float* px, float* py) {
   *px = cx + dx * c - dy * s;
   *py = cy + dx * s + dy * c;
   return true;
+}
+
+KRBounds KRRotateNode::compute_bounds() {
+  float a = angle * 0.017453292f;
+  float c = cosf(a), s = sinf(a);
+  return child_bounds().mapped(c, s, -s, c, cx - c * cx + s * cy, cy - s * cx - c * cy);
 }
 
 KR_CLASS(KRRotateNode, "kr.Rotate", "kr.Wrap",
@@ -72,6 +80,10 @@ bool KRScaleNode::inverse_transform(float* px, float* py) {
   return true;
 }
 
+KRBounds KRScaleNode::compute_bounds() {
+  return child_bounds().mapped(scale_x * scale, 0, 0, scale_y * scale, 0, 0);
+}
+
 KR_CLASS(KRScaleNode, "kr.Scale", "kr.Wrap",
          KR_FIELD(scale_x),
          KR_FIELD(scale_y),
@@ -87,6 +99,12 @@ void KRShearNode::draw() {
   KRWrapNode::draw();
 }
 
+// Depth moved into x or y would put a child's flat box somewhere else.
+KRBounds KRShearNode::compute_bounds() {
+  if (zx != 0 || zy != 0) return KRBounds::unbounded();
+  return child_bounds().mapped(1, xy, yx, 1, 0, 0);
+}
+
 KR_CLASS(KRShearNode, "kr.Shear", "kr.Wrap",
          KR_FIELD(xy),
          KR_FIELD(xz),
@@ -100,6 +118,13 @@ void KRTransformNode::draw() {
   const float columns[16] = {m1, m5, m9, m13, m2, m6, m10, m14, m3, m7, m11, m15, m4, m8, m12, m16};
   krMultMatrix(columns);
   KRWrapNode::draw();
+}
+
+// Only a matrix that keeps depth out of x and y and w at 1 maps a box onto
+// a box.
+KRBounds KRTransformNode::compute_bounds() {
+  if (m3 != 0 || m7 != 0 || m13 != 0 || m14 != 0 || m15 != 0 || m16 != 1) return KRBounds::unbounded();
+  return child_bounds().mapped(m1, m5, m2, m6, m4, m8);
 }
 
 KR_CLASS(KRTransformNode, "kr.Transform", "kr.Wrap",

@@ -11,6 +11,8 @@ class KRTranslateNode : public KRWrapNode {
   void draw() override;
   bool inverse_transform(float* px, float* py) override;
   float x = 0, y = 0, z = 0;
+ protected:
+  KRBounds compute_bounds() override;
 };
 KR_DECLARE_CLASS(KRTranslateNode);
 
@@ -20,6 +22,8 @@ class KRRotateNode : public KRWrapNode {
   void draw() override;
   bool inverse_transform(float* px, float* py) override;
   float angle = 0, cx = 0, cy = 0;
+ protected:
+  KRBounds compute_bounds() override;
 };
 KR_DECLARE_CLASS(KRRotateNode);
 
@@ -31,6 +35,8 @@ class KRScaleNode : public KRWrapNode {
   void draw() override;
   bool inverse_transform(float* px, float* py) override;
   float scale_x = 1, scale_y = 1, scale_z = 1, scale = 1;
+ protected:
+  KRBounds compute_bounds() override;
 };
 KR_DECLARE_CLASS(KRScaleNode);
 
@@ -39,6 +45,8 @@ class KRShearNode : public KRWrapNode {
  public:
   void draw() override;
   float xy = 0, xz = 0, yx = 0, yz = 0, zx = 0, zy = 0;
+ protected:
+  KRBounds compute_bounds() override;
 };
 KR_DECLARE_CLASS(KRShearNode);
 
@@ -50,5 +58,7 @@ class KRTransformNode : public KRWrapNode {
   float m5 = 0, m6 = 1, m7 = 0, m8 = 0;
   float m9 = 0, m10 = 0, m11 = 1, m12 = 0;
   float m13 = 0, m14 = 0, m15 = 0, m16 = 1;
+ protected:
+  KRBounds compute_bounds() override;
 };
 KR_DECLARE_CLASS(KRTransformNode);
