@@ -21,6 +21,7 @@
 #include "nodes/krfont.h"
 #include "runtime/krlua.h"
 #include "scene/krevent.h"
+#include "scene/krlayercull.h"
 
 static struct {
   KRClient* client = nullptr;
@@ -73,6 +74,19 @@ static int runner_pixel(lua_State* L) {
   const unsigned char* rgba = &RUNNER.snapshot[(row * RUNNER.snapshot_width + x) * 4];
   for (int i = 0; i < 4; ++i) lua_pushinteger(L, rgba[i]);
   return 4;
+}
+
+// runner.snapshot_pixels(): every pixel of the last snapshot, as one string.
+static int runner_snapshot_pixels(lua_State* L) {
+  if (RUNNER.snapshot.empty()) return luaL_error(L, "runner.snapshot_pixels needs runner.snapshot() first");
+  lua_pushlstring(L, reinterpret_cast<const char*>(RUNNER.snapshot.data()), RUNNER.snapshot.size());
+  return 1;
+}
+
+// runner.set_culling(on): whether layers skip the entries off the view.
+static int runner_set_culling(lua_State* L) {
+  krSetCulling(lua_toboolean(L, 1));
+  return 0;
 }
 
 static int runner_window_size(lua_State* L) {
@@ -184,7 +198,8 @@ static int runner_heap_bytes(lua_State* L) {
 
 static const luaL_Reg runner_functions[] = {
     {"frames", runner_frames},         {"snapshot", runner_snapshot},
-    {"pixel", runner_pixel},
+    {"pixel", runner_pixel},           {"snapshot_pixels", runner_snapshot_pixels},
+    {"set_culling", runner_set_culling},
     {"window_size", runner_window_size}, {"capture_log", runner_capture_log},
     {"log", runner_log},               {"mouse_down", runner_mouse_down},
     {"mouse_up", runner_mouse_up},     {"mouse_move", runner_mouse_move},

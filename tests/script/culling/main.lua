@@ -1,0 +1,1 @@
+images = kr.LoadImages({"white16"}, "nearest", "nearest")
