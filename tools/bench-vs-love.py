@@ -9,7 +9,12 @@ that turns them grey, 2,000 labels of
 20 characters in DejaVu Sans at 16 pixels (karvel's kr.Text labels against
 LOVE's love.graphics.print, and against its Text objects), or one label in
 DejaVu Sans at 24 pixels whose text changes every frame (label:SetText
-against Text:set), in a 960 x 640 window with vertical sync off. Each
+against Text:set), 10,000 sprites each moved every frame (a field write per
+sprite in karvel), or a 200 x 200 map of 32-pixel tiles scrolled across the
+window (karvel: one translate per tile in one layer under a camera
+translate, as a game builds it; LOVE: only the 651 tiles or fewer under the
+window, found and drawn by hand), in a 960 x 640 window with vertical sync
+off. Each
 physics workload builds the same Box2D world in both engines, draws
 nothing, and steps it 60 times a frame for 10 frames (600 steps of 1/60 s,
 8 velocity and 3 position iterations): 100 chains of 20 links on revolute
@@ -42,6 +47,8 @@ WORKLOADS = [  # name, kind, count, measured frames
     ("sprites 1000", "sprites", 1000, 100),
     ("sprites 10000", "sprites", 10000, 30),
     ("sprites 50000", "sprites", 50000, 10),
+    ("sprites 10000 moving", "moving", 10000, 30),
+    ("tiles 40000", "tiles", 40000, 100),
     ("rects 10000", "rects", 10000, 30),
     ("3 images 10000", "images", 10000, 10),  # three textures interleaved
     ("labels 2000 print", "labels", 2000, 30),  # LOVE prints each string every frame
@@ -82,6 +89,8 @@ local KIND, COUNT, FRAMES, WARM_UP = "@kind@", @count@, @frames@, @warm_up@
 local function say(text) log(text) end
 """ + CPU_TICKS_LUA + FRAMES_LUA + """
 local TEXT = KIND == "labels" or KIND == "textobjects"
+local TILES = math.floor(math.sqrt(COUNT) + 0.5)
+if KIND == "tiles" then COUNT = 0 end
 local sprites = {kr.LoadImages({"sprite"}).sprite}
 if KIND == "images" then
   sprites[2], sprites[3] = kr.LoadImages({"sprite2"}).sprite2, kr.LoadImages({"sprite3"}).sprite3
@@ -125,8 +134,36 @@ local draw_line, width = kr.DrawLine, 2 * pixel
 local changing = kr.Text("", font, "center")
 if KIND == "changing" then kr.InsertLayerFront(scene, changing) end
 collectgarbage()
+-- The map's tiles under one camera; the view's top left corner moves over
+-- the map, in pixels from its top left, the same in both engines.
+local function scroll(f) return (f * 7) % (TILES * 32 - 960), (f * 5) % (TILES * 32 - 640) end
+local camera, moved = nil, {}
+if KIND == "tiles" then
+  local map = kr.Layer()
+  for j = 0, TILES - 1 do
+    for i = 0, TILES - 1 do
+      map:Insert(kr.Translate(sprites[1], kr.config.world_left + (i + 0.5) * 32 * pixel,
+                              kr.config.world_top - (j + 0.5) * 32 * pixel))
+    end
+  end
+  camera = kr.Translate(map, 0, 0)
+  scene = camera
+elseif KIND == "moving" then
+  moved = kr.LayerNodes(scene)
+end
+local xs = {}
+for i, node in ipairs(moved) do xs[i] = node.x end
 local shown = 0
 function kr.Render()
+  if camera then
+    shown = shown + 1
+    local x, y = scroll(shown)
+    camera.x, camera.y = -x * pixel, y * pixel
+  elseif KIND == "moving" then
+    shown = shown + 1
+    local dx = (shown % 10) * pixel
+    for i = 1, #moved do moved[i].x = xs[i] + dx end
+  end
   if KIND == "changing" then
     shown = shown + 1
     changing:SetText(string.format("SCORE %08d  TIME %6.2f", shown * 37, shown / 60))
@@ -287,6 +324,20 @@ function love.draw()
   elseif KIND == "lines" then
     local line = love.graphics.line
     for i = 1, COUNT do line(xs[i], ys[i], x2s[i], y2s[i]) end
+  elseif KIND == "tiles" then
+    shown = shown + 1
+    local tiles = math.floor(math.sqrt(COUNT) + 0.5)
+    local ox, oy = (shown * 7) % (tiles * 32 - 960), (shown * 5) % (tiles * 32 - 640)
+    local i1, i2 = math.floor(ox / 32), math.min(tiles - 1, math.floor((ox + 960) / 32))
+    local j1, j2 = math.floor(oy / 32), math.min(tiles - 1, math.floor((oy + 640) / 32))
+    local draw, sprite = love.graphics.draw, sprites[1]
+    for j = j1, j2 do
+      for i = i1, i2 do draw(sprite, i * 32 - ox, j * 32 - oy) end
+    end
+  elseif KIND == "moving" then
+    shown = shown + 1
+    local dx = shown % 10
+    for i = 1, COUNT do love.graphics.draw(sprites[1], xs[i] + dx, ys[i]) end
   elseif KIND == "shader" then
     love.graphics.setShader(grey)
     for i = 1, COUNT do love.graphics.draw(sprites[1], xs[i], ys[i]) end

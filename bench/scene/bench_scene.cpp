@@ -10,10 +10,13 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "binding/krweakref.h"
 #include "scene/krevent.h"
+#include "scene/krlayercull.h"
 #include "scene/krscene.h"
+#include "scene/krtransform.h"
 #include "support/bench_lua.h"
 #include "support/bench_window.h"
 
@@ -87,6 +90,85 @@ void BM_DrawLayerOfTranslatedRects(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(engine_allocations), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DrawLayerOfTranslatedRects)->Unit(benchmark::kMillisecond);
+
+// A 200 x 200 map of squares, each under its own translate in one layer,
+// under a camera translate that scrolls it every iteration, as a script's
+// field write does: a few hundred squares are in the view. With culling
+// off (argument 0) every square is visited.
+void BM_DrawScrolledTileMap(benchmark::State& state) {
+  BenchWindow window(960, 640);
+  if (!window.ok()) {
+    state.SkipWithError("no OpenGL window");
+    return;
+  }
+  BenchLuaState lua;
+  lua.run(
+      "map = kr.Layer()\n"
+      "for j = 0, 199 do\n"
+      "  for i = 0, 199 do\n"
+      "    kr.InsertLayerFront(map, kr.Translate(kr.Rect(0, 0, 0.09, 0.09), i * 0.1, j * 0.1))\n"
+      "  end\n"
+      "end\n"
+      "camera = kr.Translate(map, 0, 0)");
+  auto* camera = static_cast<KRTranslateNode*>(global_node(lua.L, "camera"));
+  krSetCulling(state.range(0) != 0);
+  int frame = 0;
+  for (auto _ : state) {
+    ++frame;
+    camera->x = -static_cast<float>(frame % 170) * 0.1f;
+    camera->y = -static_cast<float>(frame % 180) * 0.1f;
+    camera->field_written();
+    krInitGraphics();
+    krClear(true, false);
+    camera->draw();
+    window.swap();
+  }
+  krSetCulling(true);
+}
+BENCHMARK(BM_DrawScrolledTileMap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// 10,000 translated squares, every one moved by a field write each
+// iteration and then drawn: what culling costs a layer that changes
+// wholly every frame (argument 1) against none (0).
+void BM_MoveEveryEntryAndDraw(benchmark::State& state) {
+  BenchWindow window(960, 640);
+  if (!window.ok()) {
+    state.SkipWithError("no OpenGL window");
+    return;
+  }
+  BenchLuaState lua;
+  lua.run(
+      "layer = kr.Layer()\n"
+      "for i = 0, 9999 do\n"
+      "  local x, y = (i % 100) * 0.03 - 1.5, math.floor(i / 100) * 0.02 - 1\n"
+      "  kr.InsertLayerFront(layer, kr.Translate(kr.Rect(0, 0, 0.02, 0.015), x, y))\n"
+      "end\n"
+      "moved = kr.LayerNodes(layer)");
+  std::vector<KRTranslateNode*> nodes;
+  lua_getglobal(lua.L, "moved");
+  for (int i = 1; i <= 10000; ++i) {
+    lua_rawgeti(lua.L, -1, i);
+    nodes.push_back(static_cast<KRTranslateNode*>(lua_touserdata(lua.L, -1)));
+    lua_pop(lua.L, 1);
+  }
+  lua_pop(lua.L, 1);
+  KRSceneNode* layer = global_node(lua.L, "layer");
+  krSetCulling(state.range(0) != 0);
+  float dx = 0.001f;
+  for (auto _ : state) {
+    dx = -dx;
+    for (KRTranslateNode* node : nodes) {
+      node->x += dx;
+      node->field_written();
+    }
+    krInitGraphics();
+    krClear(true, false);
+    layer->draw();
+    window.swap();
+  }
+  krSetCulling(true);
+}
+BENCHMARK(BM_MoveEveryEntryAndDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // 10,000 nodes: a layer of 4,999 translate nodes, each wrapping a square;
 // one handler with its square's box on each of 1,000 squares.
