@@ -25,16 +25,26 @@
 //            KR_FIELD(z));
 //
 // The kind comes from the member's type: float or double, int (any integer
-// type), bool, std::string, or a pointer to a declared class (an object field
-// accepting that class and its subclasses). A std::string keeps zero bytes. Members must be public; anything
-// else goes through accessor functions. Every generated setter calls the
-// object's field_written() after the write. Field macros, inside KR_CLASS:
+// type), bool, std::string, or a KRRef<T> of a declared class T named after
+// its field (`KRRef<KRSceneNode> child{"child"};`, binding/krref.h): an object
+// field accepting T and its subclasses. A raw pointer to a declared class does
+// not compile as a field. A std::string keeps zero bytes. Members must be
+// public; anything else goes through accessor functions. Every generated
+// setter calls the object's field_written() after the write. Field macros,
+// inside KR_CLASS:
 //
 //   KR_FIELD(member)                  data member, read-write
 //   KR_FIELD_RO(member)               data member, read-only
 //   KR_ENUM(member, names)            enum (or int) member; names: a KREnumName list
 //   KR_PROPERTY(name, getter, setter) member functions: R getter() const, void setter(V)
 //   KR_PROPERTY_RO(name, getter)      read-only through a member function
+//   KR_OBJECT_PROPERTY(name, setter)  object field written through
+//                                     void setter(const KRObjectWrite<T>&),
+//                                     which hands the write to its KRRef
+//   KR_OBJECT_FIELD_RO(name, T)       read-only object field with no pointer
+//                                     behind it: only the environment entry
+//                                     under its name, which the class's own
+//                                     code writes
 //   KR_ENUM_PROPERTY(name, names, getter, setter)
 //   KR_METHOD(Name, function)         a lua_CFunction; KR_METHOD(new, f) replaces the constructor
 //
@@ -42,9 +52,10 @@
 // argument. Property getters may also return std::string_view or const char*
 // (null reads as nil); string setters get a null view (or null) for values
 // that are neither strings nor numbers.
-// An object field keeps its Lua value in the object's environment table, so
-// the engine pointer stays valid while it is set. Other Lua values an object
-// needs are kept with krLuaAddRef / krLuaAddNamedRef (binding/krobject.h).
+// An object field's KRRef keeps the Lua value in the object's environment
+// table, so the engine pointer stays valid while it is set; reads return
+// that value. Other objects and Lua values an object needs are kept with a
+// KRRef, KRValueRef or KRWeakRef of its own (binding/krref.h).
 // A class without fields: KR_CLASS(KRHiddenNode, "kr.Hidden", "kr.Wrap");
 #pragma once
 
@@ -56,6 +67,7 @@
 
 #include "binding/krbarrier.h"
 #include "binding/krffi.h"
+#include "binding/krref.h"
 
 // The class record behind a declared class; KR_DECLARE_CLASS specialises it.
 template <class T>
@@ -125,14 +137,22 @@ struct KRFieldValue<const char*> {
   static const char* in(Wire v) { return v.data(); }
 };
 
+// An object field is a KRRef<T>, which keeps its target alive itself.
 template <class T>
 struct KRFieldValue<T*, std::enable_if_t<std::is_base_of_v<KRObject, T>>> {
+  static_assert(sizeof(T) == 0,
+                "a field that points at a script-visible object must be a KRRef<T> (binding/krref.h): "
+                "a raw pointer does not keep its target alive");
+};
+
+template <class T>
+struct KRFieldValue<KRRef<T>> {
   static constexpr KRFieldKind kind = KR_FIELD_OBJECT;
   static constexpr const char* value_type = KRClassOf<T>::name;
-  using Wire = KRObject*;
-  static Wire out(T* v) { return v; }
-  static T* in(Wire v) { return static_cast<T*>(v); }
 };
+
+template <class T>
+struct KRFieldValue<KRObjectWrite<T>> : KRFieldValue<KRRef<T>> {};
 
 template <class V>
 constexpr const char* krValueTypeName() {
@@ -204,12 +224,42 @@ constexpr KRFieldDef krFieldRecord(const char* name, KRFieldKind kind, const cha
   return {nullptr, name, kind, value_type, getter, setter, enum_values, 0, true};
 }
 
+// An object field's reads go to the owner's environment, so it has no getter.
+template <auto Member>
+struct KRRefMemberAccess;
+
+template <class C, class T, KRRef<T> C::*Member>
+struct KRRefMemberAccess<Member> {
+  using Value = KRFieldValue<KRRef<T>>;
+  static void set(KRObject* o, lua_State* L, int owner, int key, int value) {
+    C* object = static_cast<C*>(o);
+    (object->*Member).set(KRObjectWrite<T>{L, owner, key, value});
+    object->field_written();
+  }
+};
+
+template <class T>
+struct KRIsRef : std::false_type {};
+template <class T>
+struct KRIsRef<KRRef<T>> : std::true_type {};
+
+template <class C, class T>
+constexpr bool krIsRefMember(T C::*) {
+  return KRIsRef<T>::value;
+}
+
 template <auto Member>
 constexpr KRFieldDef krMemberField(const char* name, bool writable) {
-  using A = KRMemberAccess<Member>;
-  static_assert(A::Value::kind != KR_FIELD_ENUM, "enum members are declared with KR_ENUM and their names");
-  return krFieldRecord(name, A::Value::kind, krValueTypeName<typename A::Value>(), &A::get,
-                       writable ? KRFieldSetter(&A::set) : KRFieldSetter(nullptr), nullptr);
+  if constexpr (krIsRefMember(Member)) {
+    using A = KRRefMemberAccess<Member>;
+    return krFieldRecord(name, KR_FIELD_OBJECT, A::Value::value_type, nullptr,
+                         writable ? KRFieldSetter(&A::set) : KRFieldSetter(nullptr), nullptr);
+  } else {
+    using A = KRMemberAccess<Member>;
+    static_assert(A::Value::kind != KR_FIELD_ENUM, "enum members are declared with KR_ENUM and their names");
+    return krFieldRecord(name, A::Value::kind, krValueTypeName<typename A::Value>(), &A::get,
+                         writable ? KRFieldSetter(&A::set) : KRFieldSetter(nullptr), nullptr);
+  }
 }
 
 template <auto Member>
@@ -235,6 +285,25 @@ constexpr KRFieldDef krPropertyField(const char* name) {
   KRFieldDef def = krGetterField<Getter>(name);
   def.setter = &S::set;
   return def;
+}
+
+template <auto Setter>
+struct KRObjectSetterAccess;
+
+template <class C, class T, void (C::*Setter)(const KRObjectWrite<T>&)>
+struct KRObjectSetterAccess<Setter> {
+  static void set(KRObject* o, lua_State* L, int owner, int key, int value) {
+    C* object = static_cast<C*>(o);
+    (object->*Setter)(KRObjectWrite<T>{L, owner, key, value});
+    object->field_written();
+  }
+};
+
+template <auto Setter>
+constexpr KRFieldDef krObjectPropertyField(const char* name) {
+  using Value = KRFieldValue<std::decay_t<typename KRSetterTraits<decltype(Setter)>::Value>>;
+  return krFieldRecord(name, KR_FIELD_OBJECT, Value::value_type, nullptr, &KRObjectSetterAccess<Setter>::set,
+                       nullptr);
 }
 
 template <auto Getter, auto Setter>
@@ -273,6 +342,9 @@ void krConstructInPlace(void* memory) {
 #define KR_ENUM(member, values) krEnumMemberField<&Self::member>(#member, values)
 #define KR_PROPERTY(name, getter, setter) krPropertyField<&Self::getter, &Self::setter>(#name)
 #define KR_PROPERTY_RO(name, getter) krGetterField<&Self::getter>(#name)
+#define KR_OBJECT_PROPERTY(name, setter) krObjectPropertyField<&Self::setter>(#name)
+#define KR_OBJECT_FIELD_RO(field, T) \
+  krFieldRecord(#field, KR_FIELD_OBJECT, KRClassOf<T>::name, nullptr, nullptr, nullptr)
 #define KR_ENUM_PROPERTY(name, values, getter, setter) \
   krEnumPropertyField<&Self::getter, &Self::setter>(#name, values)
 #define KR_METHOD(name, function) krMethodField<function>(#name)

@@ -34,8 +34,10 @@ using KRBoolGetter = bool (*)(KRObject*);
 using KRBoolSetter = void (*)(KRObject*, bool);
 using KRStringGetter = std::string_view (*)(KRObject*);
 using KRStringSetter = void (*)(KRObject*, std::string_view);
-using KRObjectGetter = KRObject* (*)(KRObject*);
-using KRObjectSetter = void (*)(KRObject*, KRObject*);
+// An object field is read from the owner's environment (no getter); its
+// setter gets the owner and the key at their stack indices and the value,
+// nil or an object of the field's class, already checked.
+using KRObjectSetter = void (*)(KRObject*, lua_State* L, int owner, int key, int value);
 
 // The getter slot; the field's kind says which member is live. Methods keep
 // their Lua C function here.
@@ -44,13 +46,12 @@ union KRFieldGetter {
   KRIntGetter as_int;
   KRBoolGetter as_bool;
   KRStringGetter as_string;
-  KRObjectGetter as_object;
   lua_CFunction method;
+  constexpr KRFieldGetter(std::nullptr_t) : as_float(nullptr) {}
   constexpr KRFieldGetter(KRFloatGetter f) : as_float(f) {}
   constexpr KRFieldGetter(KRIntGetter f) : as_int(f) {}
   constexpr KRFieldGetter(KRBoolGetter f) : as_bool(f) {}
   constexpr KRFieldGetter(KRStringGetter f) : as_string(f) {}
-  constexpr KRFieldGetter(KRObjectGetter f) : as_object(f) {}
   constexpr KRFieldGetter(lua_CFunction f) : method(f) {}
 };
 

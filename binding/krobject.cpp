@@ -254,9 +254,9 @@ static bool enum_value(lua_State* L, int mt, int value, const KRFieldInfo* info,
   return found;
 }
 
-// The engine object a script value gives an object field, after the checks.
-static KRObject* object_value(lua_State* L, int value, int key, const KRTypeDef* value_type) {
-  if (lua_isnil(L, value)) return nullptr;
+// Raises the error for a script value that an object field cannot take.
+static void check_object_value(lua_State* L, int value, int key, const KRTypeDef* value_type) {
+  if (lua_isnil(L, value)) return;
   const char* name = lua_tostring(L, key);
   if (lua_type(L, value) != LUA_TUSERDATA) {
     luaL_error(L, "Attempt to assign non-userdata value to field '%s'", name);
@@ -270,7 +270,6 @@ static KRObject* object_value(lua_State* L, int value, int key, const KRTypeDef*
   bool accepted = lua_toboolean(L, -1);
   lua_pop(L, 2);
   if (!accepted) luaL_error(L, "Field '%s' expects a value of type '%s'", name, value_type->script_name);
-  return object_at(L, value);
 }
 
 // A string or number as its bytes; anything else as a null view.
@@ -329,12 +328,8 @@ static void write_field(lua_State* L, int obj, int mt, int key, int value, const
       return;
     case KR_FIELD_OBJECT:
       require_setter(L, setter.as_object, key);
-      setter.as_object(object, object_value(L, value, key, info->value_type));
-      lua_getfenv(L, obj);
-      lua_pushvalue(L, key);
-      lua_pushvalue(L, value);
-      lua_rawset(L, -3);
-      lua_pop(L, 1);
+      check_object_value(L, value, key, info->value_type);
+      setter.as_object(object, L, obj, key, value);
       return;
     case KR_FIELD_METHOD:
       luaL_error(L, "Attempt to set method field '%s'", lua_tostring(L, key));
@@ -467,6 +462,7 @@ namespace {
 struct KRObjectTag {
   uint64_t magic;
   const void* metatable;
+  uint64_t serial;  // tells this object from later ones at the same address
 };
 constexpr uint64_t kTagMagic = 0x6761746c6576726bull;  // "krveltag"
 }  // namespace
@@ -476,9 +472,12 @@ static size_t tag_offset(int size) { return (static_cast<size_t>(size) + 15) & ~
 // Gives the userdata at obj the metatable at mt, and the tag that says so.
 static void set_own_metatable(lua_State* L, int obj, int mt) {
   obj = krLuaAbsIndex(L, obj);
-  KRObjectTag tag{kTagMagic, lua_topointer(L, mt)};
-  size_t length = lua_objlen(L, obj);
-  memcpy(static_cast<char*>(lua_touserdata(L, obj)) + length - sizeof tag, &tag, sizeof tag);
+  KRObjectTag tag;
+  char* at = static_cast<char*>(lua_touserdata(L, obj)) + lua_objlen(L, obj) - sizeof tag;
+  memcpy(&tag, at, sizeof tag);
+  tag.magic = kTagMagic;
+  tag.metatable = lua_topointer(L, mt);
+  memcpy(at, &tag, sizeof tag);
   lua_pushvalue(L, mt);
   lua_setmetatable(L, obj);
 }
@@ -490,6 +489,15 @@ bool krLuaHasOwnMetatable(lua_State* L, int obj, int mt) {
   KRObjectTag tag;
   memcpy(&tag, static_cast<const char*>(lua_touserdata(L, obj)) + length - sizeof tag, sizeof tag);
   return tag.magic == kTagMagic && tag.metatable == lua_topointer(L, mt);
+}
+
+uint64_t krLuaObjectSerial(lua_State* L, int obj) {
+  if (lua_type(L, obj) != LUA_TUSERDATA) return 0;
+  size_t length = lua_objlen(L, obj);
+  if (length < sizeof(KRObjectTag)) return 0;
+  KRObjectTag tag;
+  memcpy(&tag, static_cast<const char*>(lua_touserdata(L, obj)) + length - sizeof tag, sizeof tag);
+  return tag.magic == kTagMagic ? tag.serial : 0;
 }
 
 bool krLuaIsClassMetatable(lua_State* L, int index) {
@@ -509,9 +517,12 @@ bool krLuaIsClassMetatable(lua_State* L, int index) {
 // in the live objects, with room for its tag. It gets its metatable, and
 // with it a finalizer, once the object inside is built.
 static void* push_userdata(lua_State* L, int size) {
+  static uint64_t last_serial = 0;
   size_t length = tag_offset(size) + sizeof(KRObjectTag);
   void* memory = lua_newuserdata(L, length);
   memset(memory, 0, length);
+  KRObjectTag tag{0, nullptr, ++last_serial};
+  memcpy(static_cast<char*>(memory) + length - sizeof tag, &tag, sizeof tag);
   lua_newtable(L);
   lua_setfenv(L, -2);
   push_live_objects(L);

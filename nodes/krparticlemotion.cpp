@@ -87,14 +87,14 @@ bool KRParticleSystem::fixture_point(float* x, float* y) {
   }
   // A disabled body's fixture has no box: no particle until it is enabled.
   b2AABB box;
-  if (!krFixtureBroadPhaseBox(fixture, &box)) return false;
+  if (!krFixtureBroadPhaseBox(fixture.get(), &box)) return false;
   b2Vec2 point;
   for (int attempt = 0; attempt < 20; ++attempt) {
     point.x = box.lowerBound.x + (box.upperBound.x - box.lowerBound.x) * fraction();
     point.y = box.lowerBound.y + (box.upperBound.y - box.lowerBound.y) * fraction();
-    if (krFixtureContains(fixture, point.x, point.y)) break;
+    if (krFixtureContains(fixture.get(), point.x, point.y)) break;
   }
-  const float scale = krFixtureWorldScale(fixture);
+  const float scale = krFixtureWorldScale(fixture.get());
   *x = point.x * scale;
   *y = point.y * scale;
   return true;

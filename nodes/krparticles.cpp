@@ -17,7 +17,7 @@ static int particle_system_advance(lua_State* L) {
 
 KR_CLASS(KRParticleSystem, "kr.ParticleSystem", "kr.SceneNode",
          KR_METHOD(Advance, particle_system_advance),
-         KR_PROPERTY(img, get_img, set_img),
+         KR_OBJECT_PROPERTY(img, set_img),
          KR_FIELD(max_particles),
          KR_FIELD(duration),
          KR_FIELD(life),
@@ -102,8 +102,8 @@ void KRParticleSystem::init(lua_State* L) {
 
 // Without a textured node (set to nil after creation) the system goes on
 // moving its particles and draws nothing until it is given a new one.
-void KRParticleSystem::set_img(KRTexturedNode* node) {
-  img = node;
+void KRParticleSystem::set_img(const KRObjectWrite<KRTexturedNode>& write) {
+  img.set(write);
   if (img && capacity > 0) setup_img();
 }
 

@@ -53,12 +53,11 @@ class KRParticleSystem : public KRSceneNode {
   void draw() override;
   virtual void advance(float dt);
 
-  KRTexturedNode* get_img() const { return img; }
-  void set_img(KRTexturedNode* node);
+  void set_img(const KRObjectWrite<KRTexturedNode>& write);
   bool get_finished() const { return !emitting && count <= 0; }
 
   // --- script fields ---
-  KRTexturedNode* img = nullptr;
+  KRRef<KRTexturedNode> img{"img"};
   int max_particles = 0;
   float duration = -1;  // -1: forever
   float life = 1, life_variance = 0;
@@ -81,7 +80,7 @@ class KRParticleSystem : public KRSceneNode {
         end_color_variance_alpha = 0;
   float start_spin = 0, start_spin_variance = 0;
   float end_spin = 0, end_spin_variance = 0;
-  KRFixture* fixture = nullptr;  // particles are born inside its shape when set
+  KRRef<KRFixture> fixture{"fixture"};  // particles are born inside its shape when set
 
   // --- state ---
   bool emitting = true;  // until the duration ends or the fixture is destroyed

@@ -19,7 +19,7 @@ constexpr KRColor kTransparent = {0, 0, 0, 0};
 }  // namespace
 
 KR_CLASS(KRRenderTarget, "kr.RenderTarget", "kr.TexturedNode",
-         KR_PROPERTY(child, get_child, set_child),
+         KR_OBJECT_PROPERTY(child, set_child),
          KR_PROPERTY(pwidth, get_pwidth, set_pwidth),
          KR_PROPERTY(pheight, get_pheight, set_pheight),
          KR_FIELD(vp_x1),
@@ -39,7 +39,7 @@ KRRenderTargetAction::KRRenderTargetAction(KRRenderTarget* render_target)
     : KRAction(render_target), target(render_target) {}
 
 bool KRRenderTargetAction::do_action(float) {
-  if (target->child) target->render_node(target->child, &kTransparent);
+  if (target->child) target->render_node(target->child.get(), &kTransparent);
   return false;
 }
 
@@ -184,7 +184,7 @@ void KRRenderTarget::set_magfilter(KRTextureFilter filter) {
 // --- drawing into the target ---
 
 void KRRenderTarget::visit_children(KRSceneNodeVisitor* visitor, bool) {
-  if (child) visitor->visit(child);
+  if (child) visitor->visit(child.get());
 }
 
 void KRRenderTarget::render_node(KRSceneNode* node, const KRColor* clear) {

@@ -28,8 +28,7 @@ class KRRenderTarget : public KRTexturedNode {
   // null. The frame under way, if any, continues in its own framebuffer.
   void render_node(KRSceneNode* node, const KRColor* clear);
 
-  KRSceneNode* get_child() const { return child; }
-  void set_child(KRSceneNode* node) { relink(&child, node); }
+  void set_child(const KRObjectWrite<KRSceneNode>& write) { relink(&child, write); }
   int get_pwidth() const { return pwidth; }
   void set_pwidth(int width);
   int get_pheight() const { return pheight; }
@@ -54,7 +53,7 @@ class KRRenderTarget : public KRTexturedNode {
   float wld_x1 = 0, wld_y1 = 0, wld_x2 = 0, wld_y2 = 0;
   KRTextureFilter minfilter = KR_FILTER_LINEAR, magfilter = KR_FILTER_LINEAR;
   bool initialized = false;
-  KRSceneNode* child = nullptr;
+  KRRef<KRSceneNode> child{"child"};
 
  private:
   void upload_tex_coords();

@@ -60,6 +60,6 @@ class KRShaderNode : public KRWrapNode {
  public:
   void draw() override;
 
-  KRShader* shader = nullptr;
+  KRRef<KRShader> shader{"shader"};
 };
 KR_DECLARE_CLASS(KRShaderNode);

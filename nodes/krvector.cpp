@@ -49,12 +49,12 @@ KR_CLASS(KRVector, "kr.VectorImpl", "kr.Object",
          KR_METHOD(new, create_vector_directly));
 
 KR_CLASS(KRDrawVector, "kr.DrawVector", "kr.SceneNode",
-         KR_PROPERTY(vector, get_vector, set_vector),
+         KR_OBJECT_PROPERTY(vector, set_vector),
          KR_ENUM(mode, kVectorDrawModeNames.data()),
          KR_PROPERTY(dimensions, get_dimensions, set_dimensions),
          KR_PROPERTY(color_offset, get_color_offset, set_color_offset),
          KR_PROPERTY(texture_offset, get_texture_offset, set_texture_offset),
-         KR_PROPERTY(image, get_image, set_image));
+         KR_OBJECT_PROPERTY(image, set_image));
 
 bool KRVector::allocate(int rows, int columns) {
   const int64_t count = int64_t(rows) * columns;
@@ -234,8 +234,8 @@ void KRDrawVector::recheck() {
   drawable = message == nullptr;
 }
 
-void KRDrawVector::set_vector(KRVector* value) {
-  vector = value;
+void KRDrawVector::set_vector(const KRObjectWrite<KRVector>& write) {
+  vector.set(write);
   recheck();
 }
 
@@ -254,8 +254,8 @@ void KRDrawVector::set_texture_offset(int value) {
   recheck();
 }
 
-void KRDrawVector::set_image(KRImage* value) {
-  image = value;
+void KRDrawVector::set_image(const KRObjectWrite<KRImage>& write) {
+  image.set(write);
   recheck();
 }
 

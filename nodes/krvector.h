@@ -41,24 +41,22 @@ class KRDrawVector : public KRSceneNode {
   void init(lua_State* L) override;
   void draw() override;
 
-  KRVector* get_vector() const { return vector; }
-  void set_vector(KRVector* value);
+  void set_vector(const KRObjectWrite<KRVector>& write);
   int get_dimensions() const { return dimensions; }
   void set_dimensions(int value);
   int get_color_offset() const { return color_offset; }
   void set_color_offset(int value);
   int get_texture_offset() const { return texture_offset; }
   void set_texture_offset(int value);
-  KRImage* get_image() const { return image; }
-  void set_image(KRImage* value);
+  void set_image(const KRObjectWrite<KRImage>& write);
 
-  KRVector* vector = nullptr;
+  KRRef<KRVector> vector{"vector"};
   int dimensions = 2;
   int vertex_offset = 1;
   int color_offset = 0;
   int texture_offset = 0;
   KRDrawMode mode = KR_DRAW_TRIANGLES;
-  KRImage* image = nullptr;
+  KRRef<KRImage> image{"image"};
   bool initialized = false;
   // False while a later write has left a layout that would read outside
   // the vector: the node then draws nothing.

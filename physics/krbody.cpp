@@ -24,7 +24,7 @@ void KRBody::detach() {
     physics_body->GetUserData().pointer = 0;
   }
   physics_body = nullptr;
-  world = nullptr;
+  world.forget();
 }
 
 // --- fields ---
@@ -143,19 +143,17 @@ static int body_destroy(lua_State* L) {
   krLuaCheckNArgs(L, 1);
   KRBody* body = kr_expect_KRBody(L, 1);
   if (!body->physics_body) return 0;
-  KRWorld* world = body->world;
+  KRWorld* world = body->world.get();
   krRefuseWhileStepping(L, world, "destroy a body");
   b2Body* physics_body = body->physics_body;
-  krLuaGetNamedRef(L, 1, "world");
-  krDestroyJointsOf(L, lua_gettop(L), world, physics_body);
-  lua_pop(L, 1);
+  body->world.push(L, 1);
+  int world_index = lua_gettop(L);
+  krDestroyJointsOf(L, world_index, world, physics_body);
   body->detach();
   world->physics_world->DestroyBody(physics_body);
   world->bodies.erase(body);
-  krLuaGetNamedRef(L, 1, "world");
-  krLuaDelRef(L, -1, body->world_ref);
+  body->in_world.clear(L, world_index);
   lua_pop(L, 1);
-  body->world_ref = LUA_NOREF;
   return 0;
 }
 

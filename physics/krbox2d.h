@@ -12,6 +12,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_world.h>
@@ -49,8 +50,8 @@ class KRWorld : public KRObject {
   float scale = 1;  // world units per physics unit
   bool debug = false;
   float inverse_dt = 0;  // of the last step, for the forces joints report
-  std::map<KRBody*, int> bodies;  // each live body and the world's reference to it
-  std::map<KRJoint*, int> joints;  // each live joint and the world's reference to it
+  std::set<KRBody*> bodies;  // each live body, held by its in_world
+  std::set<KRJoint*> joints;  // each live joint, held by its in_world
   KRContactCallbacks contacts;
 
  private:
@@ -83,8 +84,10 @@ class KRBody : public KRWrapNode {
   void detach();
 
   b2Body* physics_body = nullptr;  // owned by the world
-  KRWorld* world = nullptr;
-  int world_ref = LUA_NOREF;
+  KRRef<KRWorld> world{"world"};  // forgotten once detached
+  // The world's reference that keeps the body alive while Box2D has it; its
+  // owner is the world.
+  KRRef<KRBody> in_world;
 };
 KR_DECLARE_CLASS(KRBody);
 

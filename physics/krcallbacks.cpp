@@ -44,8 +44,8 @@ static int construct_contact_directly(lua_State* L) {
 
 KR_CLASS(KRContact, "box2d.Contact", "kr.Object",
          KR_METHOD(new, construct_contact_directly),
-         KR_FIELD_RO(a),
-         KR_FIELD_RO(b),
+         KR_OBJECT_FIELD_RO(a, KRFixture),
+         KR_OBJECT_FIELD_RO(b, KRFixture),
          KR_PROPERTY(enabled, get_enabled, set_enabled),
          KR_PROPERTY(friction, get_friction, set_friction),
          KR_PROPERTY(restitution, get_restitution, set_restitution),
@@ -65,21 +65,22 @@ void KRContactCallbacks::begin_step(lua_State* L, int world_index, const KRWorld
   L_ = nullptr;
   if (!has_pre_solve && !has_post_solve) return;
   luaL_checkstack(L, 24, "contact callbacks");
-  krLuaGetNamedRef(L, world_index, "pre_solve");
+  pre_solve.push(L, world_index);
   pre_slot_ = lua_gettop(L);
-  krLuaGetNamedRef(L, world_index, "post_solve");
+  post_solve.push(L, world_index);
   post_slot_ = lua_gettop(L);
-  krLuaGetNamedRef(L, world_index, "contact");
-  if (lua_isnil(L, -1)) {
-    lua_pop(L, 1);
+  if (!contact_object) {
     krLuaPushNew<KRContact>(L);
+    lua_getfenv(L, -1);
     for (const char* key : {"a", "b"}) {
       lua_pushboolean(L, 0);
-      krLuaAddNamedRef(L, -2, -1, key);
-      lua_pop(L, 1);
+      lua_setfield(L, -2, key);
     }
-    krLuaAddNamedRef(L, world_index, -1, "contact");
+    lua_pop(L, 1);
+    contact_object.set(L, world_index, -1);
+    lua_pop(L, 1);
   }
+  contact_object.push(L, world_index);
   contact_slot_ = lua_gettop(L);
   contact_ = static_cast<KRContact*>(lua_touserdata(L, contact_slot_));
   contact_->scale = world->scale;
@@ -137,15 +138,20 @@ void KRContactCallbacks::PostSolve(b2Contact* contact, const b2ContactImpulse* i
 
 // --- setting them ---
 
-static int set_callback(lua_State* L, const char* name, bool KRContactCallbacks::*flag) {
+static int set_callback(lua_State* L, KRValueRef KRContactCallbacks::*function, bool KRContactCallbacks::*flag) {
   krLuaCheckNArgs(L, 2);
   KRWorld* world = kr_expect_KRWorld(L, 1);
   luaL_argcheck(L, lua_isfunction(L, 2) || lua_isnil(L, 2), 2, "function or nil expected");
   lua_settop(L, 2);
-  krLuaAddNamedRef(L, 1, 2, name);
+  (world->contacts.*function).set(L, 1, 2);
   world->contacts.*flag = !lua_isnil(L, 2);
   return 0;
 }
 
-int krWorldPreSolve(lua_State* L) { return set_callback(L, "pre_solve", &KRContactCallbacks::has_pre_solve); }
-int krWorldPostSolve(lua_State* L) { return set_callback(L, "post_solve", &KRContactCallbacks::has_post_solve); }
+int krWorldPreSolve(lua_State* L) {
+  return set_callback(L, &KRContactCallbacks::pre_solve, &KRContactCallbacks::has_pre_solve);
+}
+
+int krWorldPostSolve(lua_State* L) {
+  return set_callback(L, &KRContactCallbacks::post_solve, &KRContactCallbacks::has_post_solve);
+}

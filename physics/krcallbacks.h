@@ -40,9 +40,6 @@ class KRContact : public KRObject {
   float scale = 1;
   float normal_impulse = 0;  // post-solve only: summed over the points
   float tangent_impulse = 0;
-  // Never followed: the fields read the fixtures from the environment.
-  KRFixture* a = nullptr;
-  KRFixture* b = nullptr;
 
  private:
   float point(bool y) const;
@@ -63,6 +60,11 @@ class KRContactCallbacks : public KRContactRecorder {
 
   bool has_pre_solve = false;
   bool has_post_solve = false;
+  // The world's references (their owner is the world): the callbacks, and
+  // the one contact object every call is handed, made on first use.
+  KRValueRef pre_solve;
+  KRValueRef post_solve;
+  KRRef<KRContact> contact_object;
 
  private:
   void call(int function_slot, b2Contact* contact);

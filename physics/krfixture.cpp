@@ -20,7 +20,7 @@ void KRFixture::detach() {
   if (physics_fixture) physics_fixture->GetUserData().pointer = 0;
   if (body && body->world) body->world->contacts.forget(this);
   physics_fixture = nullptr;
-  body = nullptr;
+  body.forget();
 }
 
 // --- chains ---
@@ -40,19 +40,18 @@ static int fixture_destroy(lua_State* L) {
   krLuaCheckNArgs(L, 1);
   KRFixture* fixture = kr_expect_KRFixture(L, 1);
   if (!fixture->live()) return 0;
-  krRefuseWhileStepping(L, fixture->body->world, "destroy a fixture");
+  krRefuseWhileStepping(L, fixture->body->world.get(), "destroy a fixture");
   b2Fixture* physics_fixture = fixture->physics_fixture;
   b2Body* physics_body = fixture->body->physics_body;
   if (!krInertiaStaysPositive(physics_body, nullptr, 0, physics_fixture)) {
     return luaL_error(L, "Cannot destroy fixture: %s", kKRInertiaProblem);
   }
+  fixture->body.push(L, 1);
   fixture->detach();
   physics_body->DestroyFixture(physics_fixture);
   krGiveDynamicBodyMass(physics_body);
-  krLuaGetNamedRef(L, 1, "body");
-  krLuaDelRef(L, -1, fixture->body_ref);
+  fixture->in_body.clear(L, -1);
   lua_pop(L, 1);
-  fixture->body_ref = LUA_NOREF;
   return 0;
 }
 
@@ -138,7 +137,7 @@ struct ProxyFinder {
 bool krFixtureBroadPhaseBox(const KRFixture* fixture, b2AABB* box) {
   // A disabled body's fixtures have no proxies.
   if (!fixture->live() || !fixture->body->physics_body->IsEnabled()) return false;
-  const b2BroadPhase& broad_phase = krBroadPhaseOf(fixture->body->world);
+  const b2BroadPhase& broad_phase = krBroadPhaseOf(fixture->body->world.get());
   ProxyFinder finder{&broad_phase, fixture->physics_fixture};
   broad_phase.Query(&finder, fixture->physics_fixture->GetAABB(0));
   if (finder.proxy_id < 0) return false;
@@ -157,12 +156,12 @@ float krFixtureWorldScale(const KRFixture* fixture) { return fixture->live() ? f
 bool krPushFixtureObject(lua_State* L, int world_index, KRFixture* fixture) {
   if (!fixture || !fixture->live()) return false;
   // A live fixture's body is live, and referenced by its world.
-  krLuaGetRef(L, world_index, fixture->body->world_ref);
+  fixture->body->in_world.push(L, world_index);
   if (lua_type(L, -1) != LUA_TUSERDATA) {
     lua_pop(L, 1);
     return false;
   }
-  krLuaGetRef(L, -1, fixture->body_ref);
+  fixture->in_body.push(L, -1);
   lua_remove(L, -2);
   if (lua_type(L, -1) != LUA_TUSERDATA) {
     lua_pop(L, 1);

@@ -22,8 +22,10 @@ class KRFixture : public KRSceneNode {
   void detach();
 
   b2Fixture* physics_fixture = nullptr;  // owned by the body's world
-  KRBody* body = nullptr;
-  int body_ref = LUA_NOREF;
+  KRRef<KRBody> body{"body"};  // forgotten once detached
+  // The body's reference that keeps the fixture alive while Box2D has it;
+  // its owner is the body.
+  KRRef<KRFixture> in_body;
 };
 KR_DECLARE_CLASS(KRFixture);
 

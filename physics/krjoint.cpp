@@ -15,7 +15,7 @@ KRJoint::~KRJoint() {
 void KRJoint::detach() {
   if (physics_joint) physics_joint->GetUserData().pointer = 0;
   physics_joint = nullptr;
-  world = nullptr;
+  world.forget();
 }
 
 float KRJoint::to_script(float value, KRJointValue kind) const {
@@ -80,17 +80,15 @@ static void destroy(lua_State* L, int world_index, KRWorld* world, b2Joint* join
     other = next;
   }
   if (KRJoint* object = krJointOf(joint)) {
-    int ref = object->world_ref;
     object->detach();
-    object->world_ref = LUA_NOREF;
     world->joints.erase(object);
-    krLuaDelRef(L, world_index, ref);
+    object->in_world.clear(L, world_index);
   }
   world->physics_world->DestroyJoint(joint);
 }
 
 void krDestroyJoint(lua_State* L, int world_index, KRJoint* joint) {
-  if (joint->physics_joint) destroy(L, world_index, joint->world, joint->physics_joint);
+  if (joint->physics_joint) destroy(L, world_index, joint->world.get(), joint->physics_joint);
 }
 
 void krDestroyJointsOf(lua_State* L, int world_index, KRWorld* world, b2Body* body) {
@@ -102,8 +100,8 @@ static int joint_destroy(lua_State* L) {
   krLuaCheckNArgs(L, 1);
   KRJoint* joint = kr_expect_KRJoint(L, 1);
   if (!joint->physics_joint) return 0;
-  krRefuseWhileStepping(L, joint->world, "destroy a joint");
-  krLuaGetNamedRef(L, 1, "world");
+  krRefuseWhileStepping(L, joint->world.get(), "destroy a joint");
+  joint->world.push(L, 1);
   krDestroyJoint(L, lua_gettop(L), joint);
   return 0;
 }

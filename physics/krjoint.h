@@ -53,11 +53,12 @@ class KRJoint : public KRObject {
   void detach();
 
   b2Joint* physics_joint = nullptr;  // owned by the world
-  KRWorld* world = nullptr;
-  int world_ref = LUA_NOREF;
-  // Never followed: the fields read the bodies from the environment table.
-  KRBody* a = nullptr;
-  KRBody* b = nullptr;
+  KRRef<KRWorld> world{"world"};  // forgotten once detached
+  // The world's reference that keeps the joint alive while Box2D has it;
+  // its owner is the world.
+  KRRef<KRJoint> in_world;
+  KRRef<KRBody> a{"a"};
+  KRRef<KRBody> b{"b"};
   const char* class_name = "box2d.Joint";  // for warnings
 
  protected:
@@ -310,9 +311,8 @@ class KRGearJoint : public KRJoint {
   using J = b2GearJoint;
   float get_ratio() const { return read(&J::GetRatio, KRJointValue::number); }
   void set_ratio(float v) { write(&J::SetRatio, "ratio", v, KRJointValue::number); }
-  // Never followed, as a and b.
-  KRJoint* joint1 = nullptr;
-  KRJoint* joint2 = nullptr;
+  KRRef<KRJoint> joint1{"joint1"};
+  KRRef<KRJoint> joint2{"joint2"};
 };
 KR_DECLARE_CLASS(KRGearJoint);
 

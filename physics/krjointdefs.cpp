@@ -32,7 +32,7 @@ struct Options {
     KRBody* body = kr_expect_KRBody(L, -1);
     lua_pop(L, 1);
     if (!body->physics_body) luaL_error(L, "%s: the body '%s' is destroyed", function, key);
-    if (body->world != world) luaL_error(L, "%s: the body '%s' belongs to another world", function, key);
+    if (body->world.get() != world) luaL_error(L, "%s: the body '%s' belongs to another world", function, key);
     return body->physics_body;
   }
 
@@ -128,29 +128,38 @@ void read_bodies(const Options& o, b2JointDef* def) {
   def->collideConnected = o.flag("collide_connected", def->collideConnected);
 }
 
-// Creates the joint and returns its script object. It refers to its world
-// and, under the same names, to the option values under the keys in refs.
+// The joint fields that refer to the option values under the given keys.
+using BodyRefs = std::initializer_list<std::pair<const char*, KRRef<KRBody> KRJoint::*>>;
+
+// Creates the joint and pushes its script object. It refers to its world
+// and to the bodies under the keys in refs.
 template <class K>
-int create(const Options& o, b2JointDef* def, std::initializer_list<std::pair<const char*, const char*>> refs) {
+K* create_joint(const Options& o, b2JointDef* def, BodyRefs refs) {
   lua_State* L = o.L;
   K* joint = new (krLuaAllocUserData(L, KRClassOf<K>::type())) K();
   int object = lua_gettop(L);
-  joint->world = o.world;
+  joint->world.set(L, object, 1);
   def->userData.pointer = reinterpret_cast<uintptr_t>(static_cast<KRJoint*>(joint));
   joint->physics_joint = o.world->physics_world->CreateJoint(def);
-  joint->world_ref = krLuaAddRef(L, 1, object);
-  o.world->joints[joint] = joint->world_ref;
-  krLuaAddNamedRef(L, object, 1, "world");
+  joint->in_world.set(L, 1, object);
+  o.world->joints.insert(joint);
   for (const auto& ref : refs) {
     krRawField(L, 2, ref.first);
-    krLuaAddNamedRef(L, object, -1, ref.second);
+    (joint->*ref.second).set(L, object, -1);
     lua_pop(L, 1);
   }
   lua_settop(L, object);
+  return joint;
+}
+
+// The same, returning the count of results for a world method.
+template <class K>
+int create(const Options& o, b2JointDef* def, BodyRefs refs) {
+  create_joint<K>(o, def, refs);
   return 1;
 }
 
-const std::initializer_list<std::pair<const char*, const char*>> kBodies = {{"a", "a"}, {"b", "b"}};
+const BodyRefs kBodies = {{"a", &KRJoint::a}, {"b", &KRJoint::b}};
 
 }  // namespace
 
@@ -268,7 +277,7 @@ int krWorldMouseJoint(lua_State* L) {
   o.spring(false, def.bodyA, def.bodyB, 5, 0.7f, &def.stiffness, &def.damping);
   // The body is dragged from where it is, wherever it sleeps.
   krWake(def.bodyB);
-  return create<KRMouseJoint>(o, &def, {{"body", "b"}});
+  return create<KRMouseJoint>(o, &def, {{"body", &KRJoint::b}});
 }
 
 int krWorldPulleyJoint(lua_State* L) {
@@ -303,7 +312,7 @@ static KRJoint* coupled_joint(const Options& o, const char* key) {
   }
   KRJoint* joint = kr_expect_KRJoint(L, -1);
   if (!joint->physics_joint) luaL_error(L, "%s: the joint '%s' is destroyed", o.function, key);
-  if (joint->world != o.world) luaL_error(L, "%s: the joint '%s' belongs to another world", o.function, key);
+  if (joint->world.get() != o.world) luaL_error(L, "%s: the joint '%s' belongs to another world", o.function, key);
   return joint;
 }
 
@@ -319,14 +328,16 @@ int krWorldGearJoint(lua_State* L) {
   }
   def.ratio = o.number("ratio", 1);
   def.collideConnected = o.flag("collide_connected", false);
-  create<KRGearJoint>(o, &def, {{"joint1", "joint1"}, {"joint2", "joint2"}});
+  KRGearJoint* gear = create_joint<KRGearJoint>(o, &def, {});
+  int object = lua_gettop(L);
+  gear->joint1.set(L, object, 3);
+  gear->joint2.set(L, object, 4);
   // A gear turns the second bodies of the joints it couples.
-  krLuaGetNamedRef(L, 3, "b");
-  krLuaAddNamedRef(L, -2, -1, "a");
-  lua_pop(L, 1);
-  krLuaGetNamedRef(L, 4, "b");
-  krLuaAddNamedRef(L, -2, -1, "b");
-  lua_pop(L, 1);
+  gear->joint1->b.push(L, 3);
+  gear->a.set(L, object, -1);
+  gear->joint2->b.push(L, 4);
+  gear->b.set(L, object, -1);
+  lua_settop(L, object);
   return 1;
 }
 

@@ -112,7 +112,7 @@ int krFixtureTouching(lua_State* L) {
   b2Fixture* mine = self->physics_fixture;
   b2AABB box;
   mine->GetShape()->ComputeAABB(&box, mine->GetBody()->GetTransform(), 0);
-  collect_in_box(self->body->world, box);
+  collect_in_box(self->body->world.get(), box);
   int count = 0;
   for (b2Fixture* other : QUERIES.found) {
     KRFixture* fixture = krFixtureOf(other);

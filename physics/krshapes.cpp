@@ -63,7 +63,7 @@ static KRBody* body_taking_fixtures(lua_State* L, int min_args) {
   krLuaCheckNArgs(L, min_args);
   KRBody* body = kr_expect_KRBody(L, 1);
   if (!body->physics_body) luaL_error(L, "Cannot add fixtures to destroyed body");
-  krRefuseWhileStepping(L, body->world, "add a fixture");
+  krRefuseWhileStepping(L, body->world.get(), "add a fixture");
   return body;
 }
 
@@ -133,13 +133,12 @@ static int add_fixture(lua_State* L, KRBody* body, b2FixtureDef def, const b2Sha
   }
   KRFixture* fixture = new (kr_alloc_KRFixture(L)) KRFixture();
   int object = lua_gettop(L);
-  fixture->body = body;
+  fixture->body.set(L, object, 1);
   def.shape = &shape;
   def.userData.pointer = reinterpret_cast<uintptr_t>(fixture);
   fixture->physics_fixture = physics_body->CreateFixture(&def);
   krGiveDynamicBodyMass(physics_body);
-  fixture->body_ref = krLuaAddRef(L, 1, object);
-  krLuaAddNamedRef(L, object, 1, "body");
+  fixture->in_body.set(L, 1, object);
   return 1;
 }
 

@@ -13,9 +13,9 @@
 KRWorld::KRWorld() : physics_world(new b2World(b2Vec2(0, 0))) { physics_world->SetContactListener(&contacts); }
 
 KRWorld::~KRWorld() {
-  for (auto& entry : bodies) entry.first->detach();
+  for (KRBody* body : bodies) body->detach();
   bodies.clear();
-  for (auto& entry : joints) entry.first->detach();
+  for (KRJoint* joint : joints) joint->detach();
   joints.clear();
   delete physics_world;
 }
@@ -130,14 +130,13 @@ static int world_body(lua_State* L) {
   b2BodyDef def = read_body_options(L, 2, world->scale);
 
   KRBody* body = new (kr_alloc_KRBody(L)) KRBody();
-  body->world = world;
+  body->world.set(L, 3, 1);
   def.userData.pointer = reinterpret_cast<uintptr_t>(body);
   body->physics_body = world->physics_world->CreateBody(&def);
   krGiveDynamicBodyMass(body->physics_body);
 
-  body->world_ref = krLuaAddRef(L, 1, 3);
-  world->bodies[body] = body->world_ref;
-  krLuaAddNamedRef(L, 3, 1, "world");
+  body->in_world.set(L, 1, 3);
+  world->bodies.insert(body);
   return 1;
 }
 

@@ -258,13 +258,14 @@ void KRSceneNode::check_can_contain(KRSceneNode* child) {
   }
 }
 
-void KRSceneNode::relink(KRSceneNode** slot, KRSceneNode* child) {
+void KRSceneNode::relink(KRRef<KRSceneNode>* slot, const KRObjectWrite<KRSceneNode>& write) {
+  KRSceneNode* child = write.object();
   check_can_contain(child);
-  if (KRSceneNode* old = *slot) {
+  if (KRSceneNode* old = slot->get()) {
     old->remove_parent(this);
     old->exit(this);
   }
-  *slot = child;
+  slot->set(write);
   if (child) {
     child->add_parent(this);
     child->enter(this);
@@ -289,7 +290,7 @@ void KRWrapNode::draw() {
 }
 
 void KRWrapNode::visit_children(KRSceneNodeVisitor* visitor, bool) {
-  if (child) visitor->visit(child);
+  if (child) visitor->visit(child.get());
 }
 
 KRBounds KRWrapNode::compute_bounds() {
@@ -376,7 +377,7 @@ KR_CLASS(KRSceneNode, "kr.SceneNode", "kr.Object",
          KR_METHOD(Resume, node_resume));
 
 KR_CLASS(KRWrapNode, "kr.Wrap", "kr.SceneNode",
-         KR_PROPERTY(child, get_child, set_child));
+         KR_OBJECT_PROPERTY(child, set_child));
 
 KR_CLASS(KRHiddenNode, "kr.Hidden", "kr.Wrap");
 

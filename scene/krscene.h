@@ -51,9 +51,10 @@ class KRSceneNode : public KRObject {
   void enter(KRSceneNode* parent);
   void exit(KRSceneNode* parent);
   // The pattern of every child-like field: moves the link in slot from its
-  // old node to child, keeping both subtrees' counts right. A child that
-  // would contain this node is refused (KRScriptError) and nothing changes.
-  void relink(KRSceneNode** slot, KRSceneNode* child);
+  // old node to the one written, keeping both subtrees' counts right. A
+  // child that would contain this node is refused (KRScriptError) and
+  // nothing changes.
+  void relink(KRRef<KRSceneNode>* slot, const KRObjectWrite<KRSceneNode>& write);
   // Throws KRScriptError when linking child below this node would make a
   // node contain itself.
   void check_can_contain(KRSceneNode* child);
@@ -106,10 +107,9 @@ class KRWrapNode : public KRSceneNode {
   void draw() override;
   void visit_children(KRSceneNodeVisitor* visitor, bool reverse) override;
 
-  KRSceneNode* get_child() const { return child; }
-  void set_child(KRSceneNode* node) { relink(&child, node); }
+  void set_child(const KRObjectWrite<KRSceneNode>& write) { relink(&child, write); }
 
-  KRSceneNode* child = nullptr;
+  KRRef<KRSceneNode> child{"child"};
 
  protected:
   // kr.Wrap draws its child as it is; a subclass draws it in ways only it

@@ -371,7 +371,7 @@ KR_FUNCTION(RemoveTweens) {
   while (node && seen.insert(node).second) {
     stopped += cancel_tweens(L, node, 0);
     KRWrapNode* wrapper = dynamic_cast<KRWrapNode*>(node);
-    node = wrapper ? wrapper->child : nullptr;
+    node = wrapper ? wrapper->child.get() : nullptr;
   }
   lua_pushinteger(L, stopped);
   return 1;

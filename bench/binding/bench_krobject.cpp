@@ -23,7 +23,7 @@ class BenchPoint : public BenchNode {
 
 class BenchWrap : public BenchNode {
  public:
-  BenchNode* child = nullptr;
+  KRRef<BenchNode> child{"child"};
 };
 
 int bench_touch(lua_State*) { return 0; }

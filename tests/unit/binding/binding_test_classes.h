@@ -20,7 +20,7 @@ KR_DECLARE_CLASS(TestNode);
 // One child, like the scene's wrapper nodes.
 class TestWrap : public TestNode {
  public:
-  TestNode* child = nullptr;
+  KRRef<TestNode> child{"child"};
 };
 KR_DECLARE_CLASS(TestWrap);
 
@@ -49,7 +49,7 @@ class TestSample : public TestNode {
   bool loop = false;
   TestMode mode = TestMode::kOff;
   std::string label;
-  TestNode* target = nullptr;
+  KRRef<TestNode> target{"target"};
   float width = 7;
   int init_count = -1;  // count as init saw it
   std::string note_text;

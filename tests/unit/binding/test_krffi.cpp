@@ -135,10 +135,8 @@ static void set_up_state(const KRClassDef& extra) {
   krLuaInitFFI(L, registry.classes());
 }
 
-static KRObject* no_object(KRObject*) { return nullptr; }
-
 static void register_field_of_unknown_type() {
-  static const KRFieldDef field = {"TestOther", "friend", KR_FIELD_OBJECT, "KRNoSuchClass", no_object,
+  static const KRFieldDef field = {"TestOther", "friend", KR_FIELD_OBJECT, "KRNoSuchClass", nullptr,
                                    nullptr, nullptr, 0, true};
   set_up_state({nullptr, &field, 1});
 }

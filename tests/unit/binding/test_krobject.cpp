@@ -116,7 +116,7 @@ TEST_F(FieldTest, WritesConvertValuesByKind) {
   }
   EXPECT_EQ(sample("s")->fallback_value, 1);
   EXPECT_EQ(lua.run("s.target = t"), "");
-  EXPECT_EQ(sample("s")->target, object("t", kr_expect_TestNode));
+  EXPECT_EQ(sample("s")->target.get(), object("t", kr_expect_TestNode));
 }
 
 TEST_F(FieldTest, WriteErrors) {
@@ -147,7 +147,7 @@ TEST_F(FieldTest, WriteErrors) {
   EXPECT_EQ(s->mode, TestMode::kOff);
   EXPECT_EQ(s->fallback_value, 0);
   EXPECT_EQ(s->width, 7.0f);
-  EXPECT_EQ(object("w", kr_expect_TestWrap)->child, s);
+  EXPECT_EQ(object("w", kr_expect_TestWrap)->child.get(), s);
 }
 
 TEST_F(FieldTest, OtherKeysLiveInTheEnvironmentTable) {
@@ -184,7 +184,7 @@ TEST_F(WrapperTest, WritesFallThroughToTheWrappedNode) {
   ASSERT_EQ(lua.run("s = test.Sample(); w = test.Wrap(s); ww = test.Offset(w); t = test.Node()"), "");
   EXPECT_EQ(lua.run("ww.gain = 3; w.target = t"), "");
   EXPECT_EQ(sample("s")->gain, 3.0f);
-  EXPECT_EQ(sample("s")->target, object("t", kr_expect_TestNode));
+  EXPECT_EQ(sample("s")->target.get(), object("t", kr_expect_TestNode));
   // Object values are kept by the node whose field was written.
   EXPECT_EQ(lua.eval("rawequal(rawget(debug.getfenv(s), 'target'), t)"), "true");
   EXPECT_EQ(lua.eval("rawget(debug.getfenv(w), 'target')"), "nil");
@@ -249,7 +249,7 @@ TEST_F(LifetimeTest, ObjectFieldValueLivesAsLongAsItsOwner) {
   ASSERT_EQ(lua.run("w.child = nil"), "");
   lua.collect();
   EXPECT_EQ(test_nodes_destroyed, destroyed + 1);
-  EXPECT_EQ(object("w", kr_expect_TestWrap)->child, nullptr);
+  EXPECT_EQ(object("w", kr_expect_TestWrap)->child.get(), nullptr);
 
   ASSERT_EQ(lua.run("s = nil"), "");
   lua.collect();
@@ -271,7 +271,7 @@ TEST_F(LifetimeTest, OnlyTheCollectorDestroysAndOnlyOnce) {
   // A wrapper's child called that way is still the wrapper's child.
   EXPECT_EQ(lua.run("s = test.Sample(); w = test.Wrap(s); m.__gc(s)"), "");
   EXPECT_EQ(lua.eval("w.gain"), "0.5");
-  EXPECT_EQ(object("w", kr_expect_TestWrap)->child, object("s", kr_expect_TestSample));
+  EXPECT_EQ(object("w", kr_expect_TestWrap)->child.get(), object("s", kr_expect_TestSample));
   EXPECT_EQ(lua.run("w, s = nil, nil"), "");
   lua.collect();
   EXPECT_EQ(test_nodes_destroyed, destroyed + 3);

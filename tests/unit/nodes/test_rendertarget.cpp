@@ -231,7 +231,7 @@ TEST_F(RenderTargetTest, ChildIsActivatedWithTheTarget) {
   EXPECT_EQ(lua.object<KRSceneNode>("all_blue")->active, 1);
   ASSERT_EQ(lua.run("t:Deactivate()"), "");
   EXPECT_EQ(lua.object<KRSceneNode>("all_blue")->active, 0);
-  EXPECT_EQ(t->child, lua.object<KRSceneNode>("all_blue"));
+  EXPECT_EQ(t->child.get(), lua.object<KRSceneNode>("all_blue"));
 }
 
 // --- drawing on demand ---

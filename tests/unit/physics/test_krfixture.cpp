@@ -227,11 +227,11 @@ TEST_F(FixtureTest, DestroyingAFixtureLeavesAnInertNode) {
   b2Body* b2b = b2body("b");
   ASSERT_TRUE(f->live());
   EXPECT_EQ(krFixtureOf(f->physics_fixture), f);
-  EXPECT_EQ(f->body, body("b"));
+  EXPECT_EQ(f->body.get(), body("b"));
   EXPECT_EQ(lua.eval("rawequal(f.body, b)"), "true");
   run("f:Destroy()");
   EXPECT_FALSE(f->live());
-  EXPECT_EQ(f->body_ref, LUA_NOREF);
+  EXPECT_FALSE(f->in_body.held());
   EXPECT_EQ(fixture_count(b2b), 1);
   EXPECT_NEAR(b2b->GetMass(), 4 * M_PI, 1e-4);
   EXPECT_EQ(lua.eval("rawequal(f.body, b)"), "true");

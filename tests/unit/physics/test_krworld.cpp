@@ -179,11 +179,10 @@ TEST_F(BodyTest, TheWorldReferencesEachBodyAndEachBodyItsWorld) {
   KRBody* a = body("a");
   ASSERT_EQ(w->bodies.size(), 2u);
   ASSERT_EQ(w->bodies.count(a), 1u);
-  EXPECT_EQ(a->world, w);
-  EXPECT_EQ(a->world_ref, w->bodies[a]);
+  EXPECT_EQ(a->world.get(), w);
   lua_State* L = lua.L;
   lua.push("w");
-  krLuaGetRef(L, -1, a->world_ref);
+  a->in_world.push(L, -1);
   EXPECT_EQ(lua_touserdata(L, -1), a);
   lua_pop(L, 2);
   EXPECT_EQ(lua.eval("rawequal(a.world, w)"), "true");
@@ -363,8 +362,8 @@ TEST_F(BodyTest, ADestroyedBodyIsAnInertHusk) {
   run("b:Destroy()");
   EXPECT_EQ(lua.eval("b.destroyed"), "true");
   EXPECT_EQ(b->physics_body, nullptr);
-  EXPECT_EQ(b->world, nullptr);
-  EXPECT_EQ(b->world_ref, LUA_NOREF);
+  EXPECT_EQ(b->world.get(), nullptr);
+  EXPECT_FALSE(b->in_world.held());
   EXPECT_EQ(w->bodies.count(b), 0u);
   EXPECT_EQ(w->physics_world->GetBodyCount(), 0);
   for (const char* field : {"x", "y", "angle", "vx", "vy", "angular_velocity"}) {
