@@ -92,12 +92,13 @@ void KRTrack::set_loop(bool loop) {
 
 // --- the queue ---
 
-bool KRTrack::queue_sample(KRAudioSample* sample, int ref) {
+bool KRTrack::queue_sample(lua_State* L, int track_index, int sample_index) {
   if (krAudioAvailable()) {
+    auto* sample = static_cast<KRAudioSample*>(lua_touserdata(L, sample_index));
     alSourceQueueBuffers(source->id, 1, &sample->buffer);
     if (!KR_AL_CHECK()) return false;
   }
-  queue.push_back({sample, ref});
+  queue.emplace_back().set(L, track_index, sample_index);
   return true;
 }
 
@@ -126,7 +127,7 @@ void KRTrack::dequeue_samples(lua_State* L, int track_index, int n) {
   alSourceUnqueueBuffers(source->id, n, buffers.data());
   KR_AL_CHECK();
   for (int i = 0; i < n && !queue.empty(); ++i) {
-    krLuaDelRef(L, track_index, queue.front().ref);
+    queue.front().clear(L, track_index);
     queue.pop_front();
   }
 }
@@ -160,14 +161,10 @@ KR_FUNCTION(RewindTrack) {
 
 KR_FUNCTION(QueueSampleInTrack) {
   KRTrack* track = track_arg(L, 2);
-  KRAudioSample* sample = kr_expect_KRAudioSample(L, 2);
+  kr_expect_KRAudioSample(L, 2);
   int count = static_cast<int>(luaL_optinteger(L, 3, 1));
   for (int i = 0; i < count; ++i) {
-    int ref = krLuaAddRef(L, 1, 2);
-    if (!track->queue_sample(sample, ref)) {
-      krLuaDelRef(L, 1, ref);
-      break;
-    }
+    if (!track->queue_sample(L, 1, 2)) break;
   }
   return 0;
 }

@@ -35,11 +35,11 @@ class KRTrack : public KRSceneNode {
   bool get_loop() const;
   void set_loop(bool loop);
 
-  // Queues the sample's buffer; ref is the track's reference to the sample.
-  // False, with nothing queued, when OpenAL refuses the buffer (a format
-  // that differs from the queue's), so the entries stay in step with
-  // OpenAL's queue.
-  bool queue_sample(KRAudioSample* sample, int ref);
+  // Queues the buffer of the sample at sample_index, which the track at
+  // track_index then holds. False, with nothing queued, when OpenAL refuses
+  // the buffer (a format that differs from the queue's), so the entries stay
+  // in step with OpenAL's queue.
+  bool queue_sample(lua_State* L, int track_index, int sample_index);
   int num_samples() const;
   int num_processed_samples() const;
   int num_pending_samples() const;
@@ -47,13 +47,8 @@ class KRTrack : public KRSceneNode {
   // the track is at track_index on the stack.
   void dequeue_samples(lua_State* L, int track_index, int n);
 
-  struct QueueEntry {
-    KRAudioSample* sample;
-    int ref;
-  };
-
   KRAudioSource* source = nullptr;
-  std::list<QueueEntry> queue;
+  std::list<KRRef<KRAudioSample>> queue;
   bool play_on_activate = false;
 };
 KR_DECLARE_CLASS(KRTrack);

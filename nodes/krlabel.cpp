@@ -15,7 +15,6 @@
 namespace {
 
 const char kMissingGlyphsKey[] = "kr.MissingGlyphs";
-const char kFontRef[] = "font";
 
 float number_field(lua_State* L, int table, const char* name, float fallback) {
   lua_getfield(L, table, name);
@@ -180,7 +179,7 @@ void KRLabel::keep_atlases(const std::vector<KRAtlas*>& used) {
 }
 
 void KRLabel::lay_out(lua_State* L, int self, int font, const char* new_text, size_t length) {
-  krLuaAddNamedRef(L, self, font, kFontRef);
+  this->font.set(L, self, font);
   // On the Lua stack: a font table's metamethods may raise a Lua error.
   KRTextLayout& layout = *krLuaPushGuarded<KRTextLayout>(L);
   if (KRFont* vector_font = kr_is_KRFont(L, font) ? kr_expect_KRFont(L, font) : nullptr) {
@@ -239,7 +238,7 @@ static int label_set_text(lua_State* L) {
   size_t length;
   const char* text = luaL_checklstring(L, 2, &length);
   if (label->text.size() == length && memcmp(label->text.data(), text, length) == 0) return 0;
-  krLuaGetNamedRef(L, 1, kFontRef);
+  label->font.push(L, 1);
   label->lay_out(L, 1, lua_gettop(L), text, length);
   return 0;
 }

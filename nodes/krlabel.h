@@ -33,6 +33,7 @@ class KRLabel : public KRSceneNode {
   KRTextBox box;
   std::vector<KRPlacedGlyph> glyphs;
   std::vector<KRAtlas*> atlases;  // counted: the textures the glyphs draw from
+  KRValueRef font;  // a kr.Font or a font table
 
  protected:
   KRBounds compute_bounds() override;

@@ -11,7 +11,7 @@ bool krParseWavefrontMesh(const char* path, const char* text, size_t size, KRMes
   mesh->clear();
   KRWavefrontModel model;
   if (!krParseWavefront(path, text, size, &model)) return false;
-  mesh->set_arrays(3, false, model.has_normals, model.has_tex_coords, nullptr, KR_DRAW_TRIANGLES,
+  mesh->set_arrays(3, false, model.has_normals, model.has_tex_coords, KR_DRAW_TRIANGLES,
                    std::move(model.vertices));
   return true;
 }

@@ -15,7 +15,7 @@
 static const float kTexUnit = kKRTexCoordUnit;
 
 KRMesh::KRMesh(KRTexturedNode* node)
-    : has_tex_coords(true), texture(node), vertices(4), vb_dirty(true), indices{0, 1, 2, 0, 2, 3} {
+    : has_tex_coords(true), vertices(4), vb_dirty(true), indices{0, 1, 2, 0, 2, 3} {
   for (int i = 0; i < 4; ++i) {
     vertices[i].x = node->world_vertices[2 * i];
     vertices[i].y = node->world_vertices[2 * i + 1];
@@ -39,7 +39,6 @@ void KRMesh::copy_from(const KRMesh& other) {
   has_colors = other.has_colors;
   has_normals = other.has_normals;
   has_tex_coords = other.has_tex_coords;
-  texture = other.texture;
   draw_mode = other.draw_mode;
   vertices = other.vertices;
   indices = other.indices;
@@ -53,13 +52,12 @@ void KRMesh::copy_from(const KRMesh& other) {
   vb_dirty = true;
 }
 
-void KRMesh::set_arrays(unsigned dims, bool colors, bool normals, bool tex_coords, KRTexturedNode* texture_node,
-                        KRDrawMode mode, std::vector<KRVertData>&& records) {
+void KRMesh::set_arrays(unsigned dims, bool colors, bool normals, bool tex_coords, KRDrawMode mode,
+                        std::vector<KRVertData>&& records) {
   dimensions = dims;
   has_colors = colors;
   has_normals = normals;
   has_tex_coords = tex_coords;
-  texture = texture_node;
   draw_mode = mode;
   vertices = std::move(records);
   indices.clear();
@@ -67,7 +65,7 @@ void KRMesh::set_arrays(unsigned dims, bool colors, bool normals, bool tex_coord
   bb_dirty = true;
 }
 
-void KRMesh::clear() { set_arrays(0, false, false, false, nullptr, KR_DRAW_TRIANGLES, {}); }
+void KRMesh::clear() { set_arrays(0, false, false, false, KR_DRAW_TRIANGLES, {}); }
 
 // --- upload and drawing ---
 

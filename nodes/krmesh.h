@@ -24,8 +24,8 @@ class KRMesh : public KRSceneNode {
 
   // Empty and 2-D.
   KRMesh() = default;
-  // The node's quad: its four world corners and texture coordinates, drawn
-  // with its texture, and its box. The caller keeps the node alive.
+  // The node's quad: its four world corners and texture coordinates, and its
+  // box. The caller sets texture to the node.
   explicit KRMesh(KRTexturedNode* node);
   ~KRMesh() override;
   void draw() override;
@@ -35,11 +35,11 @@ class KRMesh : public KRSceneNode {
   // Bytes per vertex in the device buffer.
   int stride() const;
 
-  // Everything but the device buffer and the script's texture reference.
+  // Everything but the device buffer and the texture.
   void copy_from(const KRMesh& other);
-  // Takes the vertex array over; no indices.
-  void set_arrays(unsigned dims, bool colors, bool normals, bool tex_coords, KRTexturedNode* texture_node,
-                  KRDrawMode mode, std::vector<KRVertData>&& records);
+  // Takes the vertex array over; no indices. The texture stays.
+  void set_arrays(unsigned dims, bool colors, bool normals, bool tex_coords, KRDrawMode mode,
+                  std::vector<KRVertData>&& records);
   // No vertices, no indices, 0 dimensions: harmless to draw or print.
   void clear();
 
@@ -65,8 +65,7 @@ class KRMesh : public KRSceneNode {
   bool has_colors = false;
   bool has_normals = false;
   bool has_tex_coords = false;
-  KRTexturedNode* texture = nullptr;
-  int texture_ref = -2;  // in the mesh's environment table; -2 is none
+  KRRef<KRTexturedNode> texture;
   KRDrawMode draw_mode = KR_DRAW_TRIANGLES;
   std::vector<KRVertData> vertices;
   unsigned vbo = 0;

@@ -171,12 +171,9 @@ int mesh_clone(lua_State* L) {
   KRMesh* mesh = expect_mesh(L, 1);
   KRMesh* copy = krLuaPushNew<KRMesh>(L);
   copy->copy_from(*mesh);
-  if (mesh->texture && mesh->texture_ref != LUA_NOREF) {
-    int copy_index = lua_gettop(L);
-    krLuaGetRef(L, 1, mesh->texture_ref);
-    copy->texture_ref = krLuaAddRef(L, copy_index, -1);
-    lua_pop(L, 1);
-  }
+  mesh->texture.push(L, 1);
+  copy->texture.set(L, -2, -1);
+  lua_pop(L, 1);
   return 1;
 }
 
@@ -185,7 +182,7 @@ int mesh_clone(lua_State* L) {
 int textured_node_mesh(lua_State* L) {
   KRTexturedNode* node = kr_expect_KRTexturedNode(L, 1);
   KRMesh* mesh = krLuaPushNew<KRMesh>(L, node);
-  mesh->texture_ref = krLuaAddRef(L, lua_gettop(L), 1);
+  mesh->texture.set(L, -1, 1);
   return 1;
 }
 

@@ -91,7 +91,7 @@ void KRShader::build(lua_State* L, const char* fragment_source, const char* vert
   program_ = krCreateProgram(with_prelude(kVertexPrelude, vertex.empty() ? kDefaultVertex : vertex),
                              with_prelude(kFragmentPrelude, fragment), &error);
   if (!program_) luaL_error(L, "%s", error.c_str());
-  for (const KRUniformInfo& info : krProgramUniforms(program_)) uniforms_.push_back({info, {}, 0, 0, LUA_NOREF, false});
+  for (const KRUniformInfo& info : krProgramUniforms(program_)) uniforms_.emplace_back().info = info;
 }
 
 KRShader::Uniform* KRShader::find(const std::string& name) {
@@ -127,8 +127,7 @@ void KRShader::set_uniform(lua_State* L, int self, const char* name, int first) 
       uniform->unit = samplers + 1;
     }
     uniform->texture = kr_expect_KRTexturedNode(L, first)->texture_id;
-    if (uniform->texture_ref != LUA_NOREF) krLuaDelRef(L, self, uniform->texture_ref);
-    uniform->texture_ref = krLuaAddRef(L, self, first);
+    uniform->texture_node.set(L, self, first);
     uniform->values.assign(1, static_cast<float>(uniform->unit));
   } else if (kind->floats == 0) {
     const float value = lua_isboolean(L, first) ? (lua_toboolean(L, first) ? 1.0f : 0.0f)

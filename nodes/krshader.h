@@ -13,6 +13,7 @@
 #include "binding/krobject.h"
 #include "gfx/krglprogram.h"
 #include "gfx/krgraphics.h"
+#include "nodes/krimagenode.h"
 #include "scene/krscene.h"
 
 class KRShader : public KRObject {
@@ -37,7 +38,7 @@ class KRShader : public KRObject {
     std::vector<float> values;
     int unit = 0;  // a sampler's texture unit
     unsigned texture = 0;
-    int texture_ref = LUA_NOREF;  // keeps the texture's node alive
+    KRRef<KRTexturedNode> texture_node;  // keeps the texture alive
     bool dirty = false;
   };
   struct Binding : KRProgramBinding {

@@ -28,7 +28,7 @@ void KRLayer::draw() {
     }
     if (cull.draw(*this, view)) return;
   }
-  for (const KRLayerNodeRefPair& entry : nodes) draw_entry(entry.node);
+  for (const KRLayerNodeRefPair& entry : nodes) draw_entry(entry.node.get());
 }
 
 KRBounds KRLayer::compute_bounds() {
@@ -41,9 +41,9 @@ void KRLayer::child_bounds_dirty(KRSceneNode* child) { cull.note(child, nodes.si
 
 void KRLayer::visit_children(KRSceneNodeVisitor* visitor, bool reverse) {
   if (reverse) {
-    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) visitor->visit(it->node);
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) visitor->visit(it->node.get());
   } else {
-    for (const KRLayerNodeRefPair& entry : nodes) visitor->visit(entry.node);
+    for (const KRLayerNodeRefPair& entry : nodes) visitor->visit(entry.node.get());
   }
 }
 
@@ -52,7 +52,8 @@ void KRLayer::visit_children(KRSceneNodeVisitor* visitor, bool reverse) {
 void KRLayer::insert(lua_State* L, int layer, int node, Entry before) {
   KRSceneNode* child = static_cast<KRSceneNode*>(lua_touserdata(L, node));
   check_can_contain(child);
-  Entry entry = nodes.insert(before, {child, krLuaAddRef(L, layer, node), {}});
+  Entry entry = nodes.emplace(before);
+  entry->node.set(L, layer, node);
   index.emplace(child, entry);
   cull.inserted(*this, &*entry, entry == nodes.begin() ? nullptr : &*std::prev(entry),
                 std::next(entry) == nodes.end() ? nullptr : &*std::next(entry));
@@ -65,8 +66,8 @@ void KRLayer::remove(lua_State* L, int layer, int node) {
   KRSceneNode* child = static_cast<KRSceneNode*>(lua_touserdata(L, node));
   auto range = index.equal_range(child);
   for (auto it = range.first; it != range.second;) {
-    krLuaDelRef(L, layer, it->second->ref);
     cull.removing(&*it->second);
+    it->second->node.clear(L, layer);
     nodes.erase(it->second);
     it = index.erase(it);
     child->remove_parent(this);
@@ -76,7 +77,8 @@ void KRLayer::remove(lua_State* L, int layer, int node) {
 }
 
 // The entries leave the layer before any of them is exited, so the layer
-// reads empty to whatever an exit reaches.
+// reads empty to whatever an exit reaches; the references go once every
+// node is out, so none can be collected while that runs.
 void KRLayer::clear(lua_State* L, int layer) {
   std::list<KRLayerNodeRefPair> removed;
   removed.swap(nodes);
@@ -84,17 +86,17 @@ void KRLayer::clear(lua_State* L, int layer) {
   cull.cleared();
   mark_bounds_dirty();
   for (const KRLayerNodeRefPair& entry : removed) {
-    krLuaDelRef(L, layer, entry.ref);
     entry.node->remove_parent(this);
     entry.node->exit(this);
   }
+  for (KRLayerNodeRefPair& entry : removed) entry.node.clear(L, layer);
 }
 
 void KRLayer::push_nodes(lua_State* L, int layer) {
   lua_createtable(L, static_cast<int>(nodes.size()), 0);
   int i = 0;
   for (const KRLayerNodeRefPair& entry : nodes) {
-    krLuaGetRef(L, layer, entry.ref);
+    entry.node.push(L, layer);
     lua_rawseti(L, -2, ++i);
   }
 }

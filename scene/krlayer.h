@@ -10,8 +10,7 @@
 #include "scene/krscene.h"
 
 struct KRLayerNodeRefPair {
-  KRSceneNode* node;
-  int ref;  // the layer object's reference that keeps the node alive
+  KRRef<KRSceneNode> node;  // the layer object's reference, which keeps the node alive
   KRLayerEntryPlace place;
 };
 

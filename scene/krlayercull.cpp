@@ -46,7 +46,7 @@ void KRLayerCull::inserted(KRLayer& layer, KRLayerNodeRefPair* entry, const KRLa
   } else {
     renumber(layer);
   }
-  note(entry->node, layer.nodes.size());
+  note(entry->node.get(), layer.nodes.size());
 }
 
 void KRLayerCull::renumber(KRLayer& layer) {
@@ -259,7 +259,7 @@ bool KRLayerCull::draw(KRLayer& layer, const KRBounds& view) {
   if (view.contains(all)) return false;
   if (columns == 0) {
     for (KRLayerNodeRefPair& entry : layer.nodes) {
-      if (entry.place.bounds.meets(view)) KRLayer::draw_entry(entry.node);
+      if (entry.place.bounds.meets(view)) KRLayer::draw_entry(entry.node.get());
     }
     return true;
   }
@@ -268,7 +268,7 @@ bool KRLayerCull::draw(KRLayer& layer, const KRBounds& view) {
   shown.swap(visible);
   shown.clear();
   collect_visible(layer, view, &shown);
-  for (KRLayerNodeRefPair* entry : shown) KRLayer::draw_entry(entry->node);
+  for (KRLayerNodeRefPair* entry : shown) KRLayer::draw_entry(entry->node.get());
   shown.swap(visible);
   return true;
 }

@@ -182,12 +182,9 @@ bool krAdvanceTween(KRTween* tween, float dt) {
   return false;
 }
 
-KRTweenSet::KRTweenSet() : tweens(new KRTween[capacity]), object_refs(new int[capacity]) {}
+KRTweenSet::KRTweenSet() : tweens(new KRTween[capacity]) {}
 
-KRTweenSet::~KRTweenSet() {
-  delete[] tweens;
-  delete[] object_refs;
-}
+KRTweenSet::~KRTweenSet() { delete[] tweens; }
 
 int KRTweenSet::add(KRObject* object, KRFloatGetter getter, KRFloatSetter setter, float target,
                     float duration, float delay, KREaseFunc ease, int index) {
@@ -199,16 +196,12 @@ int KRTweenSet::add(KRObject* object, KRFloatGetter getter, KRFloatSetter setter
     if (count == capacity) {
       capacity *= 2;
       KRTween* grown = new KRTween[capacity];
-      int* grown_refs = new int[capacity];
       std::copy(tweens, tweens + count, grown);
-      std::copy(object_refs, object_refs + count, grown_refs);
       delete[] tweens;
-      delete[] object_refs;
       tweens = grown;
-      object_refs = grown_refs;
     }
     index = count++;
-    object_refs[index] = LUA_NOREF;
+    object_refs.emplace_back();
   }
   krInitTween(&tweens[index], object, getter, setter, target, duration, delay, ease);
   return index;
@@ -216,7 +209,7 @@ int KRTweenSet::add(KRObject* object, KRFloatGetter getter, KRFloatSetter setter
 
 void KRTweenSet::remove(int index) {
   std::copy(tweens + index + 1, tweens + count, tweens + index);
-  std::copy(object_refs + index + 1, object_refs + count, object_refs + index);
+  object_refs.erase(object_refs.begin() + index);
   --count;
 }
 
@@ -226,7 +219,7 @@ static int tween_set_advance(lua_State* L) {
   float dt = krLuaCheckFloat(L, 2);
   for (int i = 0; i < set->count;) {
     if (krAdvanceTween(&set->tweens[i], dt)) {
-      krLuaDelRef(L, 1, set->object_refs[i]);
+      set->object_refs[i].clear(L, 1);
       set->remove(i);
     } else {
       ++i;
@@ -278,7 +271,7 @@ static int add_tween_to_set(lua_State* L) {
   KREaseFunc ease = ease_at(L, 6);
   KRObject* object = static_cast<KRObject*>(lua_touserdata(L, 2));
   int index = set->add(object, getter, setter, target, duration, 0, ease, -1);
-  set->object_refs[index] = krLuaAddRef(L, 1, 2);
+  set->object_refs[index].set(L, 1, 2);
   lua_pushboolean(L, true);
   return 1;
 }

@@ -3,6 +3,8 @@
 // record with the set of records that script animators drive.
 #pragma once
 
+#include <vector>
+
 #include "binding/krobject.h"
 #include "scene/kraction.h"
 
@@ -126,14 +128,15 @@ class KRTweenSet : public KRObject {
   KRTweenSet& operator=(const KRTweenSet&) = delete;
 
   // Fills record index, or appends one for a negative index; returns the
-  // index used.
+  // index used. The caller sets the record's object_refs entry.
   int add(KRObject* object, KRFloatGetter getter, KRFloatSetter setter, float target, float duration,
           float delay, KREaseFunc ease, int index);
+  // The record's object_refs entry must be cleared first.
   void remove(int index);
 
   int capacity = 4;
   int count = 0;
   KRTween* tweens;
-  int* object_refs;  // the records' objects in the set's reference table
+  std::vector<KRRef<KRObject>> object_refs;  // what keeps each record's object alive
 };
 KR_DECLARE_CLASS(KRTweenSet);

@@ -76,7 +76,7 @@ TEST_F(MeshTest, NewMeshIsEmptyTwoDimensionalTriangles) {
   EXPECT_EQ(lua.eval("m.type"), "kr.Mesh");
   EXPECT_EQ(m->dimensions, 2u);
   EXPECT_FALSE(m->has_colors || m->has_normals || m->has_tex_coords);
-  EXPECT_EQ(m->texture, nullptr);
+  EXPECT_EQ(m->texture.get(), nullptr);
   EXPECT_EQ(m->draw_mode, KR_DRAW_TRIANGLES);
   EXPECT_EQ(m->num_vertices(), 0);
   EXPECT_EQ(m->num_indices(), 0);
@@ -305,7 +305,7 @@ TEST_F(MeshTest, MeshFromATexturedNodeTakesItsQuad) {
   EXPECT_EQ(m->bb_min_z, 0);
   EXPECT_EQ(m->bb_max_z, 0);
   ASSERT_TRUE(lua.push("img"));
-  EXPECT_EQ(m->texture, lua_touserdata(lua.L, -1));
+  EXPECT_EQ(m->texture.get(), lua_touserdata(lua.L, -1));
   lua_pop(lua.L, 1);
 }
 
@@ -319,7 +319,7 @@ TEST_F(MeshTest, MeshesAndTheirClonesKeepTheTexturedNodeAlive) {
   EXPECT_EQ(lua.eval("seen[1] ~= nil"), "true");
   KRMesh* c = mesh("c");
   ASSERT_TRUE(lua.push("seen[1]"));
-  EXPECT_EQ(c->texture, lua_touserdata(lua.L, -1));
+  EXPECT_EQ(c->texture.get(), lua_touserdata(lua.L, -1));
   lua_pop(lua.L, 1);
   ASSERT_EQ(lua.run("c = nil"), "");
   lua.collect();

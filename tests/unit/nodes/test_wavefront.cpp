@@ -62,7 +62,7 @@ TEST(Wavefront, TrianglesBecomeUnindexedThreeDimensionalVertices) {
   EXPECT_EQ(p.log, Lines{});
   EXPECT_EQ(mesh.dimensions, 3u);
   EXPECT_FALSE(mesh.has_colors || mesh.has_normals || mesh.has_tex_coords);
-  EXPECT_EQ(mesh.texture, nullptr);
+  EXPECT_EQ(mesh.texture.get(), nullptr);
   EXPECT_EQ(mesh.draw_mode, KR_DRAW_TRIANGLES);
   EXPECT_EQ(mesh.num_indices(), 0);
   EXPECT_EQ(positions(mesh), "0,0,0 1,0,0 0,1,0 5,5,-55 0,1,0 0,0,0");
