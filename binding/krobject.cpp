@@ -605,43 +605,6 @@ int krLuaCheckNArgs(lua_State* L, int n) {
   return count;
 }
 
-int krLuaAddRef(lua_State* L, int owner, int value) {
-  value = krLuaAbsIndex(L, value);
-  lua_getfenv(L, owner);
-  lua_pushvalue(L, value);
-  int ref = luaL_ref(L, -2);
-  lua_pop(L, 1);
-  return ref;
-}
-
-void krLuaGetRef(lua_State* L, int owner, int ref) {
-  lua_getfenv(L, owner);
-  lua_rawgeti(L, -1, ref);
-  lua_remove(L, -2);
-}
-
-void krLuaDelRef(lua_State* L, int owner, int ref) {
-  lua_getfenv(L, owner);
-  luaL_unref(L, -1, ref);
-  lua_pop(L, 1);
-}
-
-void krLuaAddNamedRef(lua_State* L, int owner, int value, const char* name) {
-  value = krLuaAbsIndex(L, value);
-  lua_getfenv(L, owner);
-  lua_pushstring(L, name);
-  lua_pushvalue(L, value);
-  lua_rawset(L, -3);
-  lua_pop(L, 1);
-}
-
-void krLuaGetNamedRef(lua_State* L, int owner, const char* name) {
-  lua_getfenv(L, owner);
-  lua_pushstring(L, name);
-  lua_rawget(L, -2);
-  lua_remove(L, -2);
-}
-
 // Whether the metatable of the object at index maps the key to a data field.
 static const KRFieldInfo* data_field(lua_State* L, int object, int key) {
   if (!lua_getmetatable(L, object)) return nullptr;

@@ -1,5 +1,5 @@
-// Script access to engine objects: the root class, argument checks, and the
-// references that keep Lua values alive for as long as their owner lives.
+// Script access to engine objects: the root class, argument checks and the
+// machinery of fields; references between objects are in binding/krref.h.
 // A class header includes this file and follows binding/krclass.h.
 #pragma once
 
@@ -62,13 +62,6 @@ std::map<std::string, int> krLuaLiveObjectsByClass(lua_State* L);
 
 // The argument count, when at least n; otherwise a Lua error.
 int krLuaCheckNArgs(lua_State* L, int n);
-
-// Lua values held in an object's environment table. Indices may be negative.
-int krLuaAddRef(lua_State* L, int owner, int value);
-void krLuaGetRef(lua_State* L, int owner, int ref);
-void krLuaDelRef(lua_State* L, int owner, int ref);
-void krLuaAddNamedRef(lua_State* L, int owner, int value, const char* name);
-void krLuaGetNamedRef(lua_State* L, int owner, const char* name);
 
 // Pushes the node that holds the data field named by the key (the object
 // itself or a node it wraps), or nil.

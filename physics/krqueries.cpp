@@ -106,8 +106,8 @@ int krFixtureTouching(lua_State* L) {
   lua_settop(L, 1);
   lua_newtable(L);
   if (!self->live()) return 1;
-  krLuaGetNamedRef(L, 1, "body");
-  krLuaGetNamedRef(L, 3, "world");
+  self->body.push(L, 1);
+  self->body->world.push(L, 3);
   lua_pushvalue(L, 2);
   b2Fixture* mine = self->physics_fixture;
   b2AABB box;

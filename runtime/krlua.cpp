@@ -18,7 +18,6 @@
 #include "binding/krfunctions.h"
 #include "binding/krluacall.h"
 #include "binding/kroptiontables.h"
-#include "binding/krweakref.h"
 #include "gfx/krgraphics.h"
 #include "gfx/kropengl.h"
 #include "persist/krstate.h"
@@ -137,8 +136,6 @@ static void run_library_modules(lua_State* L, const KRLuaModuleHook& before_modu
 
 static void publish_platform(lua_State* L) {
   lua_getglobal(L, "kr");
-  lua_getfield(L, -1, "wrefs");
-  g_wrefs_ref = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_pushstring(L, "linux");
   lua_setfield(L, -2, "os");
   lua_pushstring(L, "desktop");
@@ -180,7 +177,6 @@ void krLuaTeardown() {
     krResetNumLiveObjects();
     RT.L = nullptr;
     krSetSavedStateScript(nullptr);
-    g_wrefs_ref = LUA_NOREF;
   }
   krAudioTeardown();
   krClearAppShortName();

@@ -5,7 +5,6 @@
 #include "binding/krfunctions.h"
 #include "binding/krluacall.h"
 #include "binding/krobject.h"
-#include "binding/krweakref.h"
 #include "scene/krscene.h"
 
 static struct {
@@ -121,30 +120,28 @@ void krActionScriptEnd(lua_State* previous) { ACTIONS.script_state = previous; }
 
 // --- script actions ---
 
-KRNodeFunction::KRNodeFunction(lua_State* L, int node_index, int function_index)
-    : node_wref(krLuaAddWeakRef(L, node_index)), function_ref(krLuaAddRef(L, node_index, function_index)) {}
+KRNodeFunction::KRNodeFunction(lua_State* L, int node_index, int function_index) {
+  node.set(L, node_index);
+  function.set(L, node_index, function_index);
+}
 
 bool KRNodeFunction::push(lua_State* L) const {
   if (!L) {
     krLog("KRNodeFunction::push: no script state; script actions run only through kr.ExecuteActions");
     krAbort();
   }
-  krLuaPushWeakRef(L, node_wref);
-  if (lua_isnil(L, -1)) {
-    lua_pop(L, 1);
-    return false;
-  }
-  krLuaGetRef(L, -1, function_ref);
+  if (!node.push(L)) return false;
+  function.push(L, -1);
   return true;
 }
 
 void KRNodeFunction::release() {
   lua_State* L = krActionScriptState();
   if (!L || released) return;
-  krLuaPushWeakRef(L, node_wref);
-  if (!lua_isnil(L, -1)) krLuaDelRef(L, -1, function_ref);
-  lua_pop(L, 1);
-  krLuaDelWeakRef(L, node_wref);
+  if (node.push(L)) {
+    function.clear(L, -1);
+    lua_pop(L, 1);
+  }
   released = true;
 }
 

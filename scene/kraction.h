@@ -11,6 +11,8 @@
 
 #include <lua.hpp>
 
+#include "binding/krref.h"
+
 class KRSceneNode;
 class KRAction;
 
@@ -63,20 +65,20 @@ lua_State* krActionScriptState();
 lua_State* krActionScriptBegin(lua_State* L);
 void krActionScriptEnd(lua_State* previous);
 
-// A script function kept in its node's reference table, with a weak
-// reference to the node so that the engine side does not keep it alive.
+// A script function kept by its node, with a weak reference to the node so
+// that the engine side does not keep it alive.
 struct KRNodeFunction {
   // The node and the function are at the given stack indices of L.
   KRNodeFunction(lua_State* L, int node_index, int function_index);
   // Pushes the node and then the function; pushes nothing and returns false
-  // once the node has left kr.wrefs (collected, or waiting for its finalizer).
+  // once the node is collected (or waiting for its finalizer).
   bool push(lua_State* L) const;
   // Gives both references back, through the script state at hand; without
   // one they stay until the node dies.
   void release();
 
-  int node_wref;
-  int function_ref;
+  KRWeakRef<KRSceneNode> node;
+  KRValueRef function;  // the node's
   bool released = false;
 };
 

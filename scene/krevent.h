@@ -117,12 +117,12 @@ class KREventHandler {
 // Calls a script function kept by the node: function(event, node).
 class KRLuaEventHandler : public KREventHandler {
  public:
-  KRLuaEventHandler(int filter, std::optional<KREventBox> box, int function_ref, int node_wref)
-      : KREventHandler(filter, box), function_ref(function_ref), node_wref(node_wref) {}
+  // The node and the function are at the given stack indices.
+  KRLuaEventHandler(lua_State* L, int filter, std::optional<KREventBox> box, int node_index, int function_index);
   bool consume(lua_State* L, KRSceneNode* node, KREvent* event) override;
 
-  int function_ref;  // in the node's reference table
-  int node_wref;     // in kr.wrefs, so the handler does not keep its node alive
+  KRValueRef function;  // the node's
+  KRWeakRef<KRSceneNode> node;  // weak: the node owns the handler
 };
 
 // For a node being destroyed: deletes the handler, or leaves it to the

@@ -3,7 +3,6 @@
 // its siblings, which differ only in the event bits they accept.
 #include "binding/krargs.h"
 #include "binding/krfunctions.h"
-#include "binding/krweakref.h"
 #include "scene/krevent.h"
 #include "scene/krscene.h"
 
@@ -44,9 +43,7 @@ static int add_handler(lua_State* L, int filter) {
   KRSceneNode* node = kr_expect_KRSceneNode(L, 1);
   if (!lua_isfunction(L, 2)) return luaL_error(L, "argument not a function");
   std::optional<KREventBox> box = handler_box(L, nargs, filter);
-  int node_wref = krLuaAddWeakRef(L, 1);
-  int function_ref = krLuaAddRef(L, 1, 2);
-  node->add_event_handler(new KRLuaEventHandler(filter, box, function_ref, node_wref));
+  node->add_event_handler(new KRLuaEventHandler(L, filter, box, 1, 2));
   lua_pushvalue(L, 1);
   return 1;
 }

@@ -11,7 +11,6 @@
 
 #include "binding/krfunctions.h"
 #include "binding/krluacall.h"
-#include "binding/krweakref.h"
 #include "scene/krscene.h"
 
 static struct {
@@ -172,16 +171,23 @@ void krPropagateEvent(lua_State* L, KRSceneNode* node, KREvent* event) {
 
 // --- script handlers ---
 
-bool KRLuaEventHandler::consume(lua_State* L, KRSceneNode* node, KREvent* event) {
-  krLuaPushWeakRef(L, node_wref);
-  // The weak entry goes when the collector takes the node, which may be a
-  // moment before the node's destructor marks this handler.
-  if (lua_touserdata(L, -1) != node) {
+KRLuaEventHandler::KRLuaEventHandler(lua_State* L, int filter, std::optional<KREventBox> box, int node_index,
+                                     int function_index)
+    : KREventHandler(filter, box) {
+  node.set(L, node_index);
+  function.set(L, node_index, function_index);
+}
+
+bool KRLuaEventHandler::consume(lua_State* L, KRSceneNode* target, KREvent* event) {
+  // The node is gone once the collector takes it, which may be a moment
+  // before its destructor marks this handler.
+  if (!node.push(L)) return false;
+  if (node.target() != target) {
     lua_pop(L, 1);
     return false;
   }
   int node_index = lua_gettop(L);
-  krLuaGetRef(L, node_index, function_ref);
+  function.push(L, node_index);
   krLuaPushEvent(L, *event);
   lua_pushvalue(L, node_index);
   lua_call(L, 2, 1);

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "binding/krweakref.h"
 #include "scene/krevent.h"
 #include "scene/krlayercull.h"
 #include "scene/krscene.h"
@@ -44,15 +43,6 @@ KRSceneNode* global_node(lua_State* L, const char* name) {
   auto* node = static_cast<KRSceneNode*>(lua_touserdata(L, -1));
   lua_pop(L, 1);
   return node;
-}
-
-// kr.wrefs, as the core library makes it, for script handlers.
-void make_weak_refs(lua_State* L) {
-  bench_run(L, "kr.wrefs = setmetatable({}, {__mode = 'kv'})");
-  lua_getglobal(L, "kr");
-  lua_getfield(L, -1, "wrefs");
-  g_wrefs_ref = luaL_ref(L, LUA_REGISTRYINDEX);
-  lua_pop(L, 1);
 }
 
 void report_allocations(benchmark::State& state, long before) {
@@ -185,7 +175,6 @@ const char* const kTree =
 
 void BM_ActivateTree(benchmark::State& state) {
   BenchLuaState lua;
-  make_weak_refs(lua.L);
   lua.run(std::string("lo, hi = 0, 0.02\n") + kTree);
   KRSceneNode* root = global_node(lua.L, "root");
   long before = g_allocations.load();
@@ -206,7 +195,6 @@ BENCHMARK(BM_ActivateTree)->Unit(benchmark::kMicrosecond);
 void BM_MouseMovePropagation(benchmark::State& state) {
   bool all = state.range(0) == 1;
   BenchLuaState lua;
-  make_weak_refs(lua.L);
   lua.run(std::string(all ? "lo, hi = -1e6, 1e6; pass_on = false\n" : "lo, hi = 0, 0.02\n") + kTree);
   KRSceneNode* root = global_node(lua.L, "root");
   root->enter(nullptr);

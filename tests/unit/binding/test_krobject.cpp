@@ -303,45 +303,6 @@ TEST_F(EngineHelperTest, CheckNArgs) {
   EXPECT_EQ(lua.eval("check_two(1, nil, 3)"), "3");
 }
 
-TEST_F(EngineHelperTest, NumberedReferencesKeepValuesUntilReleased) {
-  lua_State* L = lua.L;
-  ASSERT_EQ(lua.run("s = test.Sample()"), "");
-  int destroyed = test_nodes_destroyed;
-  lua_getglobal(L, "s");
-  ASSERT_TRUE(lua.push("test.Node()"));
-  ASSERT_TRUE(lua.push("'second'"));
-  int first = krLuaAddRef(L, -3, -2);
-  int second = krLuaAddRef(L, -3, -1);
-  EXPECT_NE(first, second);
-  lua_settop(L, 1);
-  lua.collect();
-  EXPECT_EQ(test_nodes_destroyed, destroyed);
-
-  krLuaGetRef(L, 1, second);
-  EXPECT_STREQ(lua_tostring(L, -1), "second");
-  krLuaGetRef(L, -2, first);
-  EXPECT_TRUE(kr_is_TestNode(L, -1));
-  lua_settop(L, 1);
-
-  krLuaDelRef(L, -1, first);
-  lua.collect();
-  EXPECT_EQ(test_nodes_destroyed, destroyed + 1);
-  lua_settop(L, 0);
-}
-
-TEST_F(EngineHelperTest, NamedReferencesAreEnvironmentEntries) {
-  lua_State* L = lua.L;
-  ASSERT_EQ(lua.run("s = test.Sample(); f = function() end"), "");
-  lua_getglobal(L, "s");
-  lua_getglobal(L, "f");
-  krLuaAddNamedRef(L, -2, -1, "callback");
-  lua_pop(L, 1);
-  krLuaGetNamedRef(L, -1, "callback");
-  EXPECT_TRUE(lua_isfunction(L, -1));
-  lua_settop(L, 0);
-  EXPECT_EQ(lua.eval("rawequal(s.callback, f)"), "true");
-}
-
 TEST_F(EngineHelperTest, FindFieldOwnerWalksTheWrappers) {
   lua_State* L = lua.L;
   ASSERT_EQ(lua.run("s = test.Sample(); w = test.Wrap(s); ww = test.Offset(w); e = test.Wrap(); o = test.Other()"),

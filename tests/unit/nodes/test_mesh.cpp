@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "binding/krweakref.h"
 #include "nodes/krmesh.h"
 #include "scene/krevent.h"
 #include "support/lua_state.h"
@@ -500,11 +499,6 @@ TEST_F(MeshTest, BoundingBoxFollowsThePositionsWhenAsked) {
 }
 
 TEST_F(MeshTest, PointerHandlersTakeTheMeshBoxUpToDate) {
-  ASSERT_EQ(lua.run("kr.wrefs = setmetatable({}, {__mode = 'kv'})"), "");
-  lua_getglobal(lua.L, "kr");
-  lua_getfield(lua.L, -1, "wrefs");
-  g_wrefs_ref = luaL_ref(lua.L, LUA_REGISTRYINDEX);
-  lua_pop(lua.L, 1);
   ASSERT_EQ(lua.run("m = kr.Mesh(); m:SetXYs({0, 0, 2, 0, 2, 1})\n"
                     "kr.AddPointerDownHandler(m, print); m:Shift(1, 1, 0)\n"
                     "kr.AddMouseEnterHandler(m, print, 0.5)\n"

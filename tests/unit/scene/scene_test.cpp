@@ -28,10 +28,3 @@ void TestStateProbe::draw() {
 KR_CLASS(TestStateProbe, "test.StateProbe", "kr.SceneNode");
 KR_TEST_CLASS(TestStateProbe);
 
-void SceneTest::make_weak_refs() {
-  ASSERT_EQ(lua.run("kr.wrefs = setmetatable({}, {__mode = 'kv'})"), "");
-  lua_getglobal(lua.L, "kr");
-  lua_getfield(lua.L, -1, "wrefs");
-  g_wrefs_ref = luaL_ref(lua.L, LUA_REGISTRYINDEX);
-  lua_pop(lua.L, 1);
-}

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "binding/krweakref.h"
 #include "gfx/kropengl.h"
 #include "scene/kraction.h"
 #include "scene/krscene.h"
@@ -67,8 +66,6 @@ class SceneTest : public testing::Test {
   }
   TestProbe* probe(const std::string& expression) { return static_cast<TestProbe*>(node(expression)); }
   int active(const std::string& expression) { return node(expression)->active; }
-  // kr.wrefs, as the core library makes it, for script handlers.
-  void make_weak_refs();
 
   LuaState lua;
 };

@@ -206,7 +206,6 @@ class HandlerBoxTest : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    make_weak_refs();
     saved_bounds_ = krSetNodeEventBounds(probe_bounds);
   }
   // Meshes install the real hook when their library opens; later tests need it back.

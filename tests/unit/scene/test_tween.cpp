@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "binding/krweakref.h"
 #include "scene/krscene.h"
 #include "scene/krtween.h"
 #include "scene_test.h"
@@ -38,12 +37,10 @@ class TweenTest : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    make_weak_refs();
     ASSERT_EQ(lua.run("g = test.Gauge() g:Activate()"), "");
   }
   void TearDown() override {
     ASSERT_EQ(lua.run("g:Deactivate() kr.ExecuteActions(0)"), "");
-    g_wrefs_ref = LUA_NOREF;
   }
   std::string steps(int n, float dt) {
     std::string values;
