@@ -14,6 +14,7 @@
 #include "runtime/krlua.h"
 #include "scene/krscene.h"
 
+// Per process: the overlay is the player's (F3, --stats), the figures the frame loop's.
 KRProfiler kr_profiler;
 
 void KRProfiler::drawing_ends() {

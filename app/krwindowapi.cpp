@@ -15,7 +15,8 @@
 #include "binding/krobject.h"
 #include "gfx/krgraphics.h"
 
-static std::string window_title = "Daubery";
+constexpr char kDefaultTitle[] = "Daubery";
+static std::string window_title = kDefaultTitle;
 
 const char* krWindowTitle() { return window_title.c_str(); }
 
@@ -101,4 +102,16 @@ KR_FUNCTION(IsMouseDown) {
   int glfw_button = GLFW_MOUSE_BUTTON_1 + static_cast<int>(button) - 1;
   lua_pushboolean(L, krOutsideBool("kr.IsMouseDown", window && glfwGetMouseButton(window, glfw_button) == GLFW_PRESS));
   return 1;
+}
+
+// After the runtime's reset of the host flags: the window takes them and the
+// default title, so a game whose set-up applies nothing sees a fresh window.
+void krResetWindowRunState() {
+  window_title = kDefaultTitle;
+  GLFWwindow* window = glfwGetCurrentContext();
+  if (!window) return;
+  glfwSetWindowTitle(window, window_title.c_str());
+  glfwSetWindowAttrib(window, GLFW_RESIZABLE, kr_window_resizable ? GLFW_TRUE : GLFW_FALSE);
+  glfwSetInputMode(window, GLFW_CURSOR, kr_show_mouse_cursor ? GLFW_CURSOR_NORMAL : GLFW_CURSOR_HIDDEN);
+  glfwSwapInterval(kr_vsync ? 1 : 0);
 }

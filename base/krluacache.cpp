@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+// Per process: the verified texts, read once.
 static std::map<std::string, std::string>& module_cache() {
   static std::map<std::string, std::string> cache;
   return cache;

@@ -29,3 +29,6 @@ void krLuaDelWeakRef(lua_State* L, int ref) {
   luaL_unref(L, -1, ref);
   lua_pop(L, 1);
 }
+
+// The table belonged to the closed state.
+void krResetWeakRefRunState() { g_wrefs_ref = LUA_NOREF; }

@@ -14,7 +14,7 @@
 #include "gfx/krshapeargs.h"
 
 namespace {
-// Reused by every call, so drawing allocates nothing once warm.
+// Per process: reused by every call, so drawing allocates nothing once warm.
 KRShapeQuads& shape_quads() {
   static KRShapeQuads quads;
   quads.clear();
@@ -25,7 +25,7 @@ void draw(const KRShapeQuads& quads) { krDrawQuads(quads.xy.data(), quads.count(
 
 float width_arg(lua_State* L, int index) { return krLuaOptFloat(L, index, krGetPixelWidth()); }
 
-// A table of x, y pairs.
+// A table of x, y pairs. Per process: the scratch is reused as the quads' is.
 const std::vector<float>& points_arg(lua_State* L, int index, int at_least) {
   static std::vector<float> points;
   luaL_checktype(L, index, LUA_TTABLE);
