@@ -17,8 +17,18 @@
 
 constexpr char kDefaultTitle[] = "Daubery";
 static std::string window_title = kDefaultTitle;
+// What the window shows. Per process: the window's. Xlib keeps some memory
+// for every title set, so only a change is sent.
+static std::string shown_title;
 
 const char* krWindowTitle() { return window_title.c_str(); }
+
+void krShowWindowTitle() {
+  GLFWwindow* window = glfwGetCurrentContext();
+  if (!window || shown_title == window_title) return;
+  glfwSetWindowTitle(window, window_title.c_str());
+  shown_title = window_title;
+}
 
 // The window is the current context; before it opens nothing is held.
 KR_FUNCTION(IsKeyDown) {
@@ -40,7 +50,7 @@ KR_FUNCTION(IsKeyDown) {
 KR_FUNCTION(SetWindowTitle) {
   krLuaCheckNArgs(L, 1);
   window_title = krLuaCheckText(L, 1, "Expecting a string argument");
-  if (GLFWwindow* window = glfwGetCurrentContext()) glfwSetWindowTitle(window, window_title.c_str());
+  krShowWindowTitle();
   return 0;
 }
 
@@ -104,13 +114,14 @@ KR_FUNCTION(IsMouseDown) {
   return 1;
 }
 
-// After the runtime's reset of the host flags: the window takes them and the
-// default title, so a game whose set-up applies nothing sees a fresh window.
+// After the runtime's reset of the host flags: the window takes them, so a
+// game whose set-up applies nothing sees a fresh window. The default title
+// waits for the next frame (krShowWindowTitle): the next set-up most often
+// sets the title the window shows already.
 void krResetWindowRunState() {
   window_title = kDefaultTitle;
   GLFWwindow* window = glfwGetCurrentContext();
   if (!window) return;
-  glfwSetWindowTitle(window, window_title.c_str());
   glfwSetWindowAttrib(window, GLFW_RESIZABLE, kr_window_resizable ? GLFW_TRUE : GLFW_FALSE);
   glfwSetInputMode(window, GLFW_CURSOR, kr_show_mouse_cursor ? GLFW_CURSOR_NORMAL : GLFW_CURSOR_HIDDEN);
   glfwSwapInterval(kr_vsync ? 1 : 0);
