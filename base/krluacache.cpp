@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
-// Per process: the verified texts, read once.
 static std::map<std::string, std::string>& module_cache() {
+  // Per process: the verified texts, read once.
   static std::map<std::string, std::string> cache;
   return cache;
 }

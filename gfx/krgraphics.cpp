@@ -378,7 +378,8 @@ void krDrawQuads(const float* points, int count) {
   int batched = 0;
   while (batched < count && krBatchFan(points + 8 * batched, 4, nullptr)) ++batched;
   if (batched == count) return;
-  static std::vector<float> triangles;  // kept, so drawing allocates nothing once warm
+  // Per process: kept, so drawing allocates nothing once warm.
+  static std::vector<float> triangles;
   triangles.clear();
   for (int i = batched; i < count; ++i) {
     const float* q = points + 8 * i;

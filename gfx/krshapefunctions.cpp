@@ -14,8 +14,9 @@
 #include "gfx/krshapeargs.h"
 
 namespace {
-// Per process: reused by every call, so drawing allocates nothing once warm.
+// Reused by every call, so drawing allocates nothing once warm.
 KRShapeQuads& shape_quads() {
+  // Per process: scratch.
   static KRShapeQuads quads;
   quads.clear();
   return quads;
@@ -25,8 +26,9 @@ void draw(const KRShapeQuads& quads) { krDrawQuads(quads.xy.data(), quads.count(
 
 float width_arg(lua_State* L, int index) { return krLuaOptFloat(L, index, krGetPixelWidth()); }
 
-// A table of x, y pairs. Per process: the scratch is reused as the quads' is.
+// A table of x, y pairs.
 const std::vector<float>& points_arg(lua_State* L, int index, int at_least) {
+  // Per process: scratch, reused as the quads' is.
   static std::vector<float> points;
   luaL_checktype(L, index, LUA_TTABLE);
   const int n = static_cast<int>(lua_objlen(L, index));
