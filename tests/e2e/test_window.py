@@ -97,9 +97,12 @@ end
 """ % SWITCHES,
 }
 SWITCH = r": switch (\d+) fullscreen (\w+) gl (\d+) (\d+) (\d+) (\d+) (\d+) rss (\d+)$"
-# Mesa's and the allocator's first few switches warm them; after that memory stays.
+# Mesa's and the allocator's first few switches warm them. After that an idle machine shows
+# about 3 KiB a switch; under load the allocator may come to
+# hold the offscreen screen's buffers at both sizes (15 MiB seen). A leaked offscreen screen
+# would be 10 MiB a switch.
 WARM_SWITCHES = 10
-MAX_RESIDENT_GROWTH_KIB = 4096
+MAX_RESIDENT_GROWTH_KIB = 32 << 10
 
 
 class WindowTest(GameTestCase):
