@@ -7,11 +7,13 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/krresource.h"
 #include "gfx/kropengl.h"
@@ -28,8 +30,11 @@ constexpr int kResets = 100;
 constexpr size_t kMaxHeapGrowth = 16 << 20;
 // The first few resets warm caches (Mesa's, the allocator's); after them a
 // reset that keeps anything shows: one window title set per reset keeps
-// 134 KiB of Xlib's memory over 100.
+// 134 KiB of Xlib's memory over 100. Under load the heap in use at any one
+// moment varies by tens of KiB (Mesa's rasterizer threads), so the least of
+// a few readings at each end is compared.
 constexpr int kWarmUpResets = 10;
+constexpr int kReadings = 10;
 constexpr size_t kMaxSteadyHeapGrowth = 64 << 10;
 constexpr long kMaxSteadyResidentGrowth = 4 << 20;
 
@@ -133,13 +138,16 @@ TEST_F(ScreenResetTest, ResetsOfAGameWithTargetsFontsImagesAndShadersLeaveEveryG
   reset_and_draw();
   const KRGLObjectCounts one_game = krGLObjectCounts();
   for (int i = 0; i < kWarmUpResets; ++i) reset_and_draw();
-  size_t heap_before = mallinfo2().uordblks;
   long before = resident_bytes();
+  std::vector<size_t> heap;
   for (int i = 0; i < kResets; ++i) {
     reset_and_draw();
     ASSERT_EQ(krGLObjectCounts(), one_game) << "after reset " << i + 1;
+    glFinish();
+    heap.push_back(mallinfo2().uordblks);
   }
-  size_t heap_after = mallinfo2().uordblks;
+  const size_t heap_before = *std::min_element(heap.begin(), heap.begin() + kReadings);
+  const size_t heap_after = *std::min_element(heap.end() - kReadings, heap.end());
   long after = resident_bytes();
   krLuaTeardown();
   const KRGLObjectCounts after_teardown = krGLObjectCounts();
