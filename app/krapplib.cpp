@@ -1,4 +1,4 @@
-// The script classes and kr functions of the desktop program, one line each, in the
+// The script classes, kr functions and run-state resets of the desktop program, one line each, in the
 // order set-up adds them (binding/krlibrary.h).
 #include "app/krapplib.h"
 
@@ -16,4 +16,9 @@
   X(IsMouseDown)            \
   X(GetStats)
 
-void krOpenApp(KRRegistry* registry) { KR_REGISTER(registry, KR_APP_CLASSES, KR_APP_FUNCTIONS); }
+#define KR_APP_RUN_STATE(X) X(krResetWindowRunState)
+
+void krOpenApp(KRRegistry* registry) {
+  KR_REGISTER(registry, KR_APP_CLASSES, KR_APP_FUNCTIONS);
+  KR_REGISTER_RUN_STATE(registry, KR_APP_RUN_STATE);
+}

@@ -151,6 +151,7 @@ void KRClient::render() {
   // The link steps between frames: a Reset it runs is followed by the new
   // runtime's first frame.
   link_.step(now());
+  krShowWindowTitle();
   kr_profiler.drawing_begins();
   krLuaRender();
 }

@@ -5,6 +5,7 @@
 #include "app/krstats.h"
 #include "base/krhost.h"
 
+// Per process: the frame loop's, which runs on through resets.
 KRFrameRate kr_frame_rate;
 
 void KRFrameRate::frame_shown(double time) {

@@ -33,6 +33,7 @@
 // plays the same way in every run of its tests.
 static const double kTestEpoch = 1700000000;
 
+// Per process: one session of tests spans the runs it resets.
 static struct {
   KRClient* client = nullptr;
   std::string dir;

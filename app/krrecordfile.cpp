@@ -389,6 +389,7 @@ bool krReadRecording(const char* path, KRRecording* recording, std::string* erro
 
 // --- writing ---
 
+// Per process: the session's recording.
 static KRRecordWriter* open_writer = nullptr;
 
 static void close_at_exit() {
@@ -410,6 +411,7 @@ bool KRRecordWriter::open(const char* path, const KRRecording& header, std::stri
     *error = "karvel: cannot create the recording " + std::string(path) + ": " + strerror(errno);
     return false;
   }
+  // Per process: the exit handler, installed once.
   static bool registered = false;
   if (!registered) registered = atexit(close_at_exit) == 0;
   open_writer = this;

@@ -14,6 +14,7 @@
 #include "runtime/krlua.h"
 #include "scene/krscene.h"
 
+// Per process: the overlay is the player's (F3, --stats), the figures the frame loop's.
 KRProfiler kr_profiler;
 
 void KRProfiler::drawing_ends() {
@@ -64,7 +65,7 @@ static void set_history(lua_State* L, const char* name, double KRFrameFigures::*
 
 void krPushStats(lua_State* L) {
   const KRFrameFigures& last = kr_profiler.last();
-  lua_createtable(L, 0, 16);
+  lua_createtable(L, 0, 17);
   set_number(L, "fps", kr_frame_rate.per_second());
   set_number(L, "frame_ms", last.frame_ms);
   set_number(L, "step_ms", last.step_ms);
@@ -85,6 +86,14 @@ void krPushStats(lua_State* L) {
   lua_createtable(L, 0, 8);
   for (const auto& [name, count] : krLuaLiveObjectsByClass(L)) set_number(L, name.c_str(), count);
   lua_setfield(L, -2, "objects");
+  const KRGLObjectCounts& gl = krGLObjectCounts();
+  lua_createtable(L, 0, 5);
+  set_number(L, "textures", gl.textures);
+  set_number(L, "buffers", gl.buffers);
+  set_number(L, "framebuffers", gl.framebuffers);
+  set_number(L, "renderbuffers", gl.renderbuffers);
+  set_number(L, "programs", gl.programs);
+  lua_setfield(L, -2, "gl_objects");
   set_history(L, "frame_times", &KRFrameFigures::frame_ms);
   set_history(L, "step_times", &KRFrameFigures::step_ms);
 }

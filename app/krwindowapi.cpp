@@ -15,9 +15,20 @@
 #include "binding/krobject.h"
 #include "gfx/krgraphics.h"
 
-static std::string window_title = "Daubery";
+constexpr char kDefaultTitle[] = "Daubery";
+static std::string window_title = kDefaultTitle;
+// What the window shows. Per process: the window's. Xlib keeps some memory
+// for every title set, so only a change is sent.
+static std::string shown_title;
 
 const char* krWindowTitle() { return window_title.c_str(); }
+
+void krShowWindowTitle() {
+  GLFWwindow* window = glfwGetCurrentContext();
+  if (!window || shown_title == window_title) return;
+  glfwSetWindowTitle(window, window_title.c_str());
+  shown_title = window_title;
+}
 
 // The window is the current context; before it opens nothing is held.
 KR_FUNCTION(IsKeyDown) {
@@ -39,7 +50,7 @@ KR_FUNCTION(IsKeyDown) {
 KR_FUNCTION(SetWindowTitle) {
   krLuaCheckNArgs(L, 1);
   window_title = krLuaCheckText(L, 1, "Expecting a string argument");
-  if (GLFWwindow* window = glfwGetCurrentContext()) glfwSetWindowTitle(window, window_title.c_str());
+  krShowWindowTitle();
   return 0;
 }
 
@@ -101,4 +112,17 @@ KR_FUNCTION(IsMouseDown) {
   int glfw_button = GLFW_MOUSE_BUTTON_1 + static_cast<int>(button) - 1;
   lua_pushboolean(L, krOutsideBool("kr.IsMouseDown", window && glfwGetMouseButton(window, glfw_button) == GLFW_PRESS));
   return 1;
+}
+
+// After the runtime's reset of the host flags: the window takes them, so a
+// game whose set-up applies nothing sees a fresh window. The default title
+// waits for the next frame (krShowWindowTitle): the next set-up most often
+// sets the title the window shows already.
+void krResetWindowRunState() {
+  window_title = kDefaultTitle;
+  GLFWwindow* window = glfwGetCurrentContext();
+  if (!window) return;
+  glfwSetWindowAttrib(window, GLFW_RESIZABLE, kr_window_resizable ? GLFW_TRUE : GLFW_FALSE);
+  glfwSetInputMode(window, GLFW_CURSOR, kr_show_mouse_cursor ? GLFW_CURSOR_NORMAL : GLFW_CURSOR_HIDDEN);
+  glfwSwapInterval(kr_vsync ? 1 : 0);
 }

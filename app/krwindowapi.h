@@ -4,3 +4,6 @@
 
 // The title a new window opens with, as kr.SetWindowTitle last set it.
 const char* krWindowTitle();
+// Shows the title in the window if it does not already (the window opens
+// with it; a reset leaves the next game's to the next frame).
+void krShowWindowTitle();

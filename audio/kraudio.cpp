@@ -305,3 +305,7 @@ void krAudioTeardown() {
     AUDIO.device = nullptr;
   }
 }
+
+// The device, its sources and buffers go with krAudioTeardown; the volume a
+// game set goes with the game, and the next device opens at full volume.
+void krResetAudioRunState() { AUDIO.master_volume = 1.0f; }

@@ -1,4 +1,4 @@
-// The script classes and kr functions of audio, one line each, in the
+// The script classes, kr functions and run-state resets of audio, one line each, in the
 // order set-up adds them (binding/krlibrary.h).
 #include "audio/kraudiolib.h"
 
@@ -26,4 +26,9 @@
   X(SetMasterVolume)          \
   X(GetMasterVolume)
 
-void krOpenAudio(KRRegistry* registry) { KR_REGISTER(registry, KR_AUDIO_CLASSES, KR_AUDIO_FUNCTIONS); }
+#define KR_AUDIO_RUN_STATE(X) X(krResetAudioRunState)
+
+void krOpenAudio(KRRegistry* registry) {
+  KR_REGISTER(registry, KR_AUDIO_CLASSES, KR_AUDIO_FUNCTIONS);
+  KR_REGISTER_RUN_STATE(registry, KR_AUDIO_RUN_STATE);
+}

@@ -4,6 +4,7 @@
 #include <string>
 
 static std::map<std::string, std::string>& module_cache() {
+  // Per process: the verified texts, read once.
   static std::map<std::string, std::string> cache;
   return cache;
 }

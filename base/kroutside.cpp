@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+// Per process: a recording or a replay covers every run of the session.
 static KROutsideTape* tape = nullptr;
 
 void krSetOutsideTape(KROutsideTape* value) { tape = value; }

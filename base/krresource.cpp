@@ -11,7 +11,7 @@
 #include "base/krutil.h"
 
 // The game: a directory, or an archive whose files the paths under the
-// prefix name.
+// prefix name. Per process: the command line's.
 static struct {
   const char* prefix = "";
   KRArchive* archive = nullptr;

@@ -12,6 +12,7 @@
 
 char* kr_app_short_name = nullptr;
 
+// The sink is the process's; the data directory follows the run's short name.
 static struct {
   KRLogSink sink = nullptr;
   char appdata_dir[1024] = {0};
@@ -19,6 +20,7 @@ static struct {
 } UTIL;
 
 void krLog(const char* format, ...) {
+  // Per process: scratch.
   static char buffer[102400];
   va_list args;
   va_start(args, format);
@@ -87,4 +89,11 @@ void krSetAppShortName(const char* name) {
 void krClearAppShortName() {
   free(kr_app_short_name);
   kr_app_short_name = nullptr;
+}
+
+// The directory stays fixed for a run once used; the next game may save
+// under another name.
+void krResetAppDataRunState() {
+  krClearAppShortName();
+  UTIL.appdata_initialized = false;
 }

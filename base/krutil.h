@@ -29,3 +29,6 @@ const char* krAppDataDir();
 extern char* kr_app_short_name;
 void krSetAppShortName(const char* name);
 void krClearAppShortName();
+// The short name and the data directory back to unset: a run-state reset of
+// the runtime, which owns kr.SetAppShortName (binding/krlibrary.h).
+void krResetAppDataRunState();

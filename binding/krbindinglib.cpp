@@ -1,4 +1,4 @@
-// The script classes and kr functions of the binding, one line each, in the
+// The script classes, kr functions and run-state resets of the binding, one line each, in the
 // order set-up adds them (binding/krlibrary.h).
 #include "binding/krbindinglib.h"
 
@@ -7,4 +7,11 @@
 
 #define KR_BINDING_FUNCTIONS(X)
 
-void krOpenBinding(KRRegistry* registry) { KR_REGISTER(registry, KR_BINDING_CLASSES, KR_BINDING_FUNCTIONS); }
+#define KR_BINDING_RUN_STATE(X) \
+  X(krResetNumLiveObjects)      \
+  X(krResetCallRunState)
+
+void krOpenBinding(KRRegistry* registry) {
+  KR_REGISTER(registry, KR_BINDING_CLASSES, KR_BINDING_FUNCTIONS);
+  KR_REGISTER_RUN_STATE(registry, KR_BINDING_RUN_STATE);
+}

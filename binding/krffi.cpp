@@ -12,11 +12,13 @@
 
 // The classes of the current state, as its set-up listed them.
 static std::vector<const KRTypeDef*>& type_registry() {
+  // Per process: rebuilt by every set-up from the same lists.
   static std::vector<const KRTypeDef*> registry;
   return registry;
 }
 
 static std::vector<const KRFieldDef*>& field_def_registry() {
+  // Per process: rebuilt by every set-up from the same lists.
   static std::vector<const KRFieldDef*> registry;
   return registry;
 }

@@ -14,6 +14,23 @@
 // A class is defined by KR_CLASS (binding/krclass.h), a function by
 // KR_FUNCTION (binding/krfunctions.h); a function's place in the kr table is
 // in the runtime's list.
+//
+// What a library keeps for one run of a game (a setting a script changed,
+// what points into the closing state, what a draw cut short left behind)
+// goes back to how a fresh process has it through the reset functions its
+// third list names; the runtime calls them after each state closes, in the
+// order of the libraries, so that each finds the ones below it reset:
+//
+//   #define KR_SCENE_RUN_STATE(X) X(krResetActionRunState) X(krResetSceneRunState)
+//
+//   void krOpenScene(KRRegistry* registry) {
+//     KR_REGISTER(registry, KR_SCENE_CLASSES, KR_SCENE_FUNCTIONS);
+//     KR_REGISTER_RUN_STATE(registry, KR_SCENE_RUN_STATE);
+//   }
+//
+// Every other file-scope or static variable of a library says "Per process:"
+// and why in the comment above it (tools/check-run-state.py holds the tree
+// to that).
 #pragma once
 
 #include <initializer_list>
@@ -28,19 +45,27 @@ struct KRNamedFunction {
   lua_CFunction function;
 };
 
-// The classes and kr functions of the libraries opened so far, in order.
+using KRRunStateReset = void (*)();
+
+// The classes, kr functions and run-state resets of the libraries opened so
+// far, in order.
 class KRRegistry {
  public:
   void add(std::initializer_list<const KRClassDef*> classes, std::initializer_list<KRNamedFunction> functions) {
     classes_.insert(classes_.end(), classes);
     functions_.insert(functions_.end(), functions);
   }
+  void add_run_state(std::initializer_list<KRRunStateReset> resets) {
+    run_state_resets_.insert(run_state_resets_.end(), resets);
+  }
   const std::vector<const KRClassDef*>& classes() const { return classes_; }
   const std::vector<KRNamedFunction>& functions() const { return functions_; }
+  const std::vector<KRRunStateReset>& run_state_resets() const { return run_state_resets_; }
 
  private:
   std::vector<const KRClassDef*> classes_;
   std::vector<KRNamedFunction> functions_;
+  std::vector<KRRunStateReset> run_state_resets_;
 };
 
 using KROpenFunction = void (*)(KRRegistry* registry);
@@ -54,3 +79,11 @@ using KROpenFunction = void (*)(KRRegistry* registry);
 #define KR_REGISTER(registry, classes, functions)     \
   classes(KR_DECLARE_CLASS_DEF_) functions(KR_DECLARE_FUNCTION_) \
   (registry)->add({classes(KR_CLASS_ENTRY_)}, {functions(KR_FUNCTION_ENTRY_)})
+
+#define KR_DECLARE_RUN_STATE_(reset) void reset();
+#define KR_RUN_STATE_ENTRY_(reset) &reset,
+
+// Adds a library's run-state resets; inside its krOpen<Library>.
+#define KR_REGISTER_RUN_STATE(registry, resets) \
+  resets(KR_DECLARE_RUN_STATE_)                 \
+  (registry)->add_run_state({resets(KR_RUN_STATE_ENTRY_)})

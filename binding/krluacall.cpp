@@ -7,11 +7,13 @@
 
 // The record lives in the state's registry: {value = error value, frame
 // lines...}. One record at a time; each protected call starts without one.
+// Per process: only the key's address is used.
 static char record_key;
 // Whether a record may exist, so that calls that never failed skip the
 // registry write on the way in (event dispatch makes one call per handler).
 static bool record_held = false;
-// The message handler's closure, made once per state.
+// The message handler's closure, made once per state. Per process: only
+// the key's address is used.
 static char handler_key;
 
 // Deep stacks (a runaway recursion) keep their two ends, as Lua's own
@@ -164,6 +166,8 @@ std::vector<std::string> krLuaErrorTraceback(lua_State* L, int index) {
   return lines;
 }
 
+// The stop handler is the host's, for the whole process; the rest is the
+// run's.
 static struct {
   KRScriptStopHandler stop = nullptr;
   int depth = 0;          // protected calls under way
@@ -215,4 +219,11 @@ void krLuaCallProtectedImpl(lua_State* L, int nargs, int nresults, const char* f
     // A script caught the error on its way out; the next one is new.
     CALLS.reported = false;
   }
+}
+
+// The count and the record were the closed state's calls'.
+void krResetCallRunState() {
+  record_held = false;
+  CALLS.depth = 0;
+  CALLS.reported = false;
 }

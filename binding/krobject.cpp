@@ -517,6 +517,8 @@ bool krLuaIsClassMetatable(lua_State* L, int index) {
 // in the live objects, with room for its tag. It gets its metatable, and
 // with it a finalizer, once the object inside is built.
 static void* push_userdata(lua_State* L, int size) {
+  // Per process: a serial is never handed out twice, so a reference made in
+  // one state can never take an object of a later one for its own.
   static uint64_t last_serial = 0;
   size_t length = tag_offset(size) + sizeof(KRObjectTag);
   void* memory = lua_newuserdata(L, length);

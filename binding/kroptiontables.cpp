@@ -10,6 +10,7 @@
 #include "binding/krargs.h"
 
 // The registry table of the warnings given, keyed by site, function and key.
+// Per process: only the key's address is used; the table is the state's.
 static char warned_key;
 
 // Edit distance with adjacent transpositions, ignoring case.

@@ -29,6 +29,7 @@ const char kKRLinkStoppedLine[] = "The game stopped at a script error; push a fi
 // network or listens on it by default.
 KRLinkConfig krLinkDefaultConfig() { return {"127.0.0.1", "127.0.0.1", 14091, 10000}; }
 
+// Per process: the link outlives the runs it resets.
 static struct {
   std::unique_ptr<KRGameSideConnection> game;
   // From krGameSideInit to krGameSideStop, across the connections in between,

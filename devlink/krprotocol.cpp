@@ -5,6 +5,7 @@
 #include "base/krutil.h"
 #include "devlink/krnet.h"
 
+// Per process: the host's.
 static KRGameControl* game_control = nullptr;
 
 void krSetGameControl(KRGameControl* control) { game_control = control; }

@@ -121,6 +121,7 @@ struct State {
   int max_lights = 0;
   unsigned long calls = 0;
   KRDrawCounts counts;
+  KRGLObjectCounts objects;
   KRGLTrace trace = nullptr;
   // The call sites whose OpenGL error has been logged since krInitGLState:
   // one that fails every frame is told once.

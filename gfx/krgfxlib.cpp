@@ -1,4 +1,4 @@
-// The script classes and kr functions of the device layer, one line each, in the
+// The script classes, kr functions and run-state resets of the device layer, one line each, in the
 // order set-up adds them (binding/krlibrary.h).
 #include "gfx/krgfxlib.h"
 
@@ -25,4 +25,11 @@
   X(DrawPie)                \
   X(DrawPoints)
 
-void krOpenGfx(KRRegistry* registry) { KR_REGISTER(registry, KR_GFX_CLASSES, KR_GFX_FUNCTIONS); }
+#define KR_GFX_RUN_STATE(X) \
+  X(krReleaseScreen)          \
+  X(krResetGraphicsRunState)
+
+void krOpenGfx(KRRegistry* registry) {
+  KR_REGISTER(registry, KR_GFX_CLASSES, KR_GFX_FUNCTIONS);
+  KR_REGISTER_RUN_STATE(registry, KR_GFX_RUN_STATE);
+}

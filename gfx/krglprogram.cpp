@@ -10,6 +10,7 @@ namespace {
 constexpr int kMaxUnits = 16;
 }  // namespace
 
+// Per process: what the context holds, forgotten with it (reset_programs).
 static struct {
   unsigned program = 0;        // in use
   int textured_location = -1;  // kr_textured of the program in use
@@ -93,6 +94,7 @@ unsigned krCreateProgram(const std::string& vertex, const std::string& fragment,
     KR_GL_KEEPS_BATCH(glDeleteProgram(program));
     return 0;
   }
+  ++krdevice::DL.objects.programs;
   PROGRAMS.textured_locations[program] = KR_GL(glGetUniformLocation(program, kKRTexturedUniform));
   // The engine's texture is always on unit 0.
   const unsigned before = PROGRAMS.program;
@@ -107,6 +109,7 @@ void krDeleteProgram(unsigned program) {
   if (program == PROGRAMS.program) krUseProgram(0);
   PROGRAMS.textured_locations.erase(program);
   KR_GL_KEEPS_BATCH(glDeleteProgram(program));
+  --krdevice::DL.objects.programs;
   check(HERE);
 }
 

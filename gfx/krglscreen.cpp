@@ -20,6 +20,18 @@ static void copy_screen_colour(unsigned from, unsigned to) {
   check(HERE);
 }
 
+static void delete_offscreen_framebuffer() {
+  Screen& screen = DL.screen;
+  KR_GL(glDeleteFramebuffersEXT(1, &screen.framebuffer));
+  KR_GL(glDeleteRenderbuffersEXT(1, &screen.color));
+  KR_GL(glDeleteRenderbuffersEXT(1, &screen.depth));
+  check(HERE);
+  DL.objects.framebuffers -= 1;
+  DL.objects.renderbuffers -= 2;
+  screen.framebuffer = screen.color = screen.depth = 0;
+  screen.allocated_width = screen.allocated_height = 0;
+}
+
 // Made at the first depth test and kept for the frames that test depth
 // after it; false, and never tried again, when it cannot be made.
 static bool make_offscreen_framebuffer() {
@@ -27,6 +39,8 @@ static bool make_offscreen_framebuffer() {
   KR_GL(glGenFramebuffersEXT(1, &screen.framebuffer));
   KR_GL(glGenRenderbuffersEXT(1, &screen.color));
   KR_GL(glGenRenderbuffersEXT(1, &screen.depth));
+  DL.objects.framebuffers += 1;
+  DL.objects.renderbuffers += 2;
   KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, screen.framebuffer));
   KR_GL(glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, screen.color));
   KR_GL(glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, screen.color));
@@ -37,13 +51,8 @@ static bool make_offscreen_framebuffer() {
   if (krFramebufferComplete()) return true;
   krLog("Error: no framebuffer with a depth buffer could be made; depth is not tested on the screen");
   KR_GL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0));
-  KR_GL(glDeleteFramebuffersEXT(1, &screen.framebuffer));
-  KR_GL(glDeleteRenderbuffersEXT(1, &screen.color));
-  KR_GL(glDeleteRenderbuffersEXT(1, &screen.depth));
-  check(HERE);
+  delete_offscreen_framebuffer();
   screen.window_lacks_depth = false;
-  screen.framebuffer = screen.color = screen.depth = 0;
-  screen.allocated_width = screen.allocated_height = 0;
   return false;
 }
 
@@ -83,12 +92,7 @@ void krReleaseScreen() {
   Screen& screen = DL.screen;
   if (screen.framebuffer == 0) return;
   flush_batch();
-  KR_GL(glDeleteFramebuffersEXT(1, &screen.framebuffer));
-  KR_GL(glDeleteRenderbuffersEXT(1, &screen.color));
-  KR_GL(glDeleteRenderbuffersEXT(1, &screen.depth));
-  check(HERE);
-  screen.framebuffer = screen.color = screen.depth = 0;
-  screen.allocated_width = screen.allocated_height = 0;
+  delete_offscreen_framebuffer();
   screen.offscreen = false;
 }
 
@@ -126,12 +130,14 @@ bool krFramebuffersAvailable() { return GLEW_EXT_framebuffer_object != GL_FALSE;
 unsigned krGenFramebuffer() {
   GLuint framebuffer = 0;
   KR_GL_CHECKED(glGenFramebuffersEXT(1, &framebuffer));
+  if (framebuffer != 0) ++DL.objects.framebuffers;
   return framebuffer;
 }
 
 void krDeleteFramebuffer(unsigned framebuffer) {
   if (framebuffer != 0 && framebuffer == DL.cache.bound_framebuffer) krBindFramebuffer(0);
   KR_GL_CHECKED(glDeleteFramebuffersEXT(1, &framebuffer));
+  if (framebuffer != 0) --DL.objects.framebuffers;
 }
 
 void krFramebufferTexture(unsigned texture) {

@@ -28,6 +28,7 @@ constexpr float kTexCoordScale = 1.0f / kKRTexCoordUnit;
 
 bool kr_letterbox = false;
 
+// The window's size is the process's; the rest is the run's.
 static struct {
   int screen_width = 480, screen_height = 320;
   int screen_viewport_x = 0, screen_viewport_y = 0;
@@ -377,7 +378,8 @@ void krDrawQuads(const float* points, int count) {
   int batched = 0;
   while (batched < count && krBatchFan(points + 8 * batched, 4, nullptr)) ++batched;
   if (batched == count) return;
-  static std::vector<float> triangles;  // kept, so drawing allocates nothing once warm
+  // Per process: kept, so drawing allocates nothing once warm.
+  static std::vector<float> triangles;
   triangles.clear();
   for (int i = batched; i < count; ++i) {
     const float* q = points + 8 * i;
@@ -388,3 +390,12 @@ void krDrawQuads(const float* points, int count) {
   krDrawArrays(KR_DRAW_TRIANGLES, 0, (count - batched) * 6);
 }
 void krDrawLineStrip(const float* points, int n) { draw_client_points(KR_DRAW_LINE_STRIP, points, n); }
+
+// The next game starts with the default design and world, no letterbox and
+// empty stacks; the window keeps its size.
+void krResetGraphicsRunState() {
+  const int width = G.screen_width, height = G.screen_height;
+  G = decltype(G){};
+  krSetScreenSize(width, height);
+  kr_letterbox = false;
+}

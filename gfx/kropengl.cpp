@@ -37,6 +37,8 @@ static_assert(KR_FOG_LINEAR == GL_LINEAR);
 
 using namespace krdevice;
 
+// Per process: what the context holds; krReleaseScreen, a run-state reset,
+// gives back the offscreen screen a run's depth tests made.
 State krdevice::DL;
 
 void krdevice::record(const char* call) {
@@ -48,6 +50,7 @@ void krSetGLTrace(KRGLTrace trace) { DL.trace = trace; }
 bool krGLReady() { return DL.ready; }
 unsigned long krGLCallCount() { return DL.calls; }
 const KRDrawCounts& krDrawCounts() { return DL.counts; }
+const KRGLObjectCounts& krGLObjectCounts() { return DL.objects; }
 
 void krdevice::report(CallSite site) {
   const char* slash = strrchr(site.file, '/');
@@ -245,6 +248,7 @@ void krTextureClampToEdge() {
 unsigned krGenTexture() {
   GLuint texture = 0;
   KR_GL(glGenTextures(1, &texture));
+  if (texture != 0) ++DL.objects.textures;
   krBindTexture(texture);
   KR_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0));
   KR_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0));
@@ -257,6 +261,7 @@ void krDeleteTexture(unsigned texture) {
   if (texture != 0 && texture == DL.cache.bound_texture) krBindTexture(0);
   forget_texture_on_units(texture);
   KR_GL_CHECKED(glDeleteTextures(1, &texture));
+  if (texture != 0) --DL.objects.textures;
 }
 
 void krTexImage(int width, int height, const void* pixels) {
@@ -334,6 +339,7 @@ void krCullFace(KRCullMode mode) {
 unsigned krGenVertBuffer() {
   GLuint buffer = 0;
   KR_GL_CHECKED(glGenBuffers(1, &buffer));
+  if (buffer != 0) ++DL.objects.buffers;
   return buffer;
 }
 
@@ -345,6 +351,7 @@ void krDeleteVertBuffer(unsigned buffer) {
     if (entry->buffer == buffer) entry->known = false;
   }
   KR_GL_CHECKED(glDeleteBuffers(1, &buffer));
+  if (buffer != 0) --DL.objects.buffers;
 }
 
 void krStaticVertBufferData(int size, const void* data) {

@@ -194,3 +194,9 @@ struct KRDrawCounts {
   unsigned long draw_calls = 0, quads = 0, texture_switches = 0;
 };
 const KRDrawCounts& krDrawCounts();
+// The OpenGL objects the layer made and has not deleted, by kind: what a
+// reset or a mode switch must leave as it found.
+struct KRGLObjectCounts {
+  long textures = 0, buffers = 0, framebuffers = 0, renderbuffers = 0, programs = 0;
+};
+const KRGLObjectCounts& krGLObjectCounts();

@@ -16,6 +16,7 @@
 namespace {
 // Reused by every call, so drawing allocates nothing once warm.
 KRShapeQuads& shape_quads() {
+  // Per process: scratch.
   static KRShapeQuads quads;
   quads.clear();
   return quads;
@@ -27,6 +28,7 @@ float width_arg(lua_State* L, int index) { return krLuaOptFloat(L, index, krGetP
 
 // A table of x, y pairs.
 const std::vector<float>& points_arg(lua_State* L, int index, int at_least) {
+  // Per process: scratch, reused as the quads' is.
   static std::vector<float> points;
   luaL_checktype(L, index, LUA_TTABLE);
   const int n = static_cast<int>(lua_objlen(L, index));

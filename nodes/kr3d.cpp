@@ -104,3 +104,6 @@ KR_CLASS(KRFog, "kr.Fog", "kr.Wrap",
          KR_FIELD(red),
          KR_FIELD(green),
          KR_FIELD(blue));
+
+// A draw cut short by an error inside a switch leaves it recorded as on.
+void krReset3DRunState() { STATE3D = decltype(STATE3D){}; }

@@ -37,3 +37,6 @@ void krDisableTextures() {
   krDisableTexturing();
   krDisableTextureCoordArrays();
 }
+
+// A fresh run numbers its atlases from 1 again, as a fresh process does.
+void krResetAtlasRunState() { ATLAS.atlases_made = 0; }

@@ -34,6 +34,8 @@ struct GlyphPage {
   GlyphPage(KRAtlas* page_atlas, int side) : atlas(page_atlas), packer(0, 0, side, side, side) {}
 };
 
+// Per process: the last font to go releases the pages, so none outlive the
+// state whose fonts filled them.
 struct {
   std::vector<std::unique_ptr<GlyphPage>> pages[2];  // linear, nearest
   int live_fonts = 0;

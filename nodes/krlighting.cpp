@@ -100,3 +100,7 @@ KR_CLASS(KRMaterial, "kr.Material", "kr.Wrap",
          KR_FIELD(emission_green),
          KR_FIELD(emission_blue),
          KR_FIELD(shininess));
+
+// A draw cut short by an error inside a light or a material leaves its count
+// and its stack.
+void krResetLightingRunState() { LIGHTING = decltype(LIGHTING){}; }

@@ -1,4 +1,4 @@
-// The script classes and kr functions of the node library, one line each, in the
+// The script classes, kr functions and run-state resets of the node library, one line each, in the
 // order set-up adds them (binding/krlibrary.h).
 #include "nodes/krnodeslib.h"
 
@@ -42,9 +42,15 @@
   X(PushShader)                      \
   X(PopShader)
 
+#define KR_NODES_RUN_STATE(X) \
+  X(krResetAtlasRunState)     \
+  X(krReset3DRunState)        \
+  X(krResetLightingRunState)
+
 // The scene, below, reaches render targets and mesh bounds through these.
 void krOpenNodes(KRRegistry* registry) {
   KR_REGISTER(registry, KR_NODES_CLASSES, KR_NODES_FUNCTIONS);
+  KR_REGISTER_RUN_STATE(registry, KR_NODES_RUN_STATE);
   krSetDrawIntoTarget(krDrawSceneNodeIntoTarget);
   krSetNodeEventBounds(krMeshEventBounds);
 }

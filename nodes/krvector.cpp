@@ -37,6 +37,7 @@ constexpr std::array<KREnumName, kNumDrawModes + 2> make_vector_draw_mode_names(
 constexpr std::array<KREnumName, kNumDrawModes + 2> kVectorDrawModeNames = make_vector_draw_mode_names();
 }  // namespace
 
+// Per process: the index pattern and the message buffer hold nothing of a run.
 static struct {
   // Two triangles per quad of four rows, shared by every quad batch.
   std::vector<uint16_t> quad_indices;

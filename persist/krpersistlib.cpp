@@ -1,4 +1,4 @@
-// The script classes and kr functions of saved state, one line each, in the
+// The script classes, kr functions and run-state resets of saved state, one line each, in the
 // order set-up adds them (binding/krlibrary.h).
 #include "persist/krpersistlib.h"
 
@@ -12,4 +12,9 @@
   X(ListSaveFiles)              \
   X(RemoveSaveFile)
 
-void krOpenPersist(KRRegistry* registry) { KR_REGISTER(registry, KR_PERSIST_CLASSES, KR_PERSIST_FUNCTIONS); }
+#define KR_PERSIST_RUN_STATE(X) X(krResetSavedStateRunState)
+
+void krOpenPersist(KRRegistry* registry) {
+  KR_REGISTER(registry, KR_PERSIST_CLASSES, KR_PERSIST_FUNCTIONS);
+  KR_REGISTER_RUN_STATE(registry, KR_PERSIST_RUN_STATE);
+}

@@ -124,3 +124,6 @@ KR_FUNCTION(RestoreState) {
   restore_state(L);
   return 0;
 }
+
+// The state whose kr.state is saved has closed.
+void krResetSavedStateRunState() { SAVED.L = nullptr; }

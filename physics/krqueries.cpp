@@ -19,8 +19,8 @@ struct RayCastData {
 };
 }  // namespace
 
-// Scratch space reused by every query: once warm, queries allocate nothing
-// on the C++ side.
+// Per process: scratch space reused by every query, so that once warm,
+// queries allocate nothing on the C++ side.
 static struct {
   std::vector<b2Fixture*> found;
   std::vector<RayCastData> hits;

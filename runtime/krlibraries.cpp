@@ -161,9 +161,11 @@ const Place kPlaces[] = {
 
 // Set before any state opens, possibly from a static initialiser of the
 // program: a constant, so that it is in place before any of those run.
+// Per process: the program's.
 KROpenFunction application_library = nullptr;
 
 std::vector<KRFunctionDef>& function_table() {
+  // Per process: rebuilt by every set-up from the same lists.
   static std::vector<KRFunctionDef> table;
   return table;
 }
@@ -185,6 +187,11 @@ KRRegistry krOpenEngine() {
   for (KROpenFunction open : kLibraries) open(&registry);
   if (application_library) application_library(&registry);
   return registry;
+}
+
+void krResetRunState() {
+  const KRRegistry registry = krOpenEngine();
+  for (KRRunStateReset reset : registry.run_state_resets()) reset();
 }
 
 void krLuaOpenEngine(lua_State* L, const KRRegistry& registry) {

@@ -16,6 +16,9 @@ void krLuaSetApplicationLibrary(KROpenFunction open);
 
 // Every library's classes and functions, the application's last.
 KRRegistry krOpenEngine();
+// Runs every library's run-state resets in the order of the libraries, the
+// application's last, so each finds the libraries below it reset already.
+void krResetRunState();
 // Builds the classes of the registry in L, opens the standard libraries and
 // sets the kr functions in the order of their places. A function without a
 // place stops the program, naming it.

@@ -12,6 +12,7 @@
 
 #include "binding/krluacall.h"
 
+// Per process: every state runs the same library modules.
 static struct {
   // How Lua names each library module in a message: "[string \"...\"]".
   std::vector<std::string> chunk_names;

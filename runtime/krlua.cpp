@@ -42,6 +42,8 @@ struct TouchSlot {
 constexpr int kMaxTouches = 8;
 }  // namespace
 
+// The game's run: reset after each state closes (krResetRuntimeRunState)
+// but for the stop at a script error, which outlives the state it stopped.
 static struct {
   lua_State* L = nullptr;
   bool suspended = false;
@@ -170,16 +172,23 @@ void krLuaSetup() {
   if (!RT.failed && push_hook(L, "_Setup")) krLuaCallProtected(L, 0, 0);
 }
 
+// Every library's run state goes with the state (krResetRunState), so the
+// next set-up starts as a fresh process would; the window stays.
 void krLuaTeardown() {
   if (RT.L) {
     krDeactivateAllScenes(RT.L);
     krLuaCloseState(RT.L);
-    krResetNumLiveObjects();
     RT.L = nullptr;
-    krSetSavedStateScript(nullptr);
   }
   krAudioTeardown();
-  krClearAppShortName();
+  krResetRunState();
+}
+
+void krResetRuntimeRunState() {
+  RT.suspended = false;
+  RT.initialized = false;
+  RT.gamecenter_initialized = false;
+  krLuaSetStartScript("main");
 }
 
 void krLuaReset() {
@@ -187,16 +196,10 @@ void krLuaReset() {
   // process.
   if (!RT.failed) krSaveState();
   krLuaTeardown();
-  // The window and its context stay: krInitGLState would forget the screen's objects in it.
-  krReleaseScreen();
   // The process keeps freed memory for the frames' sake; a reset, rare and
   // after a whole state went, hands it back.
   malloc_trim(0);
-  RT.suspended = false;
-  RT.initialized = false;
-  RT.gamecenter_initialized = false;
   RT.failed = RT.screen = RT.restart_requested = false;
-  kr_quit = false;
   krLuaSetup();
 }
 
@@ -225,7 +228,6 @@ void krLuaFileChanged() {
 static void show_stopped_screen() {
   krLuaTeardown();
   krLuaSetupLibrary();
-  RT.initialized = false;
   RT.screen = true;
 }
 

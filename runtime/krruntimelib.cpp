@@ -1,4 +1,4 @@
-// The script classes and kr functions of the runtime, one line each, in the
+// The script classes, kr functions and run-state resets of the runtime, one line each, in the
 // order set-up adds them (binding/krlibrary.h).
 #include "runtime/krruntimelib.h"
 
@@ -26,4 +26,13 @@
   X(ReadFile)                   \
   X(SaveScreenshot)
 
-void krOpenRuntime(KRRegistry* registry) { KR_REGISTER(registry, KR_RUNTIME_CLASSES, KR_RUNTIME_FUNCTIONS); }
+#define KR_RUNTIME_RUN_STATE(X) \
+  X(krResetAppDataRunState)     \
+  X(krResetHostFlags)           \
+  X(krResetScreenshotRunState)  \
+  X(krResetRuntimeRunState)
+
+void krOpenRuntime(KRRegistry* registry) {
+  KR_REGISTER(registry, KR_RUNTIME_CLASSES, KR_RUNTIME_FUNCTIONS);
+  KR_REGISTER_RUN_STATE(registry, KR_RUNTIME_RUN_STATE);
+}

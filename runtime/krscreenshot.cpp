@@ -80,3 +80,6 @@ void krTakeScreenshots() {
   if (!krEncodeImage(paths[0].c_str(), frame.get(), &png)) return;
   for (const std::string& path : paths) write_screenshot(path, png);
 }
+
+// Asked for by a game that has gone.
+void krResetScreenshotRunState() { SHOTS.pending.clear(); }

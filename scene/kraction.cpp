@@ -203,3 +203,12 @@ KR_FUNCTION(AddAction) {
   lua_settop(L, 1);
   return 1;
 }
+
+// The actions themselves went with their nodes; a pass cut short by an
+// error leaves its place and its cancellations.
+void krResetActionRunState() {
+  ACTIONS.next_action = ACTIONS.action_list.end();
+  ACTIONS.cancelled_actions.clear();
+  ACTIONS.running = false;
+  ACTIONS.script_state = nullptr;
+}

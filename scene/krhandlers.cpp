@@ -6,6 +6,7 @@
 #include "scene/krevent.h"
 #include "scene/krscene.h"
 
+// Per process: the nodes library's, handed down when it opens.
 static KRNodeEventBounds node_event_bounds = nullptr;
 
 KRNodeEventBounds krSetNodeEventBounds(KRNodeEventBounds bounds) {

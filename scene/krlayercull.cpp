@@ -14,6 +14,7 @@ static bool culling_from_environment() {
   return !(setting && setting[0] == '0');
 }
 
+// Per process: set from the environment (or by a benchmark), never by a game.
 static struct {
   bool on = culling_from_environment();
 } CULLING;

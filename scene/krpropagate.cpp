@@ -211,3 +211,9 @@ KR_FUNCTION(PropagateEvent) {
   krPropagateEvent(L, node, event);
   return 0;
 }
+
+// Copies a propagation cut short by an error left queued.
+void krResetEventRunState() {
+  EVENTS.queue.clear();
+  EVENTS.propagations = 0;
+}

@@ -11,6 +11,7 @@
 #include "scene/krevent.h"
 
 KRSceneNode* kr_exclusive_receiver = nullptr;
+// Per process: the render targets' form, handed down when they open.
 static lua_CFunction draw_scene_node_into_target = nullptr;
 
 void krSetDrawIntoTarget(lua_CFunction draw) { draw_scene_node_into_target = draw; }
@@ -403,4 +404,11 @@ KR_FUNCTION(MakeSceneNodeExclusive) {
     kr_exclusive_receiver = nullptr;
   }
   return 0;
+}
+
+// A draw or a walk cut short by an error leaves its depth counted; the
+// receiver was a node of the closed state.
+void krResetSceneRunState() {
+  kr_exclusive_receiver = nullptr;
+  SCENE.depth = 0;
 }

@@ -1,4 +1,4 @@
-// The script classes and kr functions of the scene graph, one line each, in the
+// The script classes, kr functions and run-state resets of the scene graph, one line each, in the
 // order set-up adds them (binding/krlibrary.h).
 #include "scene/krscenelib.h"
 
@@ -62,4 +62,12 @@
   X(CancelTween)              \
   X(RemoveTweens)
 
-void krOpenScene(KRRegistry* registry) { KR_REGISTER(registry, KR_SCENE_CLASSES, KR_SCENE_FUNCTIONS); }
+#define KR_SCENE_RUN_STATE(X) \
+  X(krResetEventRunState)     \
+  X(krResetActionRunState)    \
+  X(krResetSceneRunState)
+
+void krOpenScene(KRRegistry* registry) {
+  KR_REGISTER(registry, KR_SCENE_CLASSES, KR_SCENE_FUNCTIONS);
+  KR_REGISTER_RUN_STATE(registry, KR_SCENE_RUN_STATE);
+}

@@ -10,6 +10,8 @@
 
 #include "base/kroutside.h"
 
+// Per process: curl's global set-up is done once; requests in flight are
+// objects of the state and end with it.
 static struct {
   bool curl_initialized = false;
 } HTTP;

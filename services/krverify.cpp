@@ -20,6 +20,7 @@ struct Verification {
 };
 }  // namespace
 
+// Per process: the build's secret.
 static Verification VERIFY;
 
 KRSHA1Digest* krSHA1LuaModules(KRSHA1Digest* result, const char* const* names, int count) {

@@ -58,6 +58,52 @@ log(string.format("main ran desktop %d %d window %d %d", desktop_width, desktop_
 
 COUNT = r": count (\d+) at (-?[\d.]+) window (\d+) (\d+) fullscreen (\w+)$"
 
+# Switches between the modes by itself, the next as soon as the last one's resize arrives, with
+# everything that makes GL objects on the screen: an image (red, middle), a render target (blue,
+# right), a depth-tested square (green, left: the offscreen screen, resized by every switch) and
+# default-font text. Each switch logs the live GL objects and the resident memory.
+SWITCHES = 100
+SWITCHING = {
+    "config.lua": pixel_world_config("e2eswitching"),
+    "picture.png": png(40, 40, (255, 0, 0, 255)),
+    "main.lua": """
+local images = kr.LoadImages({"picture"}, "nearest", "nearest")
+local target = kr.RenderTarget(kr.Tint(kr.Rect(-20, -20, 20, 20), 0, 0, 1, 1), 40, 40)
+local solid = kr.DepthTest(kr.Tint(kr.Rect(-20, -20, 20, 20), 0, 1, 0, 1), true)
+local text = kr.Translate(kr.Text("SWITCH", kr.DefaultFont()), 0, -200)
+kr.root.child = kr.Layer(images.picture, kr.Translate(target, 200, 0), kr.Translate(solid, -200, 0), text)
+local switches = 0
+local function resident_kib()
+  local statm = io.open("/proc/self/statm")
+  local _, pages = statm:read("*n", "*n")
+  statm:close()
+  return pages * 4
+end
+function kr.HandleEvent(e)
+  if e.event ~= "resize" then return end
+  switches = switches + 1
+  local gl = kr.GetStats().gl_objects
+  log(string.format("switch %%d fullscreen %%s gl %%d %%d %%d %%d %%d rss %%d", switches, tostring(kr.IsFullScreen()),
+                    gl.textures, gl.buffers, gl.framebuffers, gl.renderbuffers, gl.programs, resident_kib()))
+  if switches < %d then kr.SetFullScreen(not kr.IsFullScreen()) end
+end
+function kr.Advance(dt)
+  kr.ExecuteActions(dt)
+  if not switching then
+    switching = true
+    kr.SetFullScreen(true)
+  end
+end
+""" % SWITCHES,
+}
+SWITCH = r": switch (\d+) fullscreen (\w+) gl (\d+) (\d+) (\d+) (\d+) (\d+) rss (\d+)$"
+# Mesa's and the allocator's first few switches warm them. After that an idle machine shows
+# about 3 KiB a switch; under load the allocator may come to
+# hold the offscreen screen's buffers at both sizes (15 MiB seen). A leaked offscreen screen
+# would be 10 MiB a switch.
+WARM_SWITCHES = 10
+MAX_RESIDENT_GROWTH_KIB = 32 << 10
+
 
 class WindowTest(GameTestCase):
     def count(self, game, n):
@@ -101,6 +147,31 @@ class WindowTest(GameTestCase):
             self.assertFalse([l for l in lines if ": key_down F" in l], "Ctrl+F delivers no key event")
             game.key("ctrl+Escape")
             self.assertEqual(game.wait_exit(), 0)
+
+    def test_a_hundred_switches_keep_every_gl_object_and_the_memory(self):
+        with Game(self.game("switching", SWITCHING)) as game:
+            game.wait_window()
+            game.wait_line(r": switch %d " % SWITCHES, timeout=120)
+            switches = [re.search(SWITCH, l).groups() for l in game.lines() if re.search(SWITCH, l)]
+            self.assertEqual([int(s[0]) for s in switches], list(range(1, SWITCHES + 1)))
+            self.assertEqual([s[1] for s in switches], ["true", "false"] * (SWITCHES // 2))
+            objects = {s[2:7] for s in switches}
+            self.assertEqual(len(objects), 1, "the same GL objects live after every switch: %r" % objects)
+            textures, buffers, framebuffers, renderbuffers, programs = map(int, objects.pop())
+            self.assertGreaterEqual(textures, 3, "image, target, default font")
+            self.assertEqual((framebuffers, renderbuffers), (2, 2), "the target's; the offscreen screen's")
+            resident = [int(s[7]) for s in switches]
+            print("%d switches: live GL objects %d textures, %d buffers, %d framebuffers, %d renderbuffers, "
+                  "%d programs after each; RSS %d KiB after switch 1, %d after %d, %d after %d"
+                  % (SWITCHES, textures, buffers, framebuffers, renderbuffers, programs, resident[0],
+                     resident[WARM_SWITCHES - 1], WARM_SWITCHES, resident[-1], SWITCHES))
+            self.assertLess(resident[-1], resident[WARM_SWITCHES - 1] + MAX_RESIDENT_GROWTH_KIB)
+            # Back in the window after an even number: the textures, the target and the depth test draw.
+            game.wait_window()
+            self.assertEqual(game.geometry(), (960, 640))
+            self.assertPixelsShown(game, {(480, 320): RED, (680, 320): BLUE, (280, 320): GREEN})
+            lines = game.lines()
+            self.assertEqual(len([l for l in lines if "Error" in l or "error" in l]), 0, lines)
 
     def test_a_game_that_starts_full_screen_gets_its_designed_window_back(self):
         files = dict(LIVING, **{"config.lua": pixel_world_config("e2ewindow") + "kr.config.fullscreen = true\n"})

@@ -1,6 +1,8 @@
 """tools/check-layers.py on small trees made for each case and on a copy of
 the real tree with an upward include planted in it; tools/check-registration.py
-on copies of the real tree with a class or function left out of its lists."""
+on copies of the real tree with a class or function left out of its lists;
+tools/check-run-state.py on copies of the real tree with run state planted
+that no reset names."""
 import os
 import shutil
 import subprocess
@@ -12,6 +14,7 @@ SOURCE_DIR = os.environ.get("KARVEL_SOURCE_DIR", os.path.join(os.path.dirname(__
 RECORDS = os.environ.get("KARVEL_LAYER_RECORDS", "build/karvel-layers.txt")
 CHECKER = os.path.join(SOURCE_DIR, "tools", "check-layers.py")
 REGISTRATION_CHECKER = os.path.join(SOURCE_DIR, "tools", "check-registration.py")
+RUN_STATE_CHECKER = os.path.join(SOURCE_DIR, "tools", "check-run-state.py")
 
 # Three layers, lowest first.
 RECORDS_TEXT = "low|kr_low|karvel_lua\nmid|kr_mid|kr_low\nhigh|kr_high|kr_low,kr_mid,PkgConfig::GLEW,OpenGL::GL\n"
@@ -126,6 +129,67 @@ class Registration(unittest.TestCase):
                 self.assertEqual(status, 1, output)
                 self.assertIn(breach, output.splitlines())
 
+
+class RunState(unittest.TestCase):
+    def check_planted(self, path, text):
+        with tempfile.TemporaryDirectory() as root:
+            copy_real_tree(root)
+            append(root, path, text)
+            return run_checker(root, RECORDS, RUN_STATE_CHECKER)
+
+    def test_the_real_tree_passes(self):
+        with tempfile.TemporaryDirectory() as root:
+            copy_real_tree(root)
+            status, output = run_checker(root, RECORDS, RUN_STATE_CHECKER)
+            self.assertEqual(status, 0, output)
+            self.assertRegex(output, r"^\d+ variables with static storage, each reset by one of \d+ run-state resets")
+
+    def test_each_unowned_variable_or_unlisted_reset_fails_with_its_line(self):
+        unowned = "lives as long as the process: name it in a run-state reset, or say \"Per process:\" and why"
+        cases = [
+            ("file-scope static", "scene/krscene.cpp", "\nstatic bool left_on = false;\n",
+             r"scene/krscene\.cpp:\d+: left_on " + unowned),
+            ("global", "nodes/kr3d.cpp", "\nint kr_planted_count = 0;\n",
+             r"nodes/kr3d\.cpp:\d+: kr_planted_count " + unowned),
+            ("anonymous struct", "audio/kraudio.cpp", "\nstatic struct {\n  int plays = 0;\n} PLANTED;\n",
+             r"audio/kraudio\.cpp:\d+: PLANTED " + unowned),
+            ("in a namespace", "gfx/krgraphics.cpp", "\nnamespace {\nstd::vector<int> planted_list;\n}  // namespace\n",
+             r"gfx/krgraphics\.cpp:\d+: planted_list " + unowned),
+            ("static inside a function", "physics/krqueries.cpp",
+             "\nint planted_counter() {\n  static int calls = 0;\n  return ++calls;\n}\n",
+             r"physics/krqueries\.cpp:\d+: calls " + unowned),
+            ("reset in no list", "scene/krscene.cpp", "\nvoid krResetPlantedRunState() {}\n",
+             r"scene/krscene\.cpp: krResetPlantedRunState is in no library's run-state list, so it never runs"),
+            ("listed reset missing", "services/krserviceslib.cpp", "\n#define KR_EXTRA_RUN_STATE(X) X(krResetGoneRunState)\n",
+             r"services/krserviceslib\.cpp: lists the run-state reset krResetGoneRunState, which no library defines"),
+        ]
+        for name, path, text, breach in cases:
+            with self.subTest(name):
+                status, output = self.check_planted(path, text)
+                self.assertEqual(status, 1, output)
+                self.assertRegex(output, breach)
+
+    def test_a_variable_a_reset_names_or_a_comment_gives_to_the_process_passes(self):
+        atlas_reset = "void krResetAtlasRunState() { ATLAS.atlases_made = 0; }"
+        cases = [
+            ("named by a listed reset", "static int planted_made = 0;\n",
+             "void krResetAtlasRunState() { ATLAS.atlases_made = planted_made = 0; }"),
+            ("named by a function a listed reset calls",
+             "static int planted_made = 0;\nvoid krForgetPlanted() { planted_made = 0; }\n",
+             "void krResetAtlasRunState() { krForgetPlanted(); ATLAS.atlases_made = 0; }"),
+            ("marked", "// Per process: scratch.\nstatic int planted_made = 0;\n", atlas_reset),
+        ]
+        for name, planted, reset in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                copy_real_tree(root)
+                path = os.path.join(root, "nodes", "kratlas.cpp")
+                with open(path) as source:
+                    text = source.read()
+                self.assertIn(atlas_reset, text)
+                with open(path, "w") as out:
+                    out.write(text.replace(atlas_reset, planted + reset))
+                status, output = run_checker(root, RECORDS, RUN_STATE_CHECKER)
+                self.assertEqual(status, 0, output)
 
 if __name__ == "__main__":
     unittest.main()
