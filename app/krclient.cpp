@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <thread>
 
 #include <GL/glew.h>
@@ -158,6 +159,11 @@ void KRClient::render() {
 
 void KRClient::swap_and_poll() {
   glfwSwapBuffers(window_);
+  // The first frame at a new size has replaced the driver's and the
+  // screen's window-sized buffers. Freed between blocks that live on, they
+  // would stay resident (main keeps freed memory), and every switch or drag
+  // of the window's edge would add its own.
+  if (krTakeWindowResized()) malloc_trim(0);
   glfwPollEvents();
 }
 

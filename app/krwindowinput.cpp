@@ -64,9 +64,19 @@ static void scroll_handler(GLFWwindow* window, double wheel_x, double wheel_y) {
                   static_cast<float>(y));
 }
 
+// Per process: a property of the window, not of a game.
+static bool resized = false;
+
 // Full-screen switches arrive here as well: the window keeps its context.
 static void resize_handler(GLFWwindow*, int width, int height) {
+  resized = true;
   krLuaResizeWindow(static_cast<float>(width), static_cast<float>(height));
+}
+
+bool krTakeWindowResized() {
+  bool was = resized;
+  resized = false;
+  return was;
 }
 
 static void focus_handler(GLFWwindow*, int focused) { krLuaFocus(focused == GLFW_TRUE); }

@@ -7,3 +7,5 @@
 struct GLFWwindow;
 
 void krInstallWindowInput(GLFWwindow* window);
+// Whether the window has changed size since the last call.
+bool krTakeWindowResized();
