@@ -37,6 +37,13 @@ constexpr int kWarmUpResets = 10;
 constexpr int kReadings = 10;
 constexpr size_t kMaxSteadyHeapGrowth = 64 << 10;
 constexpr long kMaxSteadyResidentGrowth = 4 << 20;
+// AddressSanitizer holds freed memory back in its quarantine: resident memory
+// then grows with what was freed, and only the GL objects tell.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentMemoryTells = false;
+#else
+constexpr bool kResidentMemoryTells = true;
+#endif
 
 long resident_bytes() {
   long pages = 0, resident = 0;
@@ -161,5 +168,7 @@ TEST_F(ScreenResetTest, ResetsOfAGameWithTargetsFontsImagesAndShadersLeaveEveryG
   EXPECT_GE(one_game.programs, before_any_game.programs + 1);
   EXPECT_EQ(after_teardown, before_any_game) << "the game's objects go with its state";
   EXPECT_LT(heap_after, heap_before + kMaxSteadyHeapGrowth);
-  EXPECT_LT(after, before + kMaxSteadyResidentGrowth);
+  if (kResidentMemoryTells) {
+    EXPECT_LT(after, before + kMaxSteadyResidentGrowth);
+  }
 }
