@@ -6,8 +6,6 @@
 #include <malloc.h>
 #include <thread>
 
-#include <malloc.h>
-
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
@@ -148,10 +146,6 @@ void KRClient::switch_mode() {
   }
   // Some drivers reset the swap interval with the mode.
   glfwSwapInterval(kr_vsync ? 1 : 0);
-  // The screen's buffers of the old size are freed among the game's live
-  // memory, where the heap cannot shrink past them; a switch, rare, hands
-  // such free pages back.
-  malloc_trim(0);
 }
 
 void KRClient::render() {
