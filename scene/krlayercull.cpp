@@ -258,7 +258,11 @@ void KRLayerCull::collect_visible(KRLayer& layer, const KRBounds& view, std::vec
 
 bool KRLayerCull::draw(KRLayer& layer, const KRBounds& view) {
   if (view.contains(all)) return false;
-  if (columns == 0) {
+  // Over a quarter of the grid in view: going down the list, testing each
+  // entry, costs less than gathering and sorting the many that show.
+  const int64_t viewed_cells = int64_t{cell_column(view.x2) - cell_column(view.x1) + 1} *
+                               (cell_row(view.y2) - cell_row(view.y1) + 1);
+  if (columns == 0 || viewed_cells * 4 >= int64_t{columns} * rows) {
     for (KRLayerNodeRefPair& entry : layer.nodes) {
       if (entry.place.bounds.meets(view)) KRLayer::draw_entry(entry.node.get());
     }

@@ -12,9 +12,9 @@ DejaVu Sans at 24 pixels whose text changes every frame (label:SetText
 against Text:set), 10,000 sprites each moved every frame (a field write per
 sprite in karvel), or a 200 x 200 map of 32-pixel tiles scrolled across the
 window (karvel: one translate per tile in one layer under a camera
-translate, as a game builds it; LOVE: only the 651 tiles or fewer under the
-window, found and drawn by hand), in a 960 x 640 window with vertical sync
-off. Each
+translate, as a game builds it, or in one layer per row of the map; LOVE:
+only the 651 tiles or fewer under the window, found and drawn by hand), in
+a 960 x 640 window with vertical sync off. Each
 physics workload builds the same Box2D world in both engines, draws
 nothing, and steps it 60 times a frame for 10 frames (600 steps of 1/60 s,
 8 velocity and 3 position iterations): 100 chains of 20 links on revolute
@@ -49,6 +49,7 @@ WORKLOADS = [  # name, kind, count, measured frames
     ("sprites 50000", "sprites", 50000, 10),
     ("sprites 10000 moving", "moving", 10000, 30),
     ("tiles 40000", "tiles", 40000, 100),
+    ("tiles 40000 in rows", "tilerows", 40000, 100),  # karvel: one layer per row of the map
     ("rects 10000", "rects", 10000, 30),
     ("3 images 10000", "images", 10000, 10),  # three textures interleaved
     ("labels 2000 print", "labels", 2000, 30),  # LOVE prints each string every frame
@@ -90,7 +91,8 @@ local function say(text) log(text) end
 """ + CPU_TICKS_LUA + FRAMES_LUA + """
 local TEXT = KIND == "labels" or KIND == "textobjects"
 local TILES = math.floor(math.sqrt(COUNT) + 0.5)
-if KIND == "tiles" then COUNT = 0 end
+local MAP = KIND == "tiles" or KIND == "tilerows"
+if MAP then COUNT = 0 end
 local sprites = {kr.LoadImages({"sprite"}).sprite}
 if KIND == "images" then
   sprites[2], sprites[3] = kr.LoadImages({"sprite2"}).sprite2, kr.LoadImages({"sprite3"}).sprite3
@@ -138,13 +140,15 @@ collectgarbage()
 -- the map, in pixels from its top left, the same in both engines.
 local function scroll(f) return (f * 7) % (TILES * 32 - 960), (f * 5) % (TILES * 32 - 640) end
 local camera, moved = nil, {}
-if KIND == "tiles" then
+if MAP then
   local map = kr.Layer()
   for j = 0, TILES - 1 do
+    local row = KIND == "tilerows" and kr.Layer() or map
     for i = 0, TILES - 1 do
-      map:Insert(kr.Translate(sprites[1], kr.config.world_left + (i + 0.5) * 32 * pixel,
+      row:Insert(kr.Translate(sprites[1], kr.config.world_left + (i + 0.5) * 32 * pixel,
                               kr.config.world_top - (j + 0.5) * 32 * pixel))
     end
+    if row ~= map then map:Insert(row) end
   end
   camera = kr.Translate(map, 0, 0)
   scene = camera
@@ -324,7 +328,7 @@ function love.draw()
   elseif KIND == "lines" then
     local line = love.graphics.line
     for i = 1, COUNT do line(xs[i], ys[i], x2s[i], y2s[i]) end
-  elseif KIND == "tiles" then
+  elseif KIND == "tiles" or KIND == "tilerows" then
     shown = shown + 1
     local tiles = math.floor(math.sqrt(COUNT) + 0.5)
     local ox, oy = (shown * 7) % (tiles * 32 - 960), (shown * 5) % (tiles * 32 - 640)
