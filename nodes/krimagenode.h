@@ -56,5 +56,9 @@ class KRImage : public KRTexturedNode {
   KRAtlas* atlas = nullptr;
   float world_width = 0;
   float world_height = 0;
+
+ protected:
+  // The quad is the packer's, once and for all.
+  bool bounds_fixed() const override { return true; }
 };
 KR_DECLARE_CLASS(KRImage);

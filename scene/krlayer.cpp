@@ -66,7 +66,7 @@ void KRLayer::remove(lua_State* L, int layer, int node) {
   KRSceneNode* child = static_cast<KRSceneNode*>(lua_touserdata(L, node));
   auto range = index.equal_range(child);
   for (auto it = range.first; it != range.second;) {
-    cull.removing(&*it->second);
+    cull.removing(*it->second);
     it->second->node.clear(L, layer);
     nodes.erase(it->second);
     it = index.erase(it);

@@ -11,7 +11,7 @@
 
 struct KRLayerNodeRefPair {
   KRRef<KRSceneNode> node;  // the layer object's reference, which keeps the node alive
-  KRLayerEntryPlace place;
+  int slot = -1;             // of its place for culling
 };
 
 class KRLayer : public KRSceneNode {

@@ -35,15 +35,25 @@ static const int kMaxBackoff = 64;
 
 void KRLayerCull::inserted(KRLayer& layer, KRLayerNodeRefPair* entry, const KRLayerNodeRefPair* below,
                            const KRLayerNodeRefPair* above) {
-  int64_t& order = entry->place.order;
+  if (free_slots.empty()) {
+    entry->slot = static_cast<int>(places.size());
+    places.emplace_back();
+  } else {
+    entry->slot = free_slots.back();
+    free_slots.pop_back();
+    places[entry->slot] = KRLayerEntryPlace();
+  }
+  KRLayerEntryPlace& place = places[entry->slot];
+  place.node = entry->node.get();
+  const int64_t low = below ? places[below->slot].order : 0, high = above ? places[above->slot].order : 0;
   if (!below && !above) {
-    order = 0;
+    place.order = 0;
   } else if (!below) {
-    order = above->place.order - kOrderGap;
+    place.order = high - kOrderGap;
   } else if (!above) {
-    order = below->place.order + kOrderGap;
-  } else if (above->place.order - below->place.order >= 2) {
-    order = below->place.order + (above->place.order - below->place.order) / 2;
+    place.order = low + kOrderGap;
+  } else if (high - low >= 2) {
+    place.order = low + (high - low) / 2;
   } else {
     renumber(layer);
   }
@@ -52,18 +62,24 @@ void KRLayerCull::inserted(KRLayer& layer, KRLayerNodeRefPair* entry, const KRLa
 
 void KRLayerCull::renumber(KRLayer& layer) {
   int64_t order = 0;
-  for (KRLayerNodeRefPair& entry : layer.nodes) {
-    entry.place.order = order;
+  for (const KRLayerNodeRefPair& entry : layer.nodes) {
+    places[entry.slot].order = order;
     order += kOrderGap;
   }
 }
 
-void KRLayerCull::removing(KRLayerNodeRefPair* entry) { unplace(entry); }
+void KRLayerCull::removing(const KRLayerNodeRefPair& entry) {
+  unplace(entry.slot);
+  places[entry.slot].node = nullptr;
+  free_slots.push_back(entry.slot);
+}
 
 void KRLayerCull::cleared() {
   cells.clear();
   columns = rows = 0;
   loose.clear();
+  places.clear();
+  free_slots.clear();
   stale.clear();
   stale_overflow = true;
   all = KRBounds::empty();
@@ -103,7 +119,7 @@ bool KRLayerCull::refresh(KRLayer& layer) {
   if (stale.empty()) return true;
   for (KRSceneNode* child : stale) {
     auto range = layer.index.equal_range(child);
-    for (auto it = range.first; it != range.second; ++it) update(&*it->second);
+    for (auto it = range.first; it != range.second; ++it) update(it->second->slot);
   }
   stale.clear();
   rebuilt_last = false;
@@ -118,15 +134,15 @@ void KRLayerCull::rebuild(KRLayer& layer) {
   cells.clear();
   columns = rows = 0;
   loose.clear();
-  for (KRLayerNodeRefPair& entry : layer.nodes) {
-    KRLayerEntryPlace& place = entry.place;
+  for (KRLayerEntryPlace& place : places) {
     place.cell_x2 = place.cell_x1 - 1;
     place.loose_slot = -1;
   }
   all = KRBounds::empty();
-  for (KRLayerNodeRefPair& entry : layer.nodes) {
-    entry.place.bounds = entry.node->bounds();
-    all.add(entry.place.bounds);
+  for (const KRLayerNodeRefPair& entry : layer.nodes) {
+    KRLayerEntryPlace& place = places[entry.slot];
+    place.bounds = entry.node->bounds();
+    all.add(place.bounds);
   }
   built_count = layer.nodes.size();
   updates = 0;
@@ -143,7 +159,7 @@ void KRLayerCull::lay_grid(KRLayer& layer) {
   double width_sum = 0, height_sum = 0;
   int boxes = 0;
   for (const KRLayerNodeRefPair& entry : layer.nodes) {
-    const KRBounds& box = entry.place.bounds;
+    const KRBounds& box = places[entry.slot].bounds;
     if (!box.is_rect()) continue;
     area.add(box);
     width_sum += box.x2 - box.x1;
@@ -161,15 +177,15 @@ void KRLayerCull::lay_grid(KRLayer& layer) {
   columns = std::min(kMaxCellsPerSide, static_cast<int>(width / side) + 1);
   rows = std::min(kMaxCellsPerSide, static_cast<int>(height / side) + 1);
   cells.assign(static_cast<size_t>(columns) * rows, {});
-  for (KRLayerNodeRefPair& entry : layer.nodes) place(&entry);
+  for (const KRLayerNodeRefPair& entry : layer.nodes) place(entry.slot);
 }
 
-void KRLayerCull::update(KRLayerNodeRefPair* entry) {
-  const KRBounds box = entry->node->bounds();
-  unplace(entry);
-  entry->place.bounds = box;
+void KRLayerCull::update(int slot) {
+  const KRBounds box = places[slot].node->bounds();
+  unplace(slot);
+  places[slot].bounds = box;
   all.add(box);
-  place(entry);
+  place(slot);
   ++updates;
 }
 
@@ -187,9 +203,9 @@ int KRLayerCull::cell_row(float y) const {
   return r >= rows - 1 ? rows - 1 : static_cast<int>(r);
 }
 
-void KRLayerCull::place(KRLayerNodeRefPair* entry) {
+void KRLayerCull::place(int slot) {
   if (columns == 0) return;
-  KRLayerEntryPlace& place = entry->place;
+  KRLayerEntryPlace& place = places[slot];
   const KRBounds& box = place.bounds;
   if (box.kind == KRBounds::kEmpty) return;
   if (box.is_rect()) {
@@ -201,28 +217,28 @@ void KRLayerCull::place(KRLayerNodeRefPair* entry) {
       place.cell_y1 = y1;
       place.cell_y2 = y2;
       for (int y = y1; y <= y2; ++y) {
-        for (int x = x1; x <= x2; ++x) cells[static_cast<size_t>(y) * columns + x].push_back(entry);
+        for (int x = x1; x <= x2; ++x) cells[static_cast<size_t>(y) * columns + x].push_back(slot);
       }
       return;
     }
   }
   place.loose_slot = static_cast<int>(loose.size());
-  loose.push_back(entry);
+  loose.push_back(slot);
 }
 
-void KRLayerCull::unplace(KRLayerNodeRefPair* entry) {
-  KRLayerEntryPlace& place = entry->place;
+void KRLayerCull::unplace(int slot) {
+  KRLayerEntryPlace& place = places[slot];
   if (place.loose_slot >= 0) {
-    KRLayerNodeRefPair* last = loose.back();
+    const int last = loose.back();
     loose[place.loose_slot] = last;
-    last->place.loose_slot = place.loose_slot;
+    places[last].loose_slot = place.loose_slot;
     loose.pop_back();
     place.loose_slot = -1;
   }
   for (int y = place.cell_y1; y <= place.cell_y2 && place.cell_x1 <= place.cell_x2; ++y) {
     for (int x = place.cell_x1; x <= place.cell_x2; ++x) {
-      std::vector<KRLayerNodeRefPair*>& held = cells[static_cast<size_t>(y) * columns + x];
-      auto it = std::find(held.begin(), held.end(), entry);
+      std::vector<int>& held = cells[static_cast<size_t>(y) * columns + x];
+      auto it = std::find(held.begin(), held.end(), slot);
       *it = held.back();
       held.pop_back();
     }
@@ -232,28 +248,27 @@ void KRLayerCull::unplace(KRLayerNodeRefPair* entry) {
 
 // --- drawing ---
 
-void KRLayerCull::collect_visible(KRLayer& layer, const KRBounds& view, std::vector<KRLayerNodeRefPair*>* out) {
+void KRLayerCull::collect_visible(const KRBounds& view, std::vector<int>* out) {
   if (++query == 0) {
-    for (KRLayerNodeRefPair& entry : layer.nodes) entry.place.seen = 0;
+    for (KRLayerEntryPlace& place : places) place.seen = 0;
     query = 1;
   }
   const int x1 = cell_column(view.x1), x2 = cell_column(view.x2);
   const int y1 = cell_row(view.y1), y2 = cell_row(view.y2);
   for (int y = y1; y <= y2; ++y) {
     for (int x = x1; x <= x2; ++x) {
-      for (KRLayerNodeRefPair* entry : cells[static_cast<size_t>(y) * columns + x]) {
-        if (entry->place.seen == query) continue;
-        entry->place.seen = query;
-        if (entry->place.bounds.meets(view)) out->push_back(entry);
+      for (int slot : cells[static_cast<size_t>(y) * columns + x]) {
+        KRLayerEntryPlace& place = places[slot];
+        if (place.seen == query) continue;
+        place.seen = query;
+        if (place.bounds.meets(view)) out->push_back(slot);
       }
     }
   }
-  for (KRLayerNodeRefPair* entry : loose) {
-    if (entry->place.bounds.meets(view)) out->push_back(entry);
+  for (int slot : loose) {
+    if (places[slot].bounds.meets(view)) out->push_back(slot);
   }
-  std::sort(out->begin(), out->end(), [](const KRLayerNodeRefPair* a, const KRLayerNodeRefPair* b) {
-    return a->place.order < b->place.order;
-  });
+  std::sort(out->begin(), out->end(), [this](int a, int b) { return places[a].order < places[b].order; });
 }
 
 bool KRLayerCull::draw(KRLayer& layer, const KRBounds& view) {
@@ -263,17 +278,17 @@ bool KRLayerCull::draw(KRLayer& layer, const KRBounds& view) {
   const int64_t viewed_cells = int64_t{cell_column(view.x2) - cell_column(view.x1) + 1} *
                                (cell_row(view.y2) - cell_row(view.y1) + 1);
   if (columns == 0 || viewed_cells * 4 >= int64_t{columns} * rows) {
-    for (KRLayerNodeRefPair& entry : layer.nodes) {
-      if (entry.place.bounds.meets(view)) KRLayer::draw_entry(entry.node.get());
+    for (const KRLayerNodeRefPair& entry : layer.nodes) {
+      if (places[entry.slot].bounds.meets(view)) KRLayer::draw_entry(entry.node.get());
     }
     return true;
   }
   // A draw below may draw this layer again (a render target showing it).
-  std::vector<KRLayerNodeRefPair*> shown;
+  std::vector<int> shown;
   shown.swap(visible);
   shown.clear();
-  collect_visible(layer, view, &shown);
-  for (KRLayerNodeRefPair* entry : shown) KRLayer::draw_entry(entry->node.get());
+  collect_visible(view, &shown);
+  for (int slot : shown) KRLayer::draw_entry(places[slot].node);
   shown.swap(visible);
   return true;
 }

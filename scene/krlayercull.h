@@ -15,8 +15,10 @@ class KRLayer;
 class KRSceneNode;
 struct KRLayerNodeRefPair;
 
-// Where one entry stands for culling; kept in the entry itself.
+// Where one entry stands for culling. Kept beside the list, not in it, so
+// that walking the list touches no more memory than it did without culling.
 struct KRLayerEntryPlace {
+  KRSceneNode* node = nullptr;
   int64_t order = 0;  // grows from the bottom entry to the top one
   KRBounds bounds;    // of the entry's node when it was last placed
   // The grid cells that hold the entry, none when cell_x2 < cell_x1.
@@ -28,11 +30,11 @@ struct KRLayerEntryPlace {
 class KRLayerCull {
  public:
   // The entry was just put into the layer's list between below and above
-  // (null at either end).
+  // (null at either end); gives it its slot.
   void inserted(KRLayer& layer, KRLayerNodeRefPair* entry, const KRLayerNodeRefPair* below,
                 const KRLayerNodeRefPair* above);
   // The entry is about to leave the list.
-  void removing(KRLayerNodeRefPair* entry);
+  void removing(const KRLayerNodeRefPair& entry);
   // Every entry has left.
   void cleared();
   // The child's bounds went stale; it has entries among entry_count.
@@ -52,10 +54,10 @@ class KRLayerCull {
   void renumber(KRLayer& layer);
   void rebuild(KRLayer& layer);
   void lay_grid(KRLayer& layer);
-  void place(KRLayerNodeRefPair* entry);
-  void unplace(KRLayerNodeRefPair* entry);
-  void update(KRLayerNodeRefPair* entry);
-  void collect_visible(KRLayer& layer, const KRBounds& view, std::vector<KRLayerNodeRefPair*>* out);
+  void place(int slot);
+  void unplace(int slot);
+  void update(int slot);
+  void collect_visible(const KRBounds& view, std::vector<int>* out);
   int cell_column(float x) const;
   int cell_row(float y) const;
 
@@ -70,10 +72,12 @@ class KRLayerCull {
   // sit in its border cells. No grid in a small layer.
   float grid_x = 0, grid_y = 0, cell = 1;
   int columns = 0, rows = 0;
-  std::vector<std::vector<KRLayerNodeRefPair*>> cells;
-  std::vector<KRLayerNodeRefPair*> loose;  // unbounded, or too big for the cells
+  std::vector<std::vector<int>> cells;  // of slots
+  std::vector<int> loose;               // unbounded, or too big for the cells
+  std::vector<KRLayerEntryPlace> places;  // by slot
+  std::vector<int> free_slots;
   unsigned query = 0;
-  std::vector<KRLayerNodeRefPair*> visible;  // reused between draws
+  std::vector<int> visible;  // reused between draws
 };
 
 // Off when the environment sets KARVEL_CULL=0, for comparing; tests switch

@@ -2,7 +2,9 @@
 // node methods and kr functions that activate, pause and draw.
 #include "scene/krscene.h"
 
+#include <memory>
 #include <typeinfo>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/krutil.h"
@@ -19,7 +21,7 @@ void krSetDrawIntoTarget(lua_CFunction draw) { draw_scene_node_into_target = dra
 static struct {
   char roots_key = 0;  // its address keys the roots table in the registry
   int depth = 0;       // of the scene recursion in progress
-  std::vector<KRSceneNode*> marking;  // the nodes mark_bounds_dirty has yet to walk up from
+  std::vector<KRSceneLinks*> marking;  // the nodes mark_bounds_dirty has yet to walk up from
 } SCENE;
 
 // Far below what overflows the stack, far above any real scene.
@@ -131,71 +133,112 @@ class SpeedVisitor : public KRSceneNodeVisitor {
 
 // --- parent links and drawn bounds ---
 
-static void release_handle(KRParentHandle* handle) {
-  if (--handle->holders == 0) delete handle;
+// Children name their parents by these: one outlives its node for as long
+// as a child still holds it, and then names no node, so a child never
+// reaches a destroyed parent whatever order the collector destroys them in.
+struct KRSceneLinks {
+  KRSceneNode* node = nullptr;
+  int holders = 0;  // the node itself and every link from a child
+  // Set from a change until the next bounds(); while it is set, every
+  // parent has been told.
+  bool bounds_dirty = true;
+  KRSceneLinks* first_parent = nullptr;
+  // Further parents with how many links each: a shared image may have
+  // thousands, and a sprite's frame leaves and joins them every step.
+  std::unordered_map<KRSceneLinks*, int>* more_parents = nullptr;
+};
+
+// Links come from blocks of their own rather than one allocation each, so
+// that linking a node leaves the layers' lists as compact as they were.
+static struct {
+  std::vector<std::unique_ptr<KRSceneLinks[]>> blocks;
+  std::vector<KRSceneLinks*> unused;
+} LINKS;
+
+static const int kLinksPerBlock = 256;
+
+static KRSceneLinks* new_links(KRSceneNode* node) {
+  if (LINKS.unused.empty()) {
+    LINKS.blocks.emplace_back(new KRSceneLinks[kLinksPerBlock]);
+    for (int i = kLinksPerBlock - 1; i >= 0; --i) LINKS.unused.push_back(&LINKS.blocks.back()[i]);
+  }
+  KRSceneLinks* links = LINKS.unused.back();
+  LINKS.unused.pop_back();
+  *links = KRSceneLinks{node, 1};
+  return links;
+}
+
+static void release_links(KRSceneLinks* links) {
+  if (--links->holders == 0) LINKS.unused.push_back(links);
+}
+
+KRSceneLinks* KRSceneNode::own_links() {
+  if (!links) links = new_links(this);
+  return links;
 }
 
 void KRSceneNode::add_parent(KRSceneNode* parent) {
-  if (!parent->handle) parent->handle = new KRParentHandle{parent, 1};
-  ++parent->handle->holders;
-  if (!first_parent) {
-    first_parent = parent->handle;
-  } else {
-    if (!more_parents) more_parents = new std::vector<KRParentHandle*>();
-    more_parents->push_back(parent->handle);
+  if (bounds_fixed()) return;
+  KRSceneLinks* mine = own_links();
+  KRSceneLinks* theirs = parent->own_links();
+  ++theirs->holders;
+  if (!mine->first_parent) {
+    mine->first_parent = theirs;
+    return;
   }
+  if (!mine->more_parents) mine->more_parents = new std::unordered_map<KRSceneLinks*, int>();
+  ++(*mine->more_parents)[theirs];
 }
 
 // One link to parent goes; a node linked twice below it keeps the other.
 void KRSceneNode::remove_parent(KRSceneNode* parent) {
-  KRParentHandle* gone = parent->handle;
-  if (!gone) return;
-  if (more_parents) {
-    for (auto it = more_parents->rbegin(); it != more_parents->rend(); ++it) {
-      if (*it != gone) continue;
-      more_parents->erase(std::next(it).base());
-      release_handle(gone);
+  KRSceneLinks* gone = parent->links;
+  if (!links || !gone) return;
+  std::unordered_map<KRSceneLinks*, int>* more = links->more_parents;
+  if (more) {
+    auto it = more->find(gone);
+    if (it != more->end()) {
+      if (--it->second == 0) more->erase(it);
+      release_links(gone);
       return;
     }
   }
-  if (first_parent != gone) return;
-  first_parent = nullptr;
-  if (more_parents && !more_parents->empty()) {
-    first_parent = more_parents->back();
-    more_parents->pop_back();
+  if (links->first_parent != gone) return;
+  links->first_parent = nullptr;
+  if (more && !more->empty()) {
+    auto moved = more->begin();
+    links->first_parent = moved->first;
+    if (--moved->second == 0) more->erase(moved);
   }
-  release_handle(gone);
+  release_links(gone);
 }
 
-const KRBounds& KRSceneNode::bounds() {
-  if (bounds_dirty) {
-    KRSceneDepthGuard guard;
-    cached_bounds = compute_bounds();
-    bounds_dirty = false;
-  }
-  return cached_bounds;
+KRBounds KRSceneNode::bounds() {
+  KRSceneDepthGuard guard;
+  const KRBounds box = compute_bounds();
+  if (links) links->bounds_dirty = false;
+  return box;
 }
 
 void KRSceneNode::mark_bounds_dirty() {
-  if (bounds_dirty) return;
-  bounds_dirty = true;
-  std::vector<KRSceneNode*>& pending = SCENE.marking;
+  if (!links || links->bounds_dirty) return;
+  links->bounds_dirty = true;
+  std::vector<KRSceneLinks*>& pending = SCENE.marking;
   const size_t base = pending.size();
-  pending.push_back(this);
+  pending.push_back(links);
   while (pending.size() > base) {
-    KRSceneNode* node = pending.back();
+    KRSceneLinks* changed = pending.back();
     pending.pop_back();
-    auto tell = [node, &pending](KRParentHandle* link) {
-      KRSceneNode* parent = link->node;
-      if (!parent) return;
-      parent->child_bounds_dirty(node);
+    auto tell = [changed, &pending](KRSceneLinks* parent) {
+      if (!parent->node) return;
+      parent->node->child_bounds_dirty(changed->node);
       if (parent->bounds_dirty) return;
       parent->bounds_dirty = true;
       pending.push_back(parent);
     };
-    if (node->first_parent) tell(node->first_parent);
-    if (node->more_parents) {
-      for (KRParentHandle* link : *node->more_parents) tell(link);
+    if (changed->first_parent) tell(changed->first_parent);
+    if (changed->more_parents) {
+      for (const auto& parent : *changed->more_parents) tell(parent.first);
     }
   }
 }
@@ -204,14 +247,18 @@ KRBounds KRSceneNode::compute_bounds() { return KRBounds::unbounded(); }
 void KRSceneNode::child_bounds_dirty(KRSceneNode*) {}
 
 KRSceneNode::~KRSceneNode() {
-  if (handle) {
-    handle->node = nullptr;
-    release_handle(handle);
-  }
-  if (first_parent) release_handle(first_parent);
-  if (more_parents) {
-    for (KRParentHandle* link : *more_parents) release_handle(link);
-    delete more_parents;
+  if (links) {
+    if (links->first_parent) release_links(links->first_parent);
+    if (links->more_parents) {
+      for (const auto& parent : *links->more_parents) {
+        for (int i = 0; i < parent.second; ++i) release_links(parent.first);
+      }
+      delete links->more_parents;
+    }
+    links->first_parent = nullptr;
+    links->more_parents = nullptr;
+    links->node = nullptr;
+    release_links(links);
   }
   if (event_handlers) {
     for (KREventHandler* handler : *event_handlers) krReleaseEventHandler(handler);

@@ -17,13 +17,8 @@
 class KRSceneNode;
 class KREventHandler;
 
-// How children name a parent: it outlives the parent for as long as a child
-// still holds it, and then names no node, so a child never reaches a
-// destroyed parent whatever order the collector destroys them in.
-struct KRParentHandle {
-  KRSceneNode* node;
-  int holders;
-};
+// A node's links to its parents, made when it is first linked (scene/krscene.cpp).
+struct KRSceneLinks;
 
 class KRSceneNodeVisitor {
  public:
@@ -68,8 +63,9 @@ class KRSceneNode : public KRObject {
   void set_action_speed(float speed);
 
   // --- drawn bounds, for culling ---
-  // What the node draws, in its own space, kept until something changes it.
-  const KRBounds& bounds();
+  // What the node draws, in its own space. Layers keep their entries'; a
+  // node asked again after a change is asked through the layer.
+  KRBounds bounds();
   // After a change to what the node draws: its bounds and those of every
   // node above are computed again when next asked for. The walk up stops at
   // nodes already marked, so a change costs as much as the change.
@@ -91,14 +87,14 @@ class KRSceneNode : public KRObject {
   virtual KRBounds compute_bounds();
   // Told, before the walk goes on above, which child's bounds went stale.
   virtual void child_bounds_dirty(KRSceneNode* child);
-
-  KRBounds cached_bounds;
-  bool bounds_dirty = true;
+  // A node whose bounds never change keeps no links to its parents: an
+  // image shared by thousands of sprites costs a frame step nothing.
+  virtual bool bounds_fixed() const { return false; }
 
  private:
-  KRParentHandle* handle = nullptr;  // this node as its children's parent
-  KRParentHandle* first_parent = nullptr;
-  std::vector<KRParentHandle*>* more_parents = nullptr;
+  KRSceneLinks* own_links();
+
+  KRSceneLinks* links = nullptr;
 };
 KR_DECLARE_CLASS(KRSceneNode);
 

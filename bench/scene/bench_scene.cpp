@@ -160,6 +160,31 @@ void BM_MoveEveryEntryAndDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveEveryEntryAndDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// 10,000 sprites in an active layer, each a wrapper showing one of 8 frames
+// that all the sprites share, each stepped to its next frame every
+// iteration: a child link broken and another made per sprite, the shared
+// frames with 1,250 parents each.
+void BM_StepSpritesOverSharedFrames(benchmark::State& state) {
+  BenchLuaState lua;
+  lua.run(
+      "frames = {}\n"
+      "for f = 1, 8 do frames[f] = kr.Rect(0, 0, 0.01 * f, 0.01) end\n"
+      "layer = kr.Layer()\n"
+      "sprites = {}\n"
+      "for i = 1, 10000 do\n"
+      "  sprites[i] = kr.Wrap(frames[i % 8 + 1])\n"
+      "  kr.InsertLayerFront(layer, kr.Translate(sprites[i], (i % 100) * 0.03 - 1.5, math.floor(i / 100) * 0.02 - 1))\n"
+      "end\n"
+      "layer:Activate()\n"
+      "shown = 0\n"
+      "function step()\n"
+      "  shown = shown + 1\n"
+      "  for i = 1, 10000 do sprites[i].child = frames[(i + shown) % 8 + 1] end\n"
+      "end");
+  for (auto _ : state) lua.call("step");
+}
+BENCHMARK(BM_StepSpritesOverSharedFrames)->Unit(benchmark::kMillisecond);
+
 // 10,000 nodes: a layer of 4,999 translate nodes, each wrapping a square;
 // one handler with its square's box on each of 1,000 squares.
 const char* const kTree =
