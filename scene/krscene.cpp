@@ -454,8 +454,12 @@ KR_FUNCTION(MakeSceneNodeExclusive) {
 }
 
 // A draw or a walk cut short by an error leaves its depth counted; the
-// receiver was a node of the closed state.
+// receiver was a node of the closed state, and the links were its nodes'.
 void krResetSceneRunState() {
   kr_exclusive_receiver = nullptr;
   SCENE.depth = 0;
+  if (LINKS.unused.size() == LINKS.blocks.size() * kLinksPerBlock) {
+    LINKS.blocks.clear();
+    std::vector<KRSceneLinks*>().swap(LINKS.unused);
+  }
 }
