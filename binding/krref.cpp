@@ -98,6 +98,11 @@ void krRefRequireInstance(lua_State* L, int index, const KRTypeDef* def) {
   krAbort();
 }
 
+void krRefMismatch(lua_State* L, int index) {
+  krLog("KRRef: the %s at %d is not the object given with it", luaL_typename(L, index), index);
+  krAbort();
+}
+
 // --- weak references ---
 
 void KRWeakRefSlot::assign(lua_State* L, int value) {

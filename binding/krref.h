@@ -67,6 +67,8 @@ class KRRefSlot {
 // Aborts unless the value at index is nil or an object of the class: a
 // programming error, since callers check script values first.
 void krRefRequireInstance(lua_State* L, int index, const KRTypeDef* def);
+// Aborts: the value at index is not the object a check gave.
+[[noreturn]] void krRefMismatch(lua_State* L, int index);
 
 // --- strong references ---
 
@@ -95,6 +97,12 @@ class KRRef : public KRRefSlot {
   // previous target goes.
   void set(lua_State* L, int owner, int value) {
     krRefRequireInstance(L, value, KRClassOf<T>::type());
+    assign(L, owner, value);
+  }
+  // The same on paths that have checked the value's class already: object
+  // is what that check gave for the value.
+  void set(lua_State* L, int owner, int value, T* object) {
+    if (lua_touserdata(L, value) != static_cast<void*>(object)) krRefMismatch(L, value);
     assign(L, owner, value);
   }
   // For object fields, whose slot is named after the field.
