@@ -231,9 +231,9 @@ struct KRRefMemberAccess;
 template <class C, class T, KRRef<T> C::*Member>
 struct KRRefMemberAccess<Member> {
   using Value = KRFieldValue<KRRef<T>>;
-  static void set(KRObject* o, lua_State* L, int owner, int key, int value) {
+  static void set(KRObject* o, lua_State* L, int owner, int key, int value, void* target) {
     C* object = static_cast<C*>(o);
-    (object->*Member).set(KRObjectWrite<T>{L, owner, key, value});
+    (object->*Member).set(KRObjectWrite<T>{L, owner, key, value, static_cast<T*>(target)});
     object->field_written();
   }
 };
@@ -292,9 +292,9 @@ struct KRObjectSetterAccess;
 
 template <class C, class T, void (C::*Setter)(const KRObjectWrite<T>&)>
 struct KRObjectSetterAccess<Setter> {
-  static void set(KRObject* o, lua_State* L, int owner, int key, int value) {
+  static void set(KRObject* o, lua_State* L, int owner, int key, int value, void* target) {
     C* object = static_cast<C*>(o);
-    (object->*Setter)(KRObjectWrite<T>{L, owner, key, value});
+    (object->*Setter)(KRObjectWrite<T>{L, owner, key, value, static_cast<T*>(target)});
     object->field_written();
   }
 };

@@ -36,8 +36,9 @@ using KRStringGetter = std::string_view (*)(KRObject*);
 using KRStringSetter = void (*)(KRObject*, std::string_view);
 // An object field is read from the owner's environment (no getter); its
 // setter gets the owner and the key at their stack indices and the value,
-// nil or an object of the field's class, already checked.
-using KRObjectSetter = void (*)(KRObject*, lua_State* L, int owner, int key, int value);
+// nil or an object of the field's class, already checked, with the object
+// in it (null for nil).
+using KRObjectSetter = void (*)(KRObject*, lua_State* L, int owner, int key, int value, void* target);
 
 // The getter slot; the field's kind says which member is live. Methods keep
 // their Lua C function here.

@@ -254,9 +254,10 @@ static bool enum_value(lua_State* L, int mt, int value, const KRFieldInfo* info,
   return found;
 }
 
-// Raises the error for a script value that an object field cannot take.
-static void check_object_value(lua_State* L, int value, int key, const KRTypeDef* value_type) {
-  if (lua_isnil(L, value)) return;
+// The engine object a script value gives an object field (null for nil),
+// after the checks.
+static KRObject* object_value(lua_State* L, int value, int key, const KRTypeDef* value_type) {
+  if (lua_isnil(L, value)) return nullptr;
   const char* name = lua_tostring(L, key);
   if (lua_type(L, value) != LUA_TUSERDATA) {
     luaL_error(L, "Attempt to assign non-userdata value to field '%s'", name);
@@ -270,6 +271,7 @@ static void check_object_value(lua_State* L, int value, int key, const KRTypeDef
   bool accepted = lua_toboolean(L, -1);
   lua_pop(L, 2);
   if (!accepted) luaL_error(L, "Field '%s' expects a value of type '%s'", name, value_type->script_name);
+  return object_at(L, value);
 }
 
 // A string or number as its bytes; anything else as a null view.
@@ -328,8 +330,7 @@ static void write_field(lua_State* L, int obj, int mt, int key, int value, const
       return;
     case KR_FIELD_OBJECT:
       require_setter(L, setter.as_object, key);
-      check_object_value(L, value, key, info->value_type);
-      setter.as_object(object, L, obj, key, value);
+      setter.as_object(object, L, obj, key, value, object_value(L, value, key, info->value_type));
       return;
     case KR_FIELD_METHOD:
       luaL_error(L, "Attempt to set method field '%s'", lua_tostring(L, key));

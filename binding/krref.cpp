@@ -9,7 +9,11 @@
 // --- strong references ---
 
 KRRefSlot::KRRefSlot(KRRefSlot&& other) noexcept
-    : object_(other.object_), field_(other.field_), number_(other.number_), held_(other.held_) {
+    : object_(other.object_),
+      field_(other.field_),
+      number_(other.number_),
+      held_(other.held_),
+      name_checked_(other.name_checked_) {
   other.object_ = nullptr;
   other.number_ = LUA_NOREF;
   other.held_ = false;
@@ -25,20 +29,22 @@ KRRefSlot& KRRefSlot::operator=(KRRefSlot&& other) noexcept {
   field_ = other.field_;
   number_ = other.number_;
   held_ = other.held_;
+  name_checked_ = other.name_checked_;
   other.object_ = nullptr;
   other.number_ = LUA_NOREF;
   other.held_ = false;
   return *this;
 }
 
-void KRRefSlot::assign(lua_State* L, int owner, int value) {
+void KRRefSlot::assign(lua_State* L, int owner, int value, void* object) {
   value = krLuaAbsIndex(L, value);
+  const bool nil = lua_isnil(L, value);
   lua_getfenv(L, owner);
   if (field_) {
     lua_pushstring(L, field_);
     lua_pushvalue(L, value);
     lua_rawset(L, -3);
-  } else if (lua_isnil(L, value)) {
+  } else if (nil) {
     luaL_unref(L, -1, number_);
     number_ = LUA_NOREF;
   } else if (number_ != LUA_NOREF) {
@@ -50,23 +56,27 @@ void KRRefSlot::assign(lua_State* L, int owner, int value) {
     number_ = luaL_ref(L, -2);
   }
   lua_pop(L, 1);
-  held_ = !lua_isnil(L, value);
-  object_ = lua_touserdata(L, value);
+  held_ = !nil;
+  object_ = object;
 }
 
-void KRRefSlot::assign_field(lua_State* L, int owner, int key, int value) {
-  // Scripts read the field from the entry under its name.
-  if (!field_ || strcmp(field_, lua_tostring(L, key)) != 0) {
-    krLog("KRRef: the reference behind field '%s' is named '%s'", lua_tostring(L, key), field_ ? field_ : "");
-    krAbort();
+// The binding has checked the value: nil or the object.
+void KRRefSlot::assign_field(lua_State* L, int owner, int key, int value, void* object) {
+  if (!name_checked_) {
+    // Scripts read the field from the entry under its name.
+    if (!field_ || strcmp(field_, lua_tostring(L, key)) != 0) {
+      krLog("KRRef: the reference behind field '%s' is named '%s'", lua_tostring(L, key), field_ ? field_ : "");
+      krAbort();
+    }
+    name_checked_ = true;
   }
   lua_getfenv(L, owner);
   lua_pushvalue(L, key);
   lua_pushvalue(L, value);
   lua_rawset(L, -3);
   lua_pop(L, 1);
-  held_ = !lua_isnil(L, value);
-  object_ = lua_touserdata(L, value);
+  object_ = object;
+  held_ = object != nullptr;
 }
 
 void KRRefSlot::push(lua_State* L, int owner) const {
@@ -86,15 +96,28 @@ void KRRefSlot::push(lua_State* L, int owner) const {
 
 void KRRefSlot::clear(lua_State* L, int owner) {
   if (!held_) return;
-  owner = krLuaAbsIndex(L, owner);
-  lua_pushnil(L);
-  assign(L, owner, -1);
+  lua_getfenv(L, owner);
+  if (field_) {
+    lua_pushstring(L, field_);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+  } else {
+    luaL_unref(L, -1, number_);
+    number_ = LUA_NOREF;
+  }
   lua_pop(L, 1);
+  held_ = false;
+  object_ = nullptr;
 }
 
 void krRefRequireInstance(lua_State* L, int index, const KRTypeDef* def) {
   if (lua_isnil(L, index) || (lua_type(L, index) == LUA_TUSERDATA && krLuaIsInstance(L, index, def))) return;
   krLog("KRRef: a %s held where a %s belongs", luaL_typename(L, index), def->script_name);
+  krAbort();
+}
+
+void krRefMismatch(lua_State* L, int index) {
+  krLog("KRRef: the %s at %d is not the object given with it", luaL_typename(L, index), index);
   krAbort();
 }
 

@@ -51,10 +51,11 @@ class KRRefSlot {
   const char* field() const { return field_; }
 
  protected:
-  // Holds the value at index (nil clears), which the caller has checked.
-  void assign(lua_State* L, int owner, int value);
-  // The same where the field's name is already on the stack at key.
-  void assign_field(lua_State* L, int owner, int key, int value);
+  // Holds the value at index (nil clears), which the caller has checked;
+  // object is the engine object in it, or null.
+  void assign(lua_State* L, int owner, int value, void* object);
+  // The same for an object field, whose name is on the stack at key.
+  void assign_field(lua_State* L, int owner, int key, int value, void* object);
 
   void* object_ = nullptr;
 
@@ -62,24 +63,28 @@ class KRRefSlot {
   const char* field_ = nullptr;
   int number_ = LUA_NOREF;
   bool held_ = false;
+  bool name_checked_ = false;  // the field written is the one this slot is named after
 };
 
 // Aborts unless the value at index is nil or an object of the class: a
 // programming error, since callers check script values first.
 void krRefRequireInstance(lua_State* L, int index, const KRTypeDef* def);
+// Aborts: the value at index is not the object a check gave.
+[[noreturn]] void krRefMismatch(lua_State* L, int index);
 
 // --- strong references ---
 
 // A script's write of an object field, as the binding hands it to the
 // field's setter: the value at index value, nil or an object of class T,
-// has been checked; key holds the field's name.
+// has been checked, and object is that object (null for nil); key holds
+// the field's name.
 template <class T>
 struct KRObjectWrite {
   lua_State* L;
   int owner;
   int key;
   int value;
-  T* object() const { return static_cast<T*>(lua_touserdata(L, value)); }
+  T* object;
 };
 
 template <class T>
@@ -95,17 +100,25 @@ class KRRef : public KRRefSlot {
   // previous target goes.
   void set(lua_State* L, int owner, int value) {
     krRefRequireInstance(L, value, KRClassOf<T>::type());
-    assign(L, owner, value);
+    assign(L, owner, value, lua_touserdata(L, value));
+  }
+  // The same on paths that have checked the value's class already: object
+  // is what that check gave for the value.
+  void set(lua_State* L, int owner, int value, T* object) {
+    if (lua_touserdata(L, value) != static_cast<void*>(object)) krRefMismatch(L, value);
+    assign(L, owner, value, object);
   }
   // For object fields, whose slot is named after the field.
-  void set(const KRObjectWrite<T>& write) { assign_field(write.L, write.owner, write.key, write.value); }
+  void set(const KRObjectWrite<T>& write) {
+    assign_field(write.L, write.owner, write.key, write.value, write.object);
+  }
 };
 
 // A Lua value of any type held for its owner.
 class KRValueRef : public KRRefSlot {
  public:
   using KRRefSlot::KRRefSlot;
-  void set(lua_State* L, int owner, int value) { assign(L, owner, value); }
+  void set(lua_State* L, int owner, int value) { assign(L, owner, value, nullptr); }
 };
 
 // --- weak references ---

@@ -53,7 +53,7 @@ void KRLayer::insert(lua_State* L, int layer, int node, Entry before) {
   KRSceneNode* child = static_cast<KRSceneNode*>(lua_touserdata(L, node));
   check_can_contain(child);
   Entry entry = nodes.emplace(before);
-  entry->node.set(L, layer, node);
+  entry->node.set(L, layer, node, child);
   index.emplace(child, entry);
   cull.inserted(*this, &*entry, entry == nodes.begin() ? nullptr : &*std::prev(entry),
                 std::next(entry) == nodes.end() ? nullptr : &*std::next(entry));

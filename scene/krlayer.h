@@ -21,8 +21,8 @@ class KRLayer : public KRSceneNode {
   void draw() override;
   void visit_children(KRSceneNodeVisitor* visitor, bool reverse) override;
 
-  // The layer object is at stack index layer, the node at index node; the
-  // new entry goes before `before`.
+  // The layer object is at stack index layer, the node (its class checked)
+  // at index node; the new entry goes before `before`.
   void insert(lua_State* L, int layer, int node, Entry before);
   // Removes every occurrence of the node at stack index node.
   void remove(lua_State* L, int layer, int node);

@@ -307,7 +307,7 @@ void KRSceneNode::check_can_contain(KRSceneNode* child) {
 }
 
 void KRSceneNode::relink(KRRef<KRSceneNode>* slot, const KRObjectWrite<KRSceneNode>& write) {
-  KRSceneNode* child = write.object();
+  KRSceneNode* child = write.object;
   check_can_contain(child);
   if (KRSceneNode* old = slot->get()) {
     old->remove_parent(this);

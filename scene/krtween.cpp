@@ -207,24 +207,27 @@ int KRTweenSet::add(KRObject* object, KRFloatGetter getter, KRFloatSetter setter
   return index;
 }
 
-void KRTweenSet::remove(int index) {
-  std::copy(tweens + index + 1, tweens + count, tweens + index);
-  object_refs.erase(object_refs.begin() + index);
-  --count;
+void KRTweenSet::advance(lua_State* L, int owner, float dt) {
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    if (krAdvanceTween(&tweens[i], dt)) {
+      object_refs[i].clear(L, owner);
+      continue;
+    }
+    if (kept != i) {
+      tweens[kept] = tweens[i];
+      object_refs[kept] = std::move(object_refs[i]);
+    }
+    ++kept;
+  }
+  count = kept;
+  object_refs.resize(kept);
 }
 
 // set:Advance(dt): advances every record; finished ones leave the set.
 static int tween_set_advance(lua_State* L) {
   KRTweenSet* set = kr_expect_KRTweenSet(L, 1);
-  float dt = krLuaCheckFloat(L, 2);
-  for (int i = 0; i < set->count;) {
-    if (krAdvanceTween(&set->tweens[i], dt)) {
-      set->object_refs[i].clear(L, 1);
-      set->remove(i);
-    } else {
-      ++i;
-    }
-  }
+  set->advance(L, 1, krLuaCheckFloat(L, 2));
   return 0;
 }
 
@@ -271,7 +274,7 @@ static int add_tween_to_set(lua_State* L) {
   KREaseFunc ease = ease_at(L, 6);
   KRObject* object = static_cast<KRObject*>(lua_touserdata(L, 2));
   int index = set->add(object, getter, setter, target, duration, 0, ease, -1);
-  set->object_refs[index].set(L, 1, 2);
+  set->object_refs[index].set(L, 1, 2, object);
   lua_pushboolean(L, true);
   return 1;
 }

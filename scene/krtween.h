@@ -131,8 +131,9 @@ class KRTweenSet : public KRObject {
   // index used. The caller sets the record's object_refs entry.
   int add(KRObject* object, KRFloatGetter getter, KRFloatSetter setter, float target, float duration,
           float delay, KREaseFunc ease, int index);
-  // The record's object_refs entry must be cleared first.
-  void remove(int index);
+  // Advances every record by dt; finished ones leave the set, which is at
+  // owner on the stack, and the others keep their order.
+  void advance(lua_State* L, int owner, float dt);
 
   int capacity = 4;
   int count = 0;

@@ -1,2 +1,2 @@
--- Weak references from engine structures back to the objects that own them.
+-- A weak table for scripts' own use; the engine does not read it.
 kr.wrefs = setmetatable({}, {__mode = "kv"})

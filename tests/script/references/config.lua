@@ -1,0 +1,1 @@
+kr.config.short_name = "referencetest"

@@ -1,0 +1,1 @@
+-- Every test builds what it needs.
