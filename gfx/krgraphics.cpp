@@ -58,7 +58,12 @@ void krSetScreenSize(int width, int height) {
   full_screen_viewport();
 }
 
-void krResizeScreen(int width, int height) { krSetScreenSize(width, height); }
+// The device learns the size at once too: the start script draws before its
+// first frame is set up, and a depth test there makes the offscreen screen.
+void krResizeScreen(int width, int height) {
+  krSetScreenSize(width, height);
+  krSetScreenFramebufferSize(width, height);
+}
 
 void krGetScreenSize(int* width, int* height) {
   *width = G.screen_width;

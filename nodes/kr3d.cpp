@@ -21,8 +21,10 @@ static void set_switch(KRRecordedSwitch* state, bool on) {
 void krDrawSwitched(KRWrapNode* node, KRRecordedSwitch* state, bool on) {
   bool outer = state->on;
   set_switch(state, on);
+  KRUndoAfterDraw restore([state, outer] {
+    if (state->on != outer) set_switch(state, outer);
+  });
   node->KRWrapNode::draw();
-  if (state->on != outer) set_switch(state, outer);
 }
 
 // --- perspective and pitch ---
@@ -30,8 +32,8 @@ void krDrawSwitched(KRWrapNode* node, KRRecordedSwitch* state, bool on) {
 void KRPerspective::draw() {
   if (!child) return;
   krPushPerspective(near, origin, far, vanish_x, vanish_y);
+  KRUndoAfterDraw pop(krPopPerspective);
   KRWrapNode::draw();
-  krPopPerspective();
 }
 
 bool KRPerspective::inverse_transform(float*, float*) { return false; }
@@ -65,8 +67,8 @@ void KRCullFace::draw() {
   if (!child) return;
   KRCullMode outer = STATE3D.cull_mode;
   set_cull_mode(mode);
+  KRUndoAfterDraw restore([outer] { set_cull_mode(outer); });
   KRWrapNode::draw();
-  set_cull_mode(outer);
 }
 
 KR_CLASS(KRCullFace, "kr.CullFace", "kr.Wrap",
@@ -94,8 +96,8 @@ void KRFog::draw() {
   krFogColor(red, green, blue);
   krFogStart(fstart);
   krFogEnd(fend);
+  KRUndoAfterDraw off(krDisableFog);
   KRWrapNode::draw();
-  krDisableFog();
 }
 
 KR_CLASS(KRFog, "kr.Fog", "kr.Wrap",
@@ -105,5 +107,6 @@ KR_CLASS(KRFog, "kr.Fog", "kr.Wrap",
          KR_FIELD(green),
          KR_FIELD(blue));
 
-// A draw cut short by an error inside a switch leaves it recorded as on.
+// The draws put the switches back as they unwind; the next run starts from
+// the defaults whatever the last one left.
 void krReset3DRunState() { STATE3D = decltype(STATE3D){}; }

@@ -60,6 +60,21 @@ class KRFog : public KRWrapNode {
 };
 KR_DECLARE_CLASS(KRFog);
 
+// Undoes what a node set for its child's draw when it goes, also when the
+// draw throws (a scene nested too deep, caught by a script's pcall), so
+// nothing a node switched on outlives its draw.
+template <typename Undo>
+class KRUndoAfterDraw {
+ public:
+  explicit KRUndoAfterDraw(Undo undo) : undo_(undo) {}
+  ~KRUndoAfterDraw() { undo_(); }
+  KRUndoAfterDraw(const KRUndoAfterDraw&) = delete;
+  KRUndoAfterDraw& operator=(const KRUndoAfterDraw&) = delete;
+
+ private:
+  Undo undo_;
+};
+
 // A piece of on/off device state with the value the nodes last asked for.
 struct KRRecordedSwitch {
   bool on;

@@ -43,9 +43,11 @@ void KRLight::draw() {
   krLightSpecular(n, specular_red, specular_green, specular_blue);
   krLightPosition(n, x, y, z, fixed ? 0.0f : 1.0f);
   krLightAttenuation(n, attenuation(q), attenuation(l), attenuation(c));
+  KRUndoAfterDraw off([n] {
+    krDisableLight(n);
+    --LIGHTING.next_light;
+  });
   KRWrapNode::draw();
-  krDisableLight(n);
-  --LIGHTING.next_light;
 }
 
 KR_CLASS(KRLight, "kr.Light", "kr.Wrap",
@@ -80,9 +82,13 @@ void KRMaterial::draw() {
   if (!child) return;
   LIGHTING.materials.push_back(this);
   apply();
+  // Also when the draw throws: the stack must not keep a material that may be
+  // collected before the next one draws.
+  KRUndoAfterDraw pop([] {
+    LIGHTING.materials.pop_back();
+    if (!LIGHTING.materials.empty()) LIGHTING.materials.back()->apply();
+  });
   KRWrapNode::draw();
-  LIGHTING.materials.pop_back();
-  if (!LIGHTING.materials.empty()) LIGHTING.materials.back()->apply();
 }
 
 KR_CLASS(KRMaterial, "kr.Material", "kr.Wrap",
@@ -101,6 +107,6 @@ KR_CLASS(KRMaterial, "kr.Material", "kr.Wrap",
          KR_FIELD(emission_blue),
          KR_FIELD(shininess));
 
-// A draw cut short by an error inside a light or a material leaves its count
-// and its stack.
+// The draws put the count and the stack back as they unwind; the next run
+// starts from the defaults whatever the last one left.
 void krResetLightingRunState() { LIGHTING = decltype(LIGHTING){}; }

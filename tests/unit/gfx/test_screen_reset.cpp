@@ -20,6 +20,7 @@
 #include "runtime/krlua.h"
 #include "support/gl_trace.h"
 #include "support/gl_window.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -171,4 +172,14 @@ TEST_F(ScreenResetTest, ResetsOfAGameWithTargetsFontsImagesAndShadersLeaveEveryG
   if (kResidentMemoryTells) {
     EXPECT_LT(after, before + kMaxSteadyResidentGrowth);
   }
+}
+
+// The start script runs in the first frame before the frame is set up: a
+// depth test it draws must find the screen's size already.
+TEST_F(ScreenResetTest, ADepthTestInTheStartScriptDrawsOffscreen) {
+  game.write("main.lua", "kr.DrawSceneNode(kr.DepthTest(kr.Rect(-0.5, -0.5, 0.5, 0.5), true))\n");
+  LogCapture log;
+  reset_and_draw();
+  EXPECT_EQ(log.captured(), std::vector<std::string>{});
+  EXPECT_EQ(krGLObjectCounts().framebuffers, 1) << "the offscreen screen";
 }

@@ -1,7 +1,8 @@
 // A development-link reset starts the next game as a fresh process would:
-// a game that changes every setting a script can change, and leaves the 3-D
-// and lighting switches on by a draw cut short, is followed by one whose
-// set-up applies nothing, which must see every default.
+// a game that changes every setting a script can change, and cuts a draw
+// inside the 3-D and lighting switches short, is followed by one whose
+// set-up applies nothing, which must see every default. Within a run, a
+// draw cut short puts back what it switched on.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -25,8 +26,8 @@ constexpr int kWidth = 960, kHeight = 640;
 
 const char kFirstConfig[] = "kr.config.short_name = 'runstatefirst'\n";
 
-// Every switch a game can set, and the switches a draw cut short by an error
-// leaves on: the scene below the 3-D nodes is deeper than a scene may be.
+// Every switch a game can set, and a draw cut short by an error inside the
+// 3-D switches: the scene below them is deeper than a scene may be.
 const char kFirstMain[] = R"(
 kr.SetLetterBox(true)
 kr.SetRefreshParams(false, 0.01)
@@ -57,6 +58,20 @@ const char kSecondConfig[] = "function kr._Setup() kr.SetAppShortName('runstates
 const char kSecondMain[] = R"(
 second_game_ran = true
 kr.root.child = kr.CullFace(kr.Lighting(kr.DepthTest(kr.Rect(-0.5, -0.5, 0.5, 0.5), false), false), "off")
+)";
+
+// Within one run: draws cut short by an error, caught, and then a material's
+// draw, which reapplies the material below it on the way out.
+const char kCutShortMain[] = R"(
+local deep = kr.Rect(-0.5, -0.5, 0.5, 0.5)
+for _ = 1, 5001 do deep = kr.Wrap(deep) end
+local switched = kr.CullFace(kr.Lighting(kr.DepthTest(kr.Light(kr.Material(deep)), true), true), "front")
+local ok, message = pcall(kr.DrawSceneNode, switched)
+assert(not ok and message:find("nested"), message)
+switched, deep = nil, nil
+collectgarbage("collect")
+kr.DrawSceneNode(kr.Material(kr.Rect(-0.5, -0.5, 0.5, 0.5)))
+kr.root.child = nil
 )";
 
 class RunStateResetTest : public testing::Test {
@@ -136,8 +151,17 @@ TEST_F(RunStateResetTest, TheNextGameSeesEveryDefault) {
   EXPECT_EQ(glfwGetInputMode(glfw_window, GLFW_CURSOR), GLFW_CURSOR_NORMAL);
   EXPECT_EQ(glfwGetWindowAttrib(glfw_window, GLFW_RESIZABLE), GLFW_FALSE);
 
-  // Switches the first game's cut-short draw left recorded as on would be
-  // turned back on after the second game's nodes switch them off.
+  // Switches recorded as on from the first game would be turned back on
+  // after the second game's nodes switch them off.
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+  EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+}
+
+TEST_F(RunStateResetTest, ADrawCutShortByAnErrorPutsBackWhatItSwitchedOn) {
+  game.write("main.lua", kCutShortMain);
+  krLuaSetup();
+  start_frames();
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
   EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
   EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
