@@ -26,6 +26,7 @@
 #include "binding/krobject.h"
 #include "gfx/krgraphics.h"
 #include "runtime/krlua.h"
+#include "runtime/krlualibs.h"
 #include "scene/krevent.h"
 #include "scene/krscene.h"
 
@@ -323,7 +324,7 @@ int krGameTestMain(KRClient& client, const KRCommandLine& command_line) {
   krSetOutsideTape(&tape);
   krLuaSetEventTap([](const KREvent&) { return GT.injecting; });
   atexit(report_abort);
-  srandom(1);
+  krLuaSetRunSeed(1);
   int status = client.start(command_line);
   if (status != 0) return status;
   glfwSwapInterval(0);

@@ -1,12 +1,12 @@
 #include "app/krrecorder.h"
 
-#include <cstdlib>
 
 #include "app/krclient.h"
 #include "app/krversion.h"
 #include "base/krhost.h"
 #include "base/krutil.h"
 #include "runtime/krlua.h"
+#include "runtime/krlualibs.h"
 
 KRRecording krRecordingHeader(const std::string& game) {
   KRRecording header;
@@ -43,7 +43,7 @@ KRRecorder::~KRRecorder() {
 bool KRRecorder::open(const char* path, const std::string& game, std::string* error) {
   KRRecording header = krRecordingHeader(game);
   if (!writer_.open(path, header, error)) return false;
-  srandom(header.seed);
+  krLuaSetRunSeed(header.seed);
   krSetOutsideTape(this);
   krLuaSetEventTap([this](const KREvent& event) {
     writer_.event(event);

@@ -10,6 +10,7 @@
 #include "base/krhost.h"
 #include "base/krutil.h"
 #include "runtime/krlua.h"
+#include "runtime/krlualibs.h"
 
 KRReplayer::~KRReplayer() {
   krSetOutsideTape(nullptr);
@@ -27,7 +28,7 @@ void KRReplayer::begin() {
     krLog("karvel: WARNING: %s was recorded on %s and this karvel runs %s; the replay may part from it",
           path_.c_str(), recording_.lua.c_str(), here.lua.c_str());
   }
-  srandom(recording_.seed);
+  krLuaSetRunSeed(recording_.seed);
   krSetOutsideTape(this);
   krLuaSetEventTap([this](const KREvent&) { return resizing_; });
 }

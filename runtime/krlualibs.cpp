@@ -34,6 +34,18 @@ static int math_random(lua_State* L) {
   }
 }
 
+// The seed every run's generator starts from: the C library's own, or the
+// one a recording or the game tests chose. Per process: the session's.
+static unsigned run_seed = 1;
+
+void krLuaSetRunSeed(unsigned seed) {
+  run_seed = seed;
+  srandom(seed);
+}
+
+// The next run draws what a fresh process would, whatever the last drew.
+void krResetRandomRunState() { srandom(run_seed); }
+
 static int math_randomseed(lua_State* L) {
   srandom(static_cast<unsigned>(luaL_checkint(L, 1)));
   return 0;

@@ -30,6 +30,7 @@
   X(krResetAppDataRunState)     \
   X(krResetHostFlags)           \
   X(krResetScreenshotRunState)  \
+  X(krResetRandomRunState)      \
   X(krResetRuntimeRunState)
 
 void krOpenRuntime(KRRegistry* registry) {

@@ -15,6 +15,7 @@
 #include "base/krutil.h"
 #include "gfx/krgraphics.h"
 #include "runtime/krlua.h"
+#include "runtime/krlualibs.h"
 #include "scene/krscene.h"
 #include "support/gl_window.h"
 #include "support/temp_dir.h"
@@ -29,6 +30,8 @@ const char kFirstConfig[] = "kr.config.short_name = 'runstatefirst'\n";
 // Every switch a game can set, and a draw cut short by an error inside the
 // 3-D switches: the scene below them is deeper than a scene may be.
 const char kFirstMain[] = R"(
+first_draw = math.random(1000000)
+for _ = 1, 100 do math.random() end
 kr.SetLetterBox(true)
 kr.SetRefreshParams(false, 0.01)
 kr.SetShowMouseCursor(false)
@@ -56,6 +59,7 @@ kr.root.child = receiver
 // switch everything off around their draw.
 const char kSecondConfig[] = "function kr._Setup() kr.SetAppShortName('runstatesecond') end\n";
 const char kSecondMain[] = R"(
+first_draw = math.random(1000000)
 second_game_ran = true
 kr.root.child = kr.CullFace(kr.Lighting(kr.DepthTest(kr.Rect(-0.5, -0.5, 0.5, 0.5), false), false), "off")
 )";
@@ -99,6 +103,12 @@ class RunStateResetTest : public testing::Test {
     lua_pop(krLuaState(), 1);
     return value;
   }
+  lua_Number global_number(const char* name) {
+    lua_getglobal(krLuaState(), name);
+    lua_Number value = lua_tonumber(krLuaState(), -1);
+    lua_pop(krLuaState(), 1);
+    return value;
+  }
 
   TempDir game;
   std::optional<GLWindow> window;
@@ -106,8 +116,10 @@ class RunStateResetTest : public testing::Test {
 }  // namespace
 
 TEST_F(RunStateResetTest, TheNextGameSeesEveryDefault) {
+  krLuaSetRunSeed(1);
   krLuaSetup();
   start_frames();
+  const lua_Number first_game_draw = global_number("first_draw");
   // What the first game changed, so that the checks below can fail.
   ASSERT_TRUE(kr_letterbox);
   ASSERT_FALSE(kr_vsync);
@@ -125,6 +137,7 @@ TEST_F(RunStateResetTest, TheNextGameSeesEveryDefault) {
   start_frames();
 
   EXPECT_TRUE(global_true("second_game_ran")) << "the start script is main again";
+  EXPECT_EQ(global_number("first_draw"), first_game_draw) << "random() starts again from the run's seed";
   EXPECT_FALSE(kr_letterbox);
   EXPECT_TRUE(kr_vsync);
   EXPECT_DOUBLE_EQ(kr_fixed_update_time, 1.0 / 60);
