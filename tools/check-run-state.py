@@ -71,6 +71,17 @@ def is_mutable_declaration(code):
     return not words & {"const", "constexpr"} and code.split()[0] not in NOT_A_VARIABLE and "(" not in head
 
 
+def declared_names(code, last):
+    """Every name a declaration declares: "static int a = 1, b;" declares a and b."""
+    head = code.strip().rstrip(";")
+    while re.search(r"<[^<>]*>", head):
+        head = re.sub(r"<[^<>]*>", "", head)
+    head = re.sub(r"\([^()]*\)|\{[^{}]*\}|\[[^\]]*\]", "", head)
+    pieces = [piece.split("=")[0].strip() for piece in head.split(",")]
+    names = [re.findall(r"[\w:]+", piece)[-1] for piece in pieces[1:] if re.findall(r"[\w:]+", piece)]
+    return [last] if not names else [re.findall(r"[\w:]+", pieces[0])[-1]] + names
+
+
 def variables(text):
     """(line number, name, marked) of each variable with static storage in a file."""
     lines = text.split("\n")
@@ -102,11 +113,13 @@ def variables(text):
         elif depth == 0 and stripped and not raw.startswith((" ", "\t")):
             match = VARIABLE.match(code)
             if match and is_mutable_declaration(stripped):
-                found.append((index + 1, match.group(1).split("::")[-1], marked(lines, index)))
+                for name in declared_names(code, match.group(1)):
+                    found.append((index + 1, name.split("::")[-1], marked(lines, index)))
         elif depth > 0:
             match = LOCAL_STATIC.match(code)
             if match:
-                found.append((index + 1, match.group(1), marked(lines, index)))
+                for name in declared_names(code, match.group(1)):
+                    found.append((index + 1, name, marked(lines, index)))
         opens_namespace = NAMESPACE.match(code) is not None
         for char in code:
             if char == "{":
