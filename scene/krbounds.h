@@ -23,7 +23,6 @@ struct KRBounds {
   static KRBounds of_points(const float* xy, int n);
 
   bool is_rect() const { return kind == kRect; }
-  bool is_unbounded() const { return kind == kUnbounded; }
 
   // Grows to hold other too.
   void add(const KRBounds& other);

@@ -273,11 +273,15 @@ void KRLayerCull::collect_visible(const KRBounds& view, std::vector<int>* out) {
 
 bool KRLayerCull::draw(KRLayer& layer, const KRBounds& view) {
   if (view.contains(all)) return false;
-  // Over a quarter of the grid in view: going down the list, testing each
-  // entry, costs less than gathering and sorting the many that show.
   const int64_t viewed_cells = int64_t{cell_column(view.x2) - cell_column(view.x1) + 1} *
                                (cell_row(view.y2) - cell_row(view.y1) + 1);
-  if (columns == 0 || viewed_cells * 4 >= int64_t{columns} * rows) {
+  const int64_t grid_cells = int64_t{columns} * rows;
+  // Nearly all of the grid in view: the few entries outside cost less to
+  // draw (the batch drops them) than testing every entry would.
+  if (columns > 0 && viewed_cells * 4 >= grid_cells * 3) return false;
+  // Over a quarter of it: going down the list, testing each entry, costs
+  // less than gathering and sorting the many that show.
+  if (columns == 0 || viewed_cells * 4 >= grid_cells) {
     for (const KRLayerNodeRefPair& entry : layer.nodes) {
       if (places[entry.slot].bounds.meets(view)) KRLayer::draw_entry(entry.node.get());
     }

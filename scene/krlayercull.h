@@ -16,7 +16,8 @@ class KRSceneNode;
 struct KRLayerNodeRefPair;
 
 // Where one entry stands for culling. Kept beside the list, not in it, so
-// that walking the list touches no more memory than it did without culling.
+// that the walks down the list (activation, events) touch only what they
+// need.
 struct KRLayerEntryPlace {
   KRSceneNode* node = nullptr;
   int64_t order = 0;  // grows from the bottom entry to the top one

@@ -63,8 +63,8 @@ class KRSceneNode : public KRObject {
   void set_action_speed(float speed);
 
   // --- drawn bounds, for culling ---
-  // What the node draws, in its own space. Layers keep their entries'; a
-  // node asked again after a change is asked through the layer.
+  // What the node draws, in its own space, worked out from its children's;
+  // layers keep their entries' between changes.
   KRBounds bounds();
   // After a change to what the node draws: its bounds and those of every
   // node above are computed again when next asked for. The walk up stops at
