@@ -10,7 +10,7 @@ import threading
 import time
 import unittest
 
-from karvel_e2e import Game, GameTestCase, LineLog
+from karvel_e2e import Game, GameTestCase, LineLog, png
 
 CONFIG = 'kr.config.short_name = "e2edevlink"\n'
 MAIN = """
@@ -22,6 +22,36 @@ function kr.Advance(dt)
   if steps % 20 == 0 then log("tick " .. mod.name .. " " .. steps) end
 end
 """
+
+
+# Everything that makes GL objects (an image, a render target, a depth test: the offscreen
+# screen, default-font text), and a setting no configuration key restores. Each run, once it
+# has drawn a few frames, logs the volume it started with, the live GL objects and its
+# resident memory.
+RESETS = 100
+RESETTING_MAIN = """
+local volume = kr.GetMasterVolume()
+kr.SetMasterVolume(0.25)
+local images = kr.LoadImages({"picture"}, "nearest", "nearest")
+local target = kr.RenderTarget(kr.Tint(kr.Rect(-0.2, -0.2, 0.2, 0.2), 0, 0, 1, 1), 40, 40)
+local solid = kr.DepthTest(kr.Rect(-0.2, -0.2, 0.2, 0.2), true)
+kr.root.child = kr.Layer(images.picture, target, solid, kr.Text("RESET", kr.DefaultFont()))
+local frames = 0
+function kr.Render()
+  kr.root:Draw()
+  frames = frames + 1
+  if frames ~= 3 then return end
+  local statm = io.open("/proc/self/statm")
+  local _, pages = statm:read("*n", "*n")
+  statm:close()
+  local gl = kr.GetStats().gl_objects
+  log(string.format("run volume %g gl %d %d %d %d %d rss %d", volume, gl.textures, gl.buffers,
+                    gl.framebuffers, gl.renderbuffers, gl.programs, pages * 4))
+end
+"""
+RUN = r"main\.lua:\d+: run volume ([\d.]+) gl (\d+) (\d+) (\d+) (\d+) (\d+) rss (\d+)$"
+WARM_RESETS = 10
+MAX_RESIDENT_GROWTH_KIB = 8 << 10
 
 
 def frame(payload):
@@ -173,6 +203,33 @@ class DevLinkTest(GameTestCase):
             tool.connect()
             tool.send(update("main.lua", b'log("quitting") kr.Quit()\n'), b"R")
             tool.wait_line(r"quitting$")
+            self.assertEqual(game.wait_exit(), 0)
+
+    def test_a_hundred_resets_start_every_run_alike_and_keep_gl_objects_and_memory(self):
+        files = {"config.lua": CONFIG, "main.lua": RESETTING_MAIN, "picture.png": png(16, 16, (255, 0, 0, 255))}
+        game, _ = self.linked_game(files)
+        with game:
+            self.tool.connect()
+            self.tool.wait_line(RUN)
+            for _ in range(RESETS):
+                mark = self.tool.mark()
+                self.tool.send(b"R")
+                self.tool.wait_line(RUN, since=mark)
+            runs = [re.search(RUN, l).groups() for l in self.tool.since(0) if re.search(RUN, l)]
+            self.assertEqual(len(runs), RESETS + 1)
+            self.assertEqual({r[0] for r in runs}, {"1"}, "each run starts at full volume")
+            objects = {r[1:6] for r in runs}
+            self.assertEqual(len(objects), 1, "the same GL objects live in every run: %r" % objects)
+            textures, buffers, framebuffers, renderbuffers, programs = map(int, objects.pop())
+            self.assertEqual((framebuffers, renderbuffers), (2, 2), "the target's; the offscreen screen's")
+            resident = [int(r[6]) for r in runs]
+            print("%d resets through the link: %d textures, %d buffers, %d framebuffers, %d renderbuffers, "
+                  "%d programs live in every run; RSS %d KiB in the first run, %d in run %d, %d in the last"
+                  % (RESETS, textures, buffers, framebuffers, renderbuffers, programs, resident[0],
+                     resident[WARM_RESETS], WARM_RESETS + 1, resident[-1]))
+            self.assertLess(resident[-1], resident[WARM_RESETS] + MAX_RESIDENT_GROWTH_KIB)
+            game.wait_window()
+            game.key("ctrl+Escape")
             self.assertEqual(game.wait_exit(), 0)
 
     def test_a_taken_port_is_reported_once_a_pause_and_the_link_recovers(self):
