@@ -15,6 +15,8 @@ import os
 import re
 import sys
 
+from treerecords import folders, read
+
 DEFINED_CLASS = re.compile(r"^KR_CLASS\((\w+)", re.M)
 # A record list that joins a class declared elsewhere.
 DEFINED_EXTENSION = re.compile(r"^extern const KRClassDef kr_class_(\w+) =", re.M)
@@ -24,16 +26,6 @@ LIST = re.compile(r"#define KR_\w+_(CLASSES|FUNCTIONS)\(X\)((?:[^\n]*\\\n)*[^\n]
 ENTRY = re.compile(r"X\((\w+)\)")
 PLACE = re.compile(r'\{(\d+), "(\w+)"\}')
 PLACES_FILE = os.path.join("runtime", "krlibraries.cpp")
-
-
-def folders(records_path):
-    with open(records_path) as records:
-        return [line.split("|")[0] for line in records if line.strip()]
-
-
-def read(path):
-    with open(path, errors="replace") as source:
-        return source.read()
 
 
 def check(source_dir, library_folders):

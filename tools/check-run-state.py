@@ -17,6 +17,8 @@ import os
 import re
 import sys
 
+from treerecords import folders, read
+
 RUN_STATE_LIST = re.compile(r"#define KR_\w+_RUN_STATE\(X\)((?:[^\n]*\\\n)*[^\n]*)")
 ENTRY = re.compile(r"X\((\w+)\)")
 IDENTIFIER = re.compile(r"\b[A-Za-z_]\w*\b")
@@ -34,16 +36,6 @@ ANONYMOUS_STRUCT = re.compile(r"^(?:static\s+)?struct\s*\{\s*$")
 STRUCT_END = re.compile(r"^\}\s*(\w+)\s*;")
 LOCAL_STATIC = re.compile(r"^\s+static\s+(?!const\b|constexpr\b)(?:inline\s+)?[A-Za-z_][\w:<>,\s\*&]*?[\s\*&]"
                           r"(\w+)\s*(?:\[[^\]]*\])*\s*(?:=[^;]*|\{[^;]*\})?;\s*$")
-
-
-def folders(records_path):
-    with open(records_path) as records:
-        return [line.split("|")[0] for line in records if line.strip()]
-
-
-def read(path):
-    with open(path, errors="replace") as source:
-        return source.read()
 
 
 def code_of(line):

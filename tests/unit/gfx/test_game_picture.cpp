@@ -4,14 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <optional>
 #include <string>
 
-#include "base/krresource.h"
-#include "gfx/krgraphics.h"
 #include "runtime/krlua.h"
-#include "support/gl_window.h"
-#include "support/temp_dir.h"
+#include "support/game_window.h"
 
 namespace {
 // Design 480 x 320 and world -1.5..1.5 x -1..1, set both through kr.config
@@ -61,25 +57,15 @@ const Shape shapes[] = {
     {"wider_letterboxed", 1000, 500, true, 125, 750, -1.5f, 1.5f},
 };
 
-class GamePictureTest : public testing::TestWithParam<Shape> {
+class GamePictureTest : public testing::TestWithParam<Shape>, protected GameWindow {
  protected:
   void SetUp() override {
     const Shape& shape = GetParam();
-    game.write("config.lua", config(shape.letterbox));
-    game.write("main.lua", kMain);
-    krSetResourcePrefix(game.path().c_str());
-    window.emplace(shape.width, shape.height);
-    ASSERT_TRUE(window->ok());
+    ASSERT_TRUE(open(config(shape.letterbox), kMain, shape.width, shape.height));
     // A reset, unlike a plain set-up, also forgets an earlier test's first frame.
     krLuaReset();
     krLuaResizeWindow(static_cast<float>(shape.width), static_cast<float>(shape.height));
   }
-  void TearDown() override {
-    krLuaTeardown();
-    kr_letterbox = false;
-    krSetResourcePrefix("data");
-  }
-
   // The window pixel (from the bottom left) that shows world point (x, y).
   Pixel world(float x, float y) const {
     const Shape& shape = GetParam();
@@ -87,9 +73,6 @@ class GamePictureTest : public testing::TestWithParam<Shape> {
     float py = (y + 1) / 2 * shape.height;
     return window->pixel(static_cast<int>(std::floor(px)), static_cast<int>(std::floor(py)));
   }
-
-  TempDir game;
-  std::optional<GLWindow> window;
 };
 
 const Pixel kDarkBlue = {0, 0, 128};

@@ -10,18 +10,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "base/krresource.h"
 #include "gfx/kropengl.h"
 #include "runtime/krlua.h"
 #include "support/gl_trace.h"
-#include "support/gl_window.h"
+#include "support/game_window.h"
 #include "support/log_capture.h"
-#include "support/temp_dir.h"
 
 namespace {
 constexpr int kWidth = 640, kHeight = 480;
@@ -75,20 +72,13 @@ local shaded = kr.ShaderNode(kr.Text("abc", kr.DefaultFont()), red)
 kr.root.child = kr.Layer(kr.DepthTest(kr.Rect(-0.5, -0.5, 0.5, 0.5), true), target, shaded)
 )";
 
-class ScreenResetTest : public testing::Test {
+class ScreenResetTest : public testing::Test, protected GameWindow {
  protected:
   void SetUp() override {
-    game.write("config.lua", "kr.config.short_name = 'screenresettest'\n");
-    game.write("main.lua", "kr.root.child = kr.DepthTest(kr.Rect(-0.5, -0.5, 0.5, 0.5), true)\n");
     game.write("white16.png", fixture("script/targets/white16.png"));
     game.write("DejaVuSans.ttf", fixture("script/fonts/DejaVuSans.ttf"));
-    krSetResourcePrefix(game.path().c_str());
-    window.emplace(kWidth, kHeight, 0);
-    ASSERT_TRUE(window->ok());
-  }
-  void TearDown() override {
-    krLuaTeardown();
-    krSetResourcePrefix("data");
+    ASSERT_TRUE(open("kr.config.short_name = 'screenresettest'\n",
+                     "kr.root.child = kr.DepthTest(kr.Rect(-0.5, -0.5, 0.5, 0.5), true)\n", kWidth, kHeight, 0));
   }
   // Render targets draw into their texture in the step.
   void reset_and_draw() {
@@ -98,9 +88,6 @@ class ScreenResetTest : public testing::Test {
     krLuaAdvance(1.0 / 60);
     krLuaRender();
   }
-
-  TempDir game;
-  std::optional<GLWindow> window;
 };
 }  // namespace
 

@@ -5,20 +5,17 @@
 // draw cut short puts back what it switched on.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 #include "app/krwindowapi.h"
 #include "audio/kraudio.h"
 #include "base/krhost.h"
-#include "base/krresource.h"
 #include "base/krutil.h"
 #include "gfx/krgraphics.h"
 #include "runtime/krlua.h"
 #include "runtime/krlualibs.h"
 #include "scene/krscene.h"
-#include "support/gl_window.h"
-#include "support/temp_dir.h"
+#include "support/game_window.h"
 
 namespace {
 // The window has the default design's shape, so the fitted world is the
@@ -78,19 +75,9 @@ kr.DrawSceneNode(kr.Material(kr.Rect(-0.5, -0.5, 0.5, 0.5)))
 kr.root.child = nil
 )";
 
-class RunStateResetTest : public testing::Test {
+class RunStateResetTest : public testing::Test, protected GameWindow {
  protected:
-  void SetUp() override {
-    game.write("config.lua", kFirstConfig);
-    game.write("main.lua", kFirstMain);
-    krSetResourcePrefix(game.path().c_str());
-    window.emplace(kWidth, kHeight, 0);
-    ASSERT_TRUE(window->ok());
-  }
-  void TearDown() override {
-    krLuaTeardown();
-    krSetResourcePrefix("data");
-  }
+  void SetUp() override { ASSERT_TRUE(open(kFirstConfig, kFirstMain, kWidth, kHeight, 0)); }
   // The first frame runs the start script; the second draws its scene.
   void start_frames() {
     krLuaResizeWindow(kWidth, kHeight);
@@ -109,9 +96,6 @@ class RunStateResetTest : public testing::Test {
     lua_pop(krLuaState(), 1);
     return value;
   }
-
-  TempDir game;
-  std::optional<GLWindow> window;
 };
 }  // namespace
 
