@@ -10,10 +10,10 @@
 //   };
 //   KR_DECLARE_CLASS(KRTranslateNode);
 //
-// That declares kr_is_KRTranslateNode(L, index), kr_expect_KRTranslateNode(L,
-// index) (the object, or the Lua error naming the class and position) and
-// kr_alloc_KRTranslateNode(L); krLuaPushNew<KRTranslateNode>(L, args...)
-// (binding/krobject.h) allocates and constructs in one go.
+// That declares kr_is_KRTranslateNode(L, index) and
+// kr_expect_KRTranslateNode(L, index) (the object, or the Lua error naming
+// the class and position); engine code makes objects with
+// krLuaPushNew<KRTranslateNode>(L, args...) (binding/krobject.h).
 //
 // In the source file, at global scope, one line per field or method in
 // script order (the order is the constructor's positional order), and then
@@ -361,8 +361,7 @@ void krConstructInPlace(void* memory) {
   }                                                                            \
   inline C* kr_expect_##C(lua_State* L, int index) {                           \
     return static_cast<C*>(krLuaExpectInstance(L, index, &kr_type_##C));       \
-  }                                                                            \
-  inline void* kr_alloc_##C(lua_State* L) { return krLuaAllocUserData(L, &kr_type_##C); }
+  }
 
 #define KR_CLASS(C, script_name, parent_script_name, ...)                      \
   static_assert(std::is_base_of_v<KRObject, C>, #C " must derive from KRObject"); \

@@ -74,7 +74,7 @@ static void build_field_info() {
   FFI.field_info_registry.clear();
   FFI.field_info_registry.reserve(field_def_registry().size());
   for (const KRFieldDef* def : field_def_registry()) {
-    KRFieldInfo info{def->kind, def->getter, nullptr, nullptr};
+    KRFieldInfo info{def->kind, def->getter, nullptr, nullptr, nullptr, {}, nullptr};
     if (setter_present(*def)) info.setter = def->setter;
     if (def->value_type) {
       info.value_type = find_type_by_name(def->value_type);
@@ -112,6 +112,27 @@ static void build_type_parents(const std::unordered_map<std::string, int>& index
       krAbort();
     }
     FFI.type_parent[i] = found->second;
+  }
+}
+
+// The classes each field's accessors may be handed: its declaring class and
+// every class derived from it.
+static void build_field_classes() {
+  const std::vector<const KRTypeDef*>& types = type_registry();
+  const std::vector<const KRFieldDef*>& defs = field_def_registry();
+  for (size_t f = 0; f < defs.size(); ++f) {
+    KRFieldInfo& info = FFI.field_info_registry[f];
+    info.owner_type = find_type_by_name(defs[f]->owner);
+    for (int t = 0; t < static_cast<int>(types.size()); ++t) {
+      if (types[t] == info.owner_type) continue;
+      for (int up = FFI.type_parent[t]; up >= 0; up = FFI.type_parent[up]) {
+        if (types[up] == info.owner_type) {
+          info.derived_types.push_back(types[t]);
+          break;
+        }
+      }
+    }
+    std::sort(info.derived_types.begin(), info.derived_types.end());
   }
 }
 
@@ -287,6 +308,7 @@ void krLuaInitFFI(lua_State* L, const std::vector<const KRClassDef*>& classes) {
   build_field_info();
   std::unordered_map<std::string, int> index_of = map_script_names();
   build_type_parents(index_of);
+  build_field_classes();
   FFI.node_type = type_named(index_of, FFI.node_script_name);
   FFI.wrapper_type = type_named(index_of, FFI.wrapper_script_name);
   std::vector<FieldRange> ranges = field_ranges();

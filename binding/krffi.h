@@ -4,6 +4,7 @@
 // than by hand; binding/krlibrary.h says how they reach set-up.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -109,6 +110,18 @@ struct KRFieldInfo {
   KRFieldGetter getter;
   KRFieldSetter setter;  // null when read-only, whatever the kind
   const KRTypeDef* value_type;
+  // The class that declares the field, and the classes derived from it
+  // (sorted): the objects whose memory the accessors may touch.
+  const KRTypeDef* owner_type = nullptr;
+  std::vector<const KRTypeDef*> derived_types;
+  mutable const KRTypeDef* last_fit = nullptr;  // the class last found among them
+
+  bool fits(const KRTypeDef* type) const {
+    if (type == owner_type || type == last_fit) return true;
+    if (!std::binary_search(derived_types.begin(), derived_types.end(), type)) return false;
+    last_fit = type;
+    return true;
+  }
 };
 
 // A class as KR_CLASS declares it: its type record and its field records.

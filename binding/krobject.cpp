@@ -50,6 +50,27 @@ static bool step_into_child(lua_State* L, int slot, int* depth) {
   return true;
 }
 
+void krLuaStampObject(KRObject* object, const KRTypeDef* def) { object->built_class_ = def; }
+
+// A script can copy a field's record into another class's metatable through
+// kr_metatables; the accessors then must not touch an object of a class
+// that lacks the field. The object's own class, the common case, is
+// answered inline; the key is at key.
+static void require_fit_slowly(lua_State* L, const KRObject* object, int key, const KRFieldInfo* info) {
+  const KRTypeDef* type = object->built_class();
+  if (!info->fits(type)) {
+    luaL_error(L, "Field '%s' is not a field of %s", lua_tostring(L, key), type ? type->script_name : "this object");
+  }
+}
+
+static inline KRObject* fitting_object(lua_State* L, int obj, int key, const KRFieldInfo* info) {
+  KRObject* object = object_at(L, obj);
+  if (object->built_class() != info->owner_type && object->built_class() != info->last_fit) {
+    require_fit_slowly(L, object, key, info);
+  }
+  return object;
+}
+
 // --- reading ---
 //
 // Beyond the VM's own dispatch, what a read costs on both Lua builds is the
@@ -59,19 +80,21 @@ static bool step_into_child(lua_State* L, int slot, int* depth) {
 
 // Pushes the field of the node at node, whose metatable is at mt (either
 // index may be negative); the key is at 2.
+// An object field's value is its environment entry, which touches no engine
+// memory; every other kind is read through the object's accessors.
 static void push_field_val(lua_State* L, int node, int mt, const KRFieldInfo* info) {
   switch (info->kind) {
     case KR_FIELD_FLOAT:
-      lua_pushnumber(L, info->getter.as_float(object_at(L, node)));
+      lua_pushnumber(L, info->getter.as_float(fitting_object(L, node, 2, info)));
       return;
     case KR_FIELD_INT:
-      lua_pushinteger(L, info->getter.as_int(object_at(L, node)));
+      lua_pushinteger(L, info->getter.as_int(fitting_object(L, node, 2, info)));
       return;
     case KR_FIELD_BOOL:
-      lua_pushboolean(L, info->getter.as_bool(object_at(L, node)));
+      lua_pushboolean(L, info->getter.as_bool(fitting_object(L, node, 2, info)));
       return;
     case KR_FIELD_ENUM: {
-      int value = info->getter.as_int(object_at(L, node));
+      int value = info->getter.as_int(fitting_object(L, node, 2, info));
       mt = krLuaAbsIndex(L, mt);
       lua_pushlightuserdata(L, const_cast<KRFieldInfo*>(info));
       lua_rawget(L, mt);
@@ -84,7 +107,7 @@ static void push_field_val(lua_State* L, int node, int mt, const KRFieldInfo* in
       return;
     }
     case KR_FIELD_STRING: {
-      std::string_view text = info->getter.as_string(object_at(L, node));
+      std::string_view text = info->getter.as_string(fitting_object(L, node, 2, info));
       if (text.data()) {
         lua_pushlstring(L, text.data(), text.size());
       } else {
@@ -298,7 +321,7 @@ static void require_number(lua_State* L, int mt, int key, int value) {
 // Writes the value at value into the field of the object at obj, whose
 // metatable is at mt; key holds the field's name.
 static void write_field(lua_State* L, int obj, int mt, int key, int value, const KRFieldInfo* info) {
-  KRObject* object = object_at(L, obj);
+  KRObject* object = fitting_object(L, obj, key, info);
   const KRFieldSetter& setter = info->setter;
   switch (info->kind) {
     case KR_FIELD_FLOAT:
@@ -456,8 +479,9 @@ static bool still_in_use(lua_State* L, int object) {
 // An engine object's userdata ends in a tag holding the address of the
 // metatable the engine gave it, which the class checks of arguments compare:
 // a userdata wearing a metatable that is not its own is no engine object.
-// Field reads, the hot path, rely on debug.setmetatable refusing to move
-// class metatables (krLuaGuardedSetMetatable).
+// Field accessors, the hot path, compare the class the binding stamped on
+// the object itself (KRObject::built_class) instead; debug.setmetatable
+// refuses to move class metatables (krLuaGuardedSetMetatable).
 
 namespace {
 struct KRObjectTag {
@@ -517,11 +541,11 @@ bool krLuaIsClassMetatable(lua_State* L, int index) {
 // Pushes a zero-filled userdata with a new empty environment table, entered
 // in the live objects, with room for its tag. It gets its metatable, and
 // with it a finalizer, once the object inside is built.
-static void* push_userdata(lua_State* L, int size) {
+static void* push_userdata(lua_State* L, const KRTypeDef* def) {
   // Per process: a serial is never handed out twice, so a reference made in
   // one state can never take an object of a later one for its own.
   static uint64_t last_serial = 0;
-  size_t length = tag_offset(size) + sizeof(KRObjectTag);
+  size_t length = tag_offset(def->size) + sizeof(KRObjectTag);
   void* memory = lua_newuserdata(L, length);
   memset(memory, 0, length);
   KRObjectTag tag{0, nullptr, ++last_serial};
@@ -539,7 +563,7 @@ static void* push_userdata(lua_State* L, int size) {
 }
 
 void* krLuaAllocUserData(lua_State* L, const KRTypeDef* def) {
-  void* memory = push_userdata(L, def->size);
+  void* memory = push_userdata(L, def);
   krLuaPushMetatable(L, def);
   set_own_metatable(L, -2, -1);
   lua_pop(L, 1);
@@ -566,7 +590,9 @@ int krLuaDefaultConstructor(lua_State* L) {
   const int nargs = lua_gettop(L);
   const KRTypeDef* def = static_cast<const KRTypeDef*>(lua_touserdata(L, lua_upvalueindex(1)));
   const int mt = lua_upvalueindex(2);
-  def->construct(push_userdata(L, def->size));
+  void* memory = push_userdata(L, def);
+  def->construct(memory);
+  krLuaStampObject(static_cast<KRObject*>(memory), def);
   set_own_metatable(L, -1, mt);
   const int obj = nargs + 1;
 

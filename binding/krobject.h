@@ -17,13 +17,29 @@
 // are destroyed by the garbage collector.
 class KRObject {
  public:
+  KRObject() = default;
+  // The class record is the binding's stamp on this object; copies keep
+  // their own.
+  KRObject(const KRObject&) {}
+  KRObject& operator=(const KRObject&) { return *this; }
   virtual ~KRObject() = default;
   // Runs once after a script constructor has applied its arguments, with the
   // new object on top of the stack.
   virtual void init(lua_State* L);
   // After a generated setter has written one of the object's fields.
   virtual void field_written() {}
+
+  // The class built here, stamped by the binding once the object is built;
+  // field accessors check it (null until then).
+  const KRTypeDef* built_class() const { return built_class_; }
+
+ private:
+  friend void krLuaStampObject(KRObject* object, const KRTypeDef* def);
+  const KRTypeDef* built_class_ = nullptr;
 };
+
+// Records the class whose constructor built the object.
+void krLuaStampObject(KRObject* object, const KRTypeDef* def);
 KR_DECLARE_CLASS(KRObject);
 
 // Whether the userdata at obj is an engine object wearing the metatable at
@@ -45,12 +61,15 @@ void krLuaForgetUnbuilt(lua_State* L);
 template <class C, class... Args>
 C* krLuaPushNew(lua_State* L, Args&&... args) {
   void* memory = krLuaAllocUserData(L, KRClassOf<C>::type());
+  C* object;
   try {
-    return new (memory) C(std::forward<Args>(args)...);
+    object = new (memory) C(std::forward<Args>(args)...);
   } catch (...) {
     krLuaForgetUnbuilt(L);
     throw;
   }
+  krLuaStampObject(object, KRClassOf<C>::type());
+  return object;
 }
 
 // Pushes the userdata that holds a live object and returns true; pushes

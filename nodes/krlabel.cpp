@@ -225,7 +225,7 @@ static int label_new(lua_State* L) {
   const char* text = luaL_checklstring(L, 1, &length);
   check_font(L, 2, "kr.Label");
   KRTextAlign align = read_align(L, 3, 4);
-  KRLabel* label = new (kr_alloc_KRLabel(L)) KRLabel();
+  KRLabel* label = krLuaPushNew<KRLabel>(L);
   label->align = align;
   label->lay_out(L, lua_gettop(L), 2, text, length);
   return 1;

@@ -185,7 +185,7 @@ static int shader_new(lua_State* L) {
     vertex = lua_tostring(L, 2);
   }
   if (!fragment) return luaL_error(L, "kr.Shader needs a fragment source: kr.Shader{fragment = \"...\"}");
-  KRShader* shader = new (kr_alloc_KRShader(L)) KRShader();
+  KRShader* shader = krLuaPushNew<KRShader>(L);
   shader->build(L, fragment, vertex);
   return 1;
 }

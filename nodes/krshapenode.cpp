@@ -15,7 +15,7 @@ static int shape_new(lua_State* L) {
   krLuaCheckNArgs(L, kind->arguments + 1);
   KRShapeQuads quads;
   kind->build(L, 2, &quads);
-  KRShapeNode* node = new (kr_alloc_KRShapeNode(L)) KRShapeNode();
+  KRShapeNode* node = krLuaPushNew<KRShapeNode>(L);
   node->quads = std::move(quads);
   return 1;
 }

@@ -136,7 +136,7 @@ using BodyRefs = std::initializer_list<std::pair<const char*, KRRef<KRBody> KRJo
 template <class K>
 K* create_joint(const Options& o, b2JointDef* def, BodyRefs refs) {
   lua_State* L = o.L;
-  K* joint = new (krLuaAllocUserData(L, KRClassOf<K>::type())) K();
+  K* joint = krLuaPushNew<K>(L);
   int object = lua_gettop(L);
   joint->world.set(L, object, 1);
   def->userData.pointer = reinterpret_cast<uintptr_t>(static_cast<KRJoint*>(joint));

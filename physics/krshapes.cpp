@@ -131,7 +131,7 @@ static int add_fixture(lua_State* L, KRBody* body, b2FixtureDef def, const b2Sha
   if (!krInertiaStaysPositive(physics_body, &shape, def.density, nullptr)) {
     return luaL_error(L, "Cannot add fixture: %s", kKRInertiaProblem);
   }
-  KRFixture* fixture = new (kr_alloc_KRFixture(L)) KRFixture();
+  KRFixture* fixture = krLuaPushNew<KRFixture>(L);
   int object = lua_gettop(L);
   fixture->body.set(L, object, 1);
   def.shape = &shape;

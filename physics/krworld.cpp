@@ -129,7 +129,7 @@ static int world_body(lua_State* L) {
   krRefuseWhileStepping(L, world, "create a body");
   b2BodyDef def = read_body_options(L, 2, world->scale);
 
-  KRBody* body = new (kr_alloc_KRBody(L)) KRBody();
+  KRBody* body = krLuaPushNew<KRBody>(L);
   body->world.set(L, 3, 1);
   def.userData.pointer = reinterpret_cast<uintptr_t>(body);
   body->physics_body = world->physics_world->CreateBody(&def);

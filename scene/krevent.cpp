@@ -75,4 +75,4 @@ KR_CLASS(KREvent, "kr.Event", "kr.Object",
          KR_FIELD(right).no_ctor_arg(),
          KR_FIELD(top).no_ctor_arg());
 
-void krLuaPushEvent(lua_State* L, const KREvent& event) { new (kr_alloc_KREvent(L)) KREvent(event); }
+void krLuaPushEvent(lua_State* L, const KREvent& event) { krLuaPushNew<KREvent>(L, event); }

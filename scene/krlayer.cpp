@@ -113,7 +113,7 @@ KRLayer::Entry KRLayer::find(KRSceneNode* node) {
 static int layer_new(lua_State* L) {
   int nargs = lua_gettop(L);
   for (int i = 1; i <= nargs; ++i) kr_expect_KRSceneNode(L, i);
-  KRLayer* layer = new (kr_alloc_KRLayer(L)) KRLayer();
+  KRLayer* layer = krLuaPushNew<KRLayer>(L);
   int self = lua_gettop(L);
   for (int i = 1; i <= nargs; ++i) layer->insert(L, self, i, layer->nodes.begin());
   return 1;

@@ -33,3 +33,28 @@ test("a plain table wearing a class's metatable reads nothing and is no argument
   check_error(function() fake.x = 1 end, "newindex_func: obj == NULL")
   check_error(function() kr.InsertLayerFront(kr.Layer(), fake) end, "Expecting a value of type kr.SceneNode at position 2")
 end)
+
+test("a field record copied into another class's metatable reads and writes nothing", function()
+  local rect_mt = kr_metatables["kr.Rect"]
+  local copies = {
+    {name = "x", from = "kr.Translate"},
+    {name = "end_spin", from = "kr.ParticleSystem"},
+    {name = "pwidth", from = "kr.RenderTarget"},
+    {name = "mode", from = "kr.BlendMode"},
+  }
+  for _, copy in ipairs(copies) do rawset(rect_mt, copy.name, rawget(kr_metatables[copy.from], copy.name)) end
+  local rect = kr.Rect(0, 0, 1, 1)
+  for _, copy in ipairs(copies) do
+    local message = "Field '" .. copy.name .. "' is not a field of kr.Rect"
+    check_error(function() return rect[copy.name] end, message, "read " .. copy.from .. "'s " .. copy.name)
+    check_error(function() rect[copy.name] = 1 end, message, "write " .. copy.from .. "'s " .. copy.name)
+    check_error(function() kr.Rect({[copy.name] = 1}) end, message, "construct with " .. copy.name)
+  end
+  -- A record of a class the object derives from reads the object's own memory.
+  rawset(rect_mt, "speed", rawget(kr_metatables["kr.SceneNode"], "action_speed"))
+  rect.action_speed = 0.5
+  check_eq(rect.speed, 0.5)
+  for _, copy in ipairs(copies) do rawset(rect_mt, copy.name, nil) end
+  rawset(rect_mt, "speed", nil)
+  check_eq({rect.x1, rect.x2}, {0, 1})
+end)

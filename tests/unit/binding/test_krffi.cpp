@@ -110,9 +110,9 @@ TEST_F(RegistryTest, ExpectRaisesForAnythingButAnObjectOfTheClass) {
 
 TEST_F(RegistryTest, AllocGivesZeroedMemoryWithMetatableAndOwnEnvironment) {
   lua_State* L = lua.L;
-  unsigned char* memory = static_cast<unsigned char*>(kr_alloc_TestSample(L));
+  unsigned char* memory = static_cast<unsigned char*>(krLuaAllocUserData(L, KRClassOf<TestSample>::type()));
   for (size_t i = 0; i < sizeof(TestSample); ++i) ASSERT_EQ(memory[i], 0) << i;
-  new (memory) TestSample();
+  krLuaStampObject(new (memory) TestSample(), KRClassOf<TestSample>::type());
   lua_setglobal(L, "fresh");
   EXPECT_EQ(lua.eval("fresh.type"), "test.Sample");
   EXPECT_EQ(lua.eval("fresh.gain"), "0.5");
