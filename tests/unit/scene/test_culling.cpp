@@ -3,6 +3,7 @@
 // of them when the view cannot be mapped or the entries change too much.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "scene/krlayer.h"
@@ -179,4 +180,40 @@ TEST_F(CullingTest, ParentsAndChildrenMayBeCollectedInEitherOrder) {
                     "do local w = kr.Translate(test.BoxProbe{}) local l = kr.Layer(w) end collectgarbage()"),
             "");
   EXPECT_EQ(lua.eval("c.x2"), "3");
+}
+
+TEST_F(CullingTest, ChangesReachEveryPlaceANodeIsLinkedAfterOtherLinksGo) {
+  make_map(10);
+  // x sits in the map twice and under two wrappers in a second big layer;
+  // links go and come, and each time a move of x must reach every place
+  // it is still in.
+  ASSERT_EQ(lua.run("x = test.BoxProbe{id = -3, x1 = 500, y1 = 500, x2 = 510, y2 = 510}"
+                    "w1 = kr.Wrap(x) w2 = kr.Wrap(x) kr.InsertLayerFront(l, x) kr.InsertLayerBack(l, x)"
+                    "other = kr.Layer() for i = 1, 40 do kr.InsertLayerFront(other, test.BoxProbe{id = 5000 + i,"
+                    "  x1 = 900, y1 = 900, x2 = 901, y2 = 901}) end "
+                    "kr.InsertLayerFront(other, w1) kr.InsertLayerFront(other, w2) "
+                    "camera = kr.Translate(kr.Layer(l, other), 0, 0)"),
+            "");
+  auto times_x_drawn = [this]() {
+    Ids ids = drawn();
+    return std::count(ids.begin(), ids.end(), -3);
+  };
+  ASSERT_EQ(times_x_drawn(), 0);
+  const struct {
+    const char* step;
+    long places;
+  } cases[] = {
+      {"", 4},
+      {"w1.child = nil", 3},
+      {"kr.RemoveFromLayer(l, x)", 1},
+      {"w1.child = x", 2},
+      {"w2.child = nil", 1},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(lua.run(c.step), "") << c.step;
+    ASSERT_EQ(lua.run("x.x1, x.y1, x.x2, x.y2 = 5, 5, 15, 15"), "");
+    EXPECT_EQ(times_x_drawn(), c.places) << "moved into the view after " << c.step;
+    ASSERT_EQ(lua.run("x.x1, x.y1, x.x2, x.y2 = 500, 500, 510, 510"), "");
+    EXPECT_EQ(times_x_drawn(), 0) << "moved out again after " << c.step;
+  }
 }
