@@ -11,7 +11,6 @@
 // order in which the collector finalises them, so no pointer ever dangles.
 #pragma once
 
-#include <map>
 #include <set>
 
 #include <box2d/b2_body.h>
