@@ -18,7 +18,7 @@ const char* const kLoops =
     "for i = 1, 100 do kr.InsertLayerFront(layer, kr.Rect(0, 0, 1, 1)) end\n"
     "set = kr.TweenSet()\n"
     "targets = {}\n"
-    "for i = 1, 100 do targets[i] = kr.Translate(a) end\n"
+    "for i = 1, 100 do targets[i] = kr.Translate(kr.Rect(0, 0, 1, 1)) end\n"
     "loops = {}\n"
     "function loops.child_write(n)\n"
     "  local w, a, b = wrapper, a, b\n"
