@@ -516,12 +516,12 @@ bool krLuaHasOwnMetatable(lua_State* L, int obj, int mt) {
   return tag.magic == kTagMagic && tag.metatable == lua_topointer(L, mt);
 }
 
-uint64_t krLuaObjectSerial(lua_State* L, int obj) {
-  if (lua_type(L, obj) != LUA_TUSERDATA) return 0;
-  size_t length = lua_objlen(L, obj);
-  if (length < sizeof(KRObjectTag)) return 0;
+// The tag sits where the stamped class's size puts it, so no Lua call is needed.
+uint64_t krObjectSerial(const KRObject* object) {
+  const KRTypeDef* def = object->built_class();
+  if (!def) return 0;
   KRObjectTag tag;
-  memcpy(&tag, static_cast<const char*>(lua_touserdata(L, obj)) + length - sizeof tag, sizeof tag);
+  memcpy(&tag, reinterpret_cast<const char*>(object) + tag_offset(def->size), sizeof tag);
   return tag.magic == kTagMagic ? tag.serial : 0;
 }
 

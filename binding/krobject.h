@@ -45,10 +45,9 @@ KR_DECLARE_CLASS(KRObject);
 // Whether the userdata at obj is an engine object wearing the metatable at
 // mt that the engine gave it (the tag at the end of its memory says so).
 bool krLuaHasOwnMetatable(lua_State* L, int obj, int mt);
-// The number that tells the engine object at obj from every other object the
-// process has made, even one later made at the same address; 0 for any
-// other value.
-uint64_t krLuaObjectSerial(lua_State* L, int obj);
+// The number that tells a live, built engine object from every other object
+// the process has made, even one later made at the same address.
+uint64_t krObjectSerial(const KRObject* object);
 // Whether the value at index is the metatable of an engine class.
 bool krLuaIsClassMetatable(lua_State* L, int index);
 

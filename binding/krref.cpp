@@ -125,13 +125,13 @@ void krRefMismatch(lua_State* L, int index) {
 
 void KRWeakRefSlot::assign(lua_State* L, int value) {
   object_ = lua_touserdata(L, value);
-  serial_ = object_ ? krLuaObjectSerial(L, value) : 0;
+  serial_ = object_ ? krObjectSerial(static_cast<KRObject*>(object_)) : 0;
 }
 
 bool KRWeakRefSlot::push(lua_State* L) const {
   if (!object_ || !krLuaPushObject(L, static_cast<KRObject*>(object_))) return false;
   // The memory of a collected object may hold a newer one by now.
-  if (krLuaObjectSerial(L, -1) == serial_) return true;
+  if (krObjectSerial(static_cast<KRObject*>(object_)) == serial_) return true;
   lua_pop(L, 1);
   return false;
 }
