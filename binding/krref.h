@@ -48,7 +48,6 @@ class KRRefSlot {
   // reference is set or cleared, or its owner dies: the target lives on,
   // and nothing points at it from here.
   void forget() { object_ = nullptr; }
-  const char* field() const { return field_; }
 
  protected:
   // Holds the value at index (nil clears), which the caller has checked;
@@ -114,10 +113,9 @@ class KRRef : public KRRefSlot {
   }
 };
 
-// A Lua value of any type held for its owner.
+// A Lua value of any type held for its owner, in a numbered entry.
 class KRValueRef : public KRRefSlot {
  public:
-  using KRRefSlot::KRRefSlot;
   void set(lua_State* L, int owner, int value) { assign(L, owner, value, nullptr); }
 };
 
