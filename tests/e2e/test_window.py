@@ -99,10 +99,11 @@ end
 SWITCH = r": switch (\d+) fullscreen (\w+) gl (\d+) (\d+) (\d+) (\d+) (\d+) rss (\d+)$"
 # Mesa's and the allocator's first few switches warm them. After that each switch hands back
 # the pages the old size's buffers were freed from, and memory stays within a few hundred KiB
-# (without that, PUC Lua's garbage between them kept 2.5 MiB a switch). A leaked offscreen
-# screen would be 10 MiB a switch.
+# (without that, PUC Lua's garbage between them kept 2.5 MiB a switch, 225 MiB over the 90
+# measured). Under load the allocator may come to hold the buffers at both sizes (15 MiB seen).
+# A leaked offscreen screen would be 10 MiB a switch.
 WARM_SWITCHES = 10
-MAX_RESIDENT_GROWTH_KIB = 8 << 10
+MAX_RESIDENT_GROWTH_KIB = 32 << 10
 
 
 class WindowTest(GameTestCase):

@@ -34,7 +34,10 @@ constexpr size_t kMaxHeapGrowth = 16 << 20;
 constexpr int kWarmUpResets = 10;
 constexpr int kReadings = 10;
 constexpr size_t kMaxSteadyHeapGrowth = 64 << 10;
-constexpr long kMaxSteadyResidentGrowth = 4 << 20;
+// Resident memory also holds what the rasterizer threads' arenas keep, which
+// grows under load (4 MiB seen) though nothing leaks; a screen's buffers kept
+// per reset would be 120 MiB here.
+constexpr long kMaxSteadyResidentGrowth = 32 << 20;
 // AddressSanitizer holds freed memory back in its quarantine: resident memory
 // then grows with what was freed, and only the GL objects tell.
 #if defined(__SANITIZE_ADDRESS__)
