@@ -4,13 +4,13 @@
 
 #include <memory>
 #include <typeinfo>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "base/krutil.h"
 #include "binding/krfunctions.h"
 #include "scene/kraction.h"
 #include "scene/krevent.h"
+#include "scene/krparentcounts.h"
 
 KRSceneNode* kr_exclusive_receiver = nullptr;
 // Per process: the render targets' form, handed down when they open.
@@ -142,10 +142,10 @@ struct KRSceneLinks {
   // Set from a change until the next bounds(); while it is set, every
   // parent has been told.
   bool bounds_dirty = true;
-  KRSceneLinks* first_parent = nullptr;
-  // Further parents with how many links each: a shared image may have
+  KRSceneLinks* first_parent = nullptr;  // null while only further ones link
+  // Further parents with how many links each: a shared frame may have
   // thousands, and a sprite's frame leaves and joins them every step.
-  std::unordered_map<KRSceneLinks*, int>* more_parents = nullptr;
+  KRParentCounts<KRSceneLinks>* more_parents = nullptr;
 };
 
 // Links come from blocks of their own rather than one allocation each, so
@@ -186,31 +186,20 @@ void KRSceneNode::add_parent(KRSceneNode* parent) {
     mine->first_parent = theirs;
     return;
   }
-  if (!mine->more_parents) mine->more_parents = new std::unordered_map<KRSceneLinks*, int>();
-  ++(*mine->more_parents)[theirs];
+  if (!mine->more_parents) mine->more_parents = new KRParentCounts<KRSceneLinks>();
+  mine->more_parents->add(theirs);
 }
 
 // One link to parent goes; a node linked twice below it keeps the other.
 void KRSceneNode::remove_parent(KRSceneNode* parent) {
   KRSceneLinks* gone = parent->links;
   if (!links || !gone) return;
-  std::unordered_map<KRSceneLinks*, int>* more = links->more_parents;
-  if (more) {
-    auto it = more->find(gone);
-    if (it != more->end()) {
-      if (--it->second == 0) more->erase(it);
-      release_links(gone);
-      return;
-    }
+  if (links->more_parents && links->more_parents->remove(gone)) {
+    release_links(gone);
+  } else if (links->first_parent == gone) {
+    links->first_parent = nullptr;
+    release_links(gone);
   }
-  if (links->first_parent != gone) return;
-  links->first_parent = nullptr;
-  if (more && !more->empty()) {
-    auto moved = more->begin();
-    links->first_parent = moved->first;
-    if (--moved->second == 0) more->erase(moved);
-  }
-  release_links(gone);
 }
 
 KRBounds KRSceneNode::bounds() {
@@ -237,9 +226,7 @@ void KRSceneNode::mark_bounds_dirty() {
       pending.push_back(parent);
     };
     if (changed->first_parent) tell(changed->first_parent);
-    if (changed->more_parents) {
-      for (const auto& parent : *changed->more_parents) tell(parent.first);
-    }
+    if (changed->more_parents) changed->more_parents->for_each([&tell](KRSceneLinks* parent, int) { tell(parent); });
   }
 }
 
@@ -250,9 +237,9 @@ KRSceneNode::~KRSceneNode() {
   if (links) {
     if (links->first_parent) release_links(links->first_parent);
     if (links->more_parents) {
-      for (const auto& parent : *links->more_parents) {
-        for (int i = 0; i < parent.second; ++i) release_links(parent.first);
-      }
+      links->more_parents->for_each([](KRSceneLinks* parent, int count) {
+        for (int i = 0; i < count; ++i) release_links(parent);
+      });
       delete links->more_parents;
     }
     links->first_parent = nullptr;
