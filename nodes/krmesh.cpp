@@ -62,7 +62,7 @@ void KRMesh::set_arrays(unsigned dims, bool colors, bool normals, bool tex_coord
   vertices = std::move(records);
   indices.clear();
   vb_dirty = true;
-  bb_dirty = true;
+  vertices_moved();
 }
 
 void KRMesh::clear() { set_arrays(0, false, false, false, KR_DRAW_TRIANGLES, {}); }
@@ -186,6 +186,14 @@ void KRMesh::ensure_bb_uptodate() {
   }
 }
 
+KRBounds KRMesh::compute_bounds() {
+  if (vertices.empty()) return KRBounds::empty();
+  if (dimensions != 2) return KRBounds::unbounded();
+  KRBounds box = KRBounds::empty();
+  for (const KRVertData& v : vertices) box.add(KRBounds::rect(v.x, v.y, v.x, v.y));
+  return box;
+}
+
 // --- reshaping ---
 
 void KRMesh::shift(float dx, float dy, float dz) {
@@ -194,7 +202,8 @@ void KRMesh::shift(float dx, float dy, float dz) {
     v.y += dy;
     v.z += dz;
   }
-  vb_dirty = bb_dirty = true;
+  vb_dirty = true;
+  vertices_moved();
 }
 
 void KRMesh::stretch(float cx, float cy, float cz, float left, float right, float down, float up, float back,
@@ -204,7 +213,8 @@ void KRMesh::stretch(float cx, float cy, float cz, float left, float right, floa
     v.y += v.y < cy ? -down : up;
     v.z += v.z < cz ? -back : front;
   }
-  vb_dirty = bb_dirty = true;
+  vb_dirty = true;
+  vertices_moved();
 }
 
 const char* KRMesh::merge_error(const KRMesh& other) const {
@@ -232,7 +242,8 @@ void KRMesh::merge(const KRMesh& other) {
   for (size_t i = 0; i < added_vertices; ++i) vertices.push_back(other.vertices[i]);
   indices.reserve(indices.size() + added_indices);
   for (size_t i = 0; i < added_indices; ++i) indices.push_back(static_cast<uint16_t>(other.indices[i] + base));
-  vb_dirty = bb_dirty = true;
+  vb_dirty = true;
+  vertices_moved();
 }
 
 const char* KRMesh::grid_error(int rows, int columns) const {
@@ -285,7 +296,8 @@ void KRMesh::grid(int rows, int columns) {
   }
   has_tex_coords = true;
   draw_mode = KR_DRAW_TRIANGLES;
-  vb_dirty = bb_dirty = true;
+  vb_dirty = true;
+  vertices_moved();
 }
 
 // --- normals ---

@@ -45,6 +45,12 @@ class KRMesh : public KRSceneNode {
 
   void ensure_vb_uptodate();
   void ensure_bb_uptodate();
+  // After the positions, their number or the dimensions changed: the hit
+  // box and the drawn bounds are worked out again.
+  void vertices_moved() {
+    bb_dirty = true;
+    mark_bounds_dirty();
+  }
 
   void shift(float dx, float dy, float dz);
   void stretch(float cx, float cy, float cz, float left, float right, float down, float up, float back,
@@ -73,6 +79,11 @@ class KRMesh : public KRSceneNode {
   float bb_left = 0, bb_right = 0, bb_bottom = 0, bb_top = 0, bb_min_z = 0, bb_max_z = 0;
   bool bb_dirty = false;
   std::vector<uint16_t> indices;  // 0-based
+
+ protected:
+  // A flat mesh's vertices; unbounded once it has depth, which the
+  // matrices and lights above may turn into x and y.
+  KRBounds compute_bounds() override;
 
  private:
   // Set at each upload: an index list naming a vertex the mesh no longer

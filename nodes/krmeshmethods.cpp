@@ -42,14 +42,15 @@ float number_entry(lua_State* L, int i) {
 void grow_to(KRMesh* mesh, int count) {
   if (mesh->num_vertices() >= count) return;
   mesh->vertices.resize(count);
-  mesh->bb_dirty = true;
+  mesh->vertices_moved();
 }
 
 int mesh_set_xys(lua_State* L) {
   KRMesh* mesh = expect_mesh(L, 2);
   int length = table_length(L, 2, "table should have even length (in fact %d)");
   mesh->vertices.resize(length / 2);
-  mesh->vb_dirty = mesh->bb_dirty = true;
+  mesh->vb_dirty = true;
+  mesh->vertices_moved();
   for (int i = 0; i < length / 2; ++i) {
     mesh->vertices[i].x = number_entry(L, 2 * i + 1);
     mesh->vertices[i].y = number_entry(L, 2 * i + 2);
@@ -79,7 +80,7 @@ int mesh_set_xyzs(lua_State* L) {
   KRMesh* mesh = expect_mesh(L, 2);
   int length = triples_length(L);
   mesh->dimensions = 3;
-  mesh->bb_dirty = true;
+  mesh->vertices_moved();
   set_triples(L, mesh, length, &KRVertData::x, &KRVertData::y, &KRVertData::z);
   return 0;
 }

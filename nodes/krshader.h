@@ -62,5 +62,12 @@ class KRShaderNode : public KRWrapNode {
   void draw() override;
 
   KRRef<KRShader> shader{"shader"};
+
+ protected:
+  // The engine's vertex shader leaves the child where it is; a game's may
+  // move it anywhere.
+  KRBounds compute_bounds() override {
+    return shader && !shader->vertex.empty() ? KRBounds::unbounded() : child_bounds();
+  }
 };
 KR_DECLARE_CLASS(KRShaderNode);

@@ -6,6 +6,11 @@
 
 void KRShapeNode::draw() { krDrawQuads(quads.xy.data(), quads.count()); }
 
+void KRShapeNode::set_quads(KRShapeQuads&& made) {
+  quads = std::move(made);
+  box = KRBounds::of_points(quads.xy.data(), 4 * quads.count());
+}
+
 // kr.Shape(kind, ...): the arguments of the kind's kr.Draw function follow.
 static int shape_new(lua_State* L) {
   krLuaCheckNArgs(L, 1);
@@ -16,7 +21,7 @@ static int shape_new(lua_State* L) {
   KRShapeQuads quads;
   kind->build(L, 2, &quads);
   KRShapeNode* node = krLuaPushNew<KRShapeNode>(L);
-  node->quads = std::move(quads);
+  node->set_quads(std::move(quads));
   return 1;
 }
 

@@ -9,7 +9,15 @@
 class KRShapeNode : public KRSceneNode {
  public:
   void draw() override;
+  // The quads are made once; their box with them.
+  void set_quads(KRShapeQuads&& made);
 
+ protected:
+  KRBounds compute_bounds() override { return box; }
+  bool bounds_fixed() const override { return true; }
+
+ private:
   KRShapeQuads quads;
+  KRBounds box = KRBounds::empty();
 };
 KR_DECLARE_CLASS(KRShapeNode);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -56,6 +57,14 @@ KR_CLASS(KRDrawVector, "kr.DrawVector", "kr.SceneNode",
          KR_PROPERTY(color_offset, get_color_offset, set_color_offset),
          KR_PROPERTY(texture_offset, get_texture_offset, set_texture_offset),
          KR_OBJECT_PROPERTY(image, set_image));
+
+KRVector::~KRVector() {
+  for (KRDrawVector* drawer : drawers) drawer->vector_gone();
+}
+
+void KRVector::rows_written() {
+  for (KRDrawVector* drawer : drawers) drawer->mark_bounds_dirty();
+}
 
 bool KRVector::allocate(int rows, int columns) {
   const int64_t count = int64_t(rows) * columns;
@@ -151,6 +160,7 @@ KR_FUNCTION(GenerateVectorColumn) {
   for (int r = 0; r < vector->size; ++r) {
     vector->row(r)[column] = max != min ? random_between(min, max) : static_cast<float>(min);
   }
+  vector->rows_written();
   return 0;
 }
 
@@ -192,6 +202,7 @@ KR_FUNCTION(FillVectorColumnsWithImageQuads) {
       out[3] = st[2 * corner + 1];
     }
   }
+  vector->rows_written();
   return 0;
 }
 
@@ -235,9 +246,32 @@ void KRDrawVector::recheck() {
   drawable = message == nullptr;
 }
 
+KRDrawVector::~KRDrawVector() { leave_vector(); }
+
+void KRDrawVector::leave_vector() {
+  if (!listed) return;
+  std::vector<KRDrawVector*>& drawers = vector->drawers;
+  drawers.erase(std::find(drawers.begin(), drawers.end(), this));
+  listed = false;
+}
+
 void KRDrawVector::set_vector(const KRObjectWrite<KRVector>& write) {
+  leave_vector();
   vector.set(write);
+  listed = static_cast<bool>(vector);
+  if (listed) vector->drawers.push_back(this);
   recheck();
+}
+
+KRBounds KRDrawVector::compute_bounds() {
+  if (!drawable || vector->size == 0) return KRBounds::empty();
+  if (dimensions != 2) return KRBounds::unbounded();
+  KRBounds box = KRBounds::empty();
+  for (int r = 0; r < vector->size; ++r) {
+    const float* xy = vector->row(r) + vertex_offset;
+    box.add(KRBounds::rect(xy[0], xy[1], xy[0], xy[1]));
+  }
+  return box;
 }
 
 void KRDrawVector::set_dimensions(int value) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -14,18 +15,26 @@
 #include "nodes/krimagenode.h"
 #include "scene/krscene.h"
 
+class KRDrawVector;
+
 class KRVector : public KRObject {
  public:
+  ~KRVector() override;
   // Zero-filled rows of columns floats, all in use; false when the memory
   // cannot be had.
   bool allocate(int rows, int columns);
   float* row(int index) { return data.get() + static_cast<size_t>(index) * stride; }
   const float* row(int index) const { return data.get() + static_cast<size_t>(index) * stride; }
+  // After the rows were written: the nodes drawing them are bounded anew.
+  void rows_written();
 
   int stride = 0;
   int capacity = 0;
   int size = 0;
   std::unique_ptr<float[], decltype(&std::free)> data{nullptr, &std::free};
+  // The nodes whose vector this is; each leaves when it takes another or
+  // goes, and the vector tells those still here when it goes first.
+  std::vector<KRDrawVector*> drawers;
 };
 KR_DECLARE_CLASS(KRVector);
 
@@ -37,9 +46,12 @@ constexpr KRDrawMode KR_DRAW_VECTOR_QUADS = static_cast<KRDrawMode>(0x0007);  //
 // constructor takes them 1-based, 0 for none.
 class KRDrawVector : public KRSceneNode {
  public:
+  ~KRDrawVector() override;
   // Converts the offsets and checks the layout; a bad one is a Lua error.
   void init(lua_State* L) override;
   void draw() override;
+  // The vector was destroyed in the same collection, before this node.
+  void vector_gone() { listed = false; }
 
   void set_vector(const KRObjectWrite<KRVector>& write);
   int get_dimensions() const { return dimensions; }
@@ -62,7 +74,16 @@ class KRDrawVector : public KRSceneNode {
   // the vector: the node then draws nothing.
   bool drawable = false;
 
+ protected:
+  // The box of the drawn rows' positions; unbounded with depth.
+  KRBounds compute_bounds() override;
+
  private:
+  void leave_vector();
+
+  // Whether this node is in its vector's drawers.
+  bool listed = false;
+
   // The reason the current layout cannot be drawn, or null.
   const char* layout_problem();
   // After a write once initialized: the same checks as init, logged.

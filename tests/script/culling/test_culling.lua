@@ -2,43 +2,10 @@
 -- match the same frame drawn whole, however the scene changed since the
 -- culled frame before it. Pixels are read from the real window.
 
-local CX, CY = 480, 320  -- window pixel of world (0, 0), from the top left
-
-local function pixel(x, y)
-  local r, g, b = runner.pixel(CX + x, CY - y)
-  return {r, g, b}
-end
-
--- Draws the frame culled, checks the pixels asked for (world position and
--- colour), then draws it whole and requires the very same pixels.
-local function check_frame(what, expected)
-  runner.set_culling(true)
-  runner.snapshot()
-  for _, e in ipairs(expected or {}) do
-    check_eq(pixel(e[1], e[2]), e[3], what .. " at " .. e[1] .. ", " .. e[2])
-  end
-  local culled = runner.snapshot_pixels()
-  runner.set_culling(false)
-  runner.snapshot()
-  local whole = runner.snapshot_pixels()
-  runner.set_culling(true)
-  check(culled == whole, what .. ": the culled frame differs from the whole one")
-end
-
-local function show(node)
-  kr.root.child = node
-end
-
-local function finish()
-  kr.root.child = nil
-  runner.set_culling(true)
-end
-
-local RED, GREEN, BLUE, BLACK, WHITE = {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}, {255, 255, 255}
-
-local function box(color, x1, y1, x2, y2)
-  return kr.Tint(kr.Rect(x1, y1, x2, y2), color[1] / 255, color[2] / 255, color[3] / 255, 1)
-end
+local culled = require("culledframes")
+local check_frame, show, finish, box, background = culled.check_frame, culled.show, culled.finish, culled.box, culled.background
+local CX, CY = culled.CX, culled.CY
+local RED, GREEN, BLUE, BLACK, WHITE = culled.RED, culled.GREEN, culled.BLUE, culled.BLACK, culled.WHITE
 
 -- The colour of tile (i, j) of the test maps, one of a few.
 local PALETTE = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}}
@@ -56,16 +23,6 @@ local function tile_map(columns, rows)
       layer:Insert(kr.Translate(kr.Tint(images.white16, c[1] / 255, c[2] / 255, c[3] / 255, 1),
                                      i * 16 + 8, j * 16 + 8))
     end
-  end
-  return layer
-end
-
--- A big layer (a grid behind it) of dim background squares.
-local function background(count)
-  local layer = kr.Layer()
-  for i = 1, count do
-    layer:Insert(box({40, 40, 40}, -470 + (i % 40) * 23, -300 + math.floor(i / 40) * 23,
-                          -460 + (i % 40) * 23, -290 + math.floor(i / 40) * 23))
   end
   return layer
 end
