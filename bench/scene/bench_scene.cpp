@@ -81,11 +81,11 @@ void BM_DrawLayerOfTranslatedRects(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawLayerOfTranslatedRects)->Unit(benchmark::kMillisecond);
 
-// A 200 x 200 map of squares, each under its own translate in one layer,
-// under a camera translate that scrolls it every iteration, as a script's
-// field write does: a few hundred squares are in the view. With culling
-// off (argument 0) every square is visited.
-void BM_DrawScrolledTileMap(benchmark::State& state) {
+// A 200 x 200 map of tiles (the Lua expression tile makes each), each under
+// its own translate in one layer, under a camera translate that scrolls it
+// every iteration, as a script's field write does: a few hundred tiles are
+// in the view. With culling off (argument 0) every tile is visited.
+void draw_scrolled_map(benchmark::State& state, const std::string& tile) {
   BenchWindow window(960, 640);
   if (!window.ok()) {
     state.SkipWithError("no OpenGL window");
@@ -93,10 +93,11 @@ void BM_DrawScrolledTileMap(benchmark::State& state) {
   }
   BenchLuaState lua;
   lua.run(
+      "function tile() return " + tile + " end\n"
       "map = kr.Layer()\n"
       "for j = 0, 199 do\n"
       "  for i = 0, 199 do\n"
-      "    kr.InsertLayerFront(map, kr.Translate(kr.Rect(0, 0, 0.09, 0.09), i * 0.1, j * 0.1))\n"
+      "    kr.InsertLayerFront(map, kr.Translate(tile(), i * 0.1, j * 0.1))\n"
       "  end\n"
       "end\n"
       "camera = kr.Translate(map, 0, 0)");
@@ -115,7 +116,20 @@ void BM_DrawScrolledTileMap(benchmark::State& state) {
   }
   krSetCulling(true);
 }
+
+void BM_DrawScrolledTileMap(benchmark::State& state) { draw_scrolled_map(state, "kr.Rect(0, 0, 0.09, 0.09)"); }
 BENCHMARK(BM_DrawScrolledTileMap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same map of shape outlines and of flat meshes.
+void BM_DrawScrolledShapeMap(benchmark::State& state) {
+  draw_scrolled_map(state, "kr.Shape('rect_outline', 0, 0, 0.09, 0.09, 0.01)");
+}
+BENCHMARK(BM_DrawScrolledShapeMap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_DrawScrolledMeshMap(benchmark::State& state) {
+  draw_scrolled_map(state, "(function() local m = kr.Mesh(); m:SetXYs({0, 0, 0.09, 0, 0.09, 0.09}); return m end)()");
+}
+BENCHMARK(BM_DrawScrolledMeshMap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // 10,000 translated squares, every one moved by a field write each
 // iteration and then drawn: what culling costs a layer that changes
