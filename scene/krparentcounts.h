@@ -13,7 +13,8 @@ class KRParentCounts {
   bool empty() const { return size_ == 0; }
 
   void add(Parent* parent) {
-    if ((size_ + 1) * 2 > slots_.size()) grow();
+    // At most a quarter full: a step's lookup and erase stay a probe or two.
+    if ((size_ + 1) * 4 > slots_.size()) grow();
     Slot& slot = slots_[find(parent)];
     if (!slot.parent) {
       slot.parent = parent;
@@ -46,8 +47,11 @@ class KRParentCounts {
   };
 
   size_t mask() const { return slots_.size() - 1; }
+  // The top bits of the address times 2^64 / phi: neighbouring addresses
+  // land far apart.
   size_t home(const Parent* parent) const {
-    return (reinterpret_cast<uintptr_t>(parent) >> 4) * 0x9E3779B97F4A7C15ull >> 16 & mask();
+    return static_cast<size_t>(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(parent)) * 0x9E3779B97F4A7C15ull >>
+                               shift_);
   }
   // The slot holding parent, or the empty one where it would go.
   size_t find(const Parent* parent) const {
@@ -71,6 +75,8 @@ class KRParentCounts {
   void grow() {
     std::vector<Slot> old(slots_.empty() ? 8 : slots_.size() * 2);
     old.swap(slots_);
+    shift_ = 64;
+    for (size_t n = slots_.size(); n > 1; n /= 2) --shift_;
     for (const Slot& slot : old) {
       if (slot.parent) slots_[find(slot.parent)] = slot;
     }
@@ -78,4 +84,5 @@ class KRParentCounts {
 
   std::vector<Slot> slots_;
   size_t size_ = 0;
+  int shift_ = 64;  // 64 - log2 of the slot count
 };
