@@ -61,3 +61,42 @@ TEST_F(NodeBoundsTest, BoxesOfWhatTheNodesDraw) {
 }
 
 }  // namespace
+
+namespace {
+
+// A vector knows the nodes drawing it, to mark them when its rows change: a
+// node that took another vector is no longer marked by the first, and the
+// two go in one collection in whichever order the collector takes them.
+TEST_F(NodeBoundsTest, VectorsAndTheirNodesComeAndGoInAnyOrder) {
+  ASSERT_EQ(lua.run("a = kr.Vector({{0, 0}, {1, 1}})\n"
+                    "b = kr.Vector({{5, 5}, {6, 7}})\n"
+                    "node = kr.DrawVector{vector = a, mode = 'points'}\n"
+                    "layer = kr.Layer(node, kr.Rect(0, 0, 1, 1))"),
+            "");
+  // A layer's box only grows until it is rebuilt: each step reaches further.
+  auto* layer = lua.object<KRSceneNode>("layer");
+  ASSERT_NE(layer, nullptr);
+  EXPECT_FLOAT_EQ(layer->bounds().x2, 1);
+  ASSERT_EQ(lua.run("node.vector = b"), "");
+  EXPECT_FLOAT_EQ(layer->bounds().x2, 6);
+  ASSERT_EQ(lua.run("kr.GenerateVectorColumn(b, 1, 9)"), "");
+  EXPECT_FLOAT_EQ(layer->bounds().x2, 9);
+  ASSERT_EQ(lua.run("kr.GenerateVectorColumn(a, 1, 20); a = nil"), "");
+  EXPECT_FLOAT_EQ(layer->bounds().x2, 9) << "the old vector still marks the node";
+  lua.collect();
+  ASSERT_EQ(lua.run("kr.GenerateVectorColumn(b, 1, 12)"), "");
+  EXPECT_FLOAT_EQ(layer->bounds().x2, 12);
+  // Made in both orders, so that the collector finalizes pairs each way
+  // (the address sanitizer build catches a node reaching a vector gone).
+  ASSERT_EQ(lua.run("layer = nil; node = nil; b = nil\n"
+                    "for i = 1, 50 do\n"
+                    "  local first = kr.Vector({{i, i}})\n"
+                    "  local drawer = kr.DrawVector{vector = first, mode = 'points'}\n"
+                    "  local later = kr.DrawVector{vector = kr.Vector({{0, 0}}), mode = 'points'}\n"
+                    "  later.vector = kr.Vector({{i, i}})\n"
+                    "end"),
+            "");
+  lua.collect();
+}
+
+}  // namespace
