@@ -51,7 +51,15 @@ void report_allocations(benchmark::State& state, long before) {
 }
 
 // A layer of 10,000 small squares in a 100 x 100 grid, each under its own
-// translate node; one frame drawn, swapped and finished per iteration.
+// translate node.
+const char kTranslatedRects[] =
+    "layer = kr.Layer()\n"
+    "for i = 0, 9999 do\n"
+    "  local x, y = (i % 100) * 0.03 - 1.5, math.floor(i / 100) * 0.02 - 1\n"
+    "  kr.InsertLayerFront(layer, kr.Translate(kr.Rect(0, 0, 0.02, 0.015), x, y))\n"
+    "end\n";
+
+// The squares; one frame drawn, swapped and finished per iteration.
 void BM_DrawLayerOfTranslatedRects(benchmark::State& state) {
   BenchWindow window(960, 640);
   if (!window.ok()) {
@@ -59,12 +67,7 @@ void BM_DrawLayerOfTranslatedRects(benchmark::State& state) {
     return;
   }
   BenchLuaState lua;
-  lua.run(
-      "layer = kr.Layer()\n"
-      "for i = 0, 9999 do\n"
-      "  local x, y = (i % 100) * 0.03 - 1.5, math.floor(i / 100) * 0.02 - 1\n"
-      "  kr.InsertLayerFront(layer, kr.Translate(kr.Rect(0, 0, 0.02, 0.015), x, y))\n"
-      "end");
+  lua.run(kTranslatedRects);
   KRSceneNode* layer = global_node(lua.L, "layer");
   long engine_allocations = 0;
   for (auto _ : state) {
@@ -141,13 +144,7 @@ void BM_MoveEveryEntryAndDraw(benchmark::State& state) {
     return;
   }
   BenchLuaState lua;
-  lua.run(
-      "layer = kr.Layer()\n"
-      "for i = 0, 9999 do\n"
-      "  local x, y = (i % 100) * 0.03 - 1.5, math.floor(i / 100) * 0.02 - 1\n"
-      "  kr.InsertLayerFront(layer, kr.Translate(kr.Rect(0, 0, 0.02, 0.015), x, y))\n"
-      "end\n"
-      "moved = kr.LayerNodes(layer)");
+  lua.run(std::string(kTranslatedRects) + "moved = kr.LayerNodes(layer)");
   std::vector<KRTranslateNode*> nodes;
   lua_getglobal(lua.L, "moved");
   for (int i = 1; i <= 10000; ++i) {
