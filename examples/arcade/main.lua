@@ -92,7 +92,8 @@ local show_title, show_message, show_hint = label(0, -10), label(0, -80), label(
 
 local state = "title"  -- "title", "serve", "play", "over" or "won"
 local score, lives = 0, LIVES
-local bricks = {}      -- fixture -> {body, points, colour}
+local bricks = {}      -- fixture -> {fixture, body, points, colour}, the bricks still standing
+local wall = {}        -- every brick of the wall, in the order it was built
 local brick_count = 0
 local bursts = {}
 local held = {left = false, right = false}
@@ -104,11 +105,16 @@ local function update_hud()
 end
 
 local function build_bricks()
-  for _, brick in pairs(bricks) do
-    scene:Remove(brick.body)
-    brick.body:Destroy()
+  -- In a fixed order: pairs() walks fixtures in an order that changes from
+  -- run to run, and the order bodies leave the world decides which of two
+  -- bricks the ball hits at once breaks first, so a replay would part.
+  for _, brick in ipairs(wall) do
+    if bricks[brick.fixture] then
+      scene:Remove(brick.body)
+      brick.body:Destroy()
+    end
   end
-  bricks, brick_count = {}, 0
+  bricks, wall, brick_count = {}, {}, 0
   local left = -(BRICK_COLS * (BRICK_W + BRICK_GAP) - BRICK_GAP) / 2 + BRICK_W / 2
   for row = 1, BRICK_ROWS do
     for col = 1, BRICK_COLS do
@@ -116,7 +122,9 @@ local function build_bricks()
       local y = BRICK_TOP - (row - 1) * (BRICK_H + BRICK_GAP)
       local colour = ROW_COLOURS[row]
       local body, fixture = box_body({type = "static", x = x, y = y}, BRICK_W / 2, BRICK_H / 2, colour)
-      bricks[fixture] = {body = body, points = (BRICK_ROWS + 1 - row) * 10, colour = colour}
+      local brick = {fixture = fixture, body = body, points = (BRICK_ROWS + 1 - row) * 10, colour = colour}
+      bricks[fixture] = brick
+      wall[#wall + 1] = brick
       brick_count = brick_count + 1
     end
   end

@@ -7,7 +7,9 @@ import gzip
 import http.server
 import os
 import re
+import shutil
 import subprocess
+import tempfile
 import threading
 import time
 import unittest
@@ -89,13 +91,25 @@ class ExampleReplayTest(ReplayTestCase):
         time.sleep(seconds)
         subprocess.run(["xdotool", "keyup", key], check=True)
 
+    def parted_replay_evidence(self, name, game_dir, path, home):
+        """A replay that parted once: keeps the recording and replays it again,
+        telling a recording that misses something from a replay that varies."""
+        kept = os.path.join(tempfile.gettempdir(), "karvel-e2e-%s-%d.krrec" % (name, os.getpid()))
+        shutil.copyfile(path, kept)
+        again = [l for l in self.replay(game_dir, path, home=home)[1] if l.startswith("karvel: ")]
+        return ["the recording is kept as " + kept, "replayed again: " + " / ".join(again)]
+
     def check_replay(self, name, play, title="Daubery"):
         game_dir = os.path.join(EXAMPLES, name)
         path = self.record(game_dir, play, title)
         events = [r for r in self.records(path) if r.startswith("event ")]
         self.assertGreater(len(events), 3, "the X input was recorded")
         # A home of its own: the replay reads the save the recording saw.
-        steps = self.assertMatched(*self.replay(game_dir, path, home=os.path.join(self.scratch, "elsewhere")))
+        elsewhere = os.path.join(self.scratch, "elsewhere")
+        status, lines = self.replay(game_dir, path, home=elsewhere)
+        if status != 0:
+            lines += self.parted_replay_evidence(name, game_dir, path, elsewhere)
+        steps = self.assertMatched(status, lines)
         self.assertEqual(steps, int(self.records(path)[-1].split()[1]), "replayed to the last step")
 
     def test_arcade(self):
