@@ -106,8 +106,8 @@ end
 
 local function build_bricks()
   -- In a fixed order: pairs() walks fixtures in an order that changes from
-  -- run to run, and the order bodies leave the world decides which of two
-  -- bricks the ball hits at once breaks first, so a replay would part.
+  -- run to run, and the order bodies leave the world can decide which of two
+  -- bricks the ball hits at once breaks first, so a replay could part.
   for _, brick in ipairs(wall) do
     if bricks[brick.fixture] then
       scene:Remove(brick.body)
