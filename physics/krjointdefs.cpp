@@ -128,6 +128,15 @@ void read_bodies(const Options& o, b2JointDef* def) {
   def->collideConnected = o.flag("collide_connected", def->collideConnected);
 }
 
+// The limits of a joint that slides along an axis (prismatic, wheel).
+template <class Def>
+void read_translation_limits(const Options& o, Def* def) {
+  def->enableLimit = o.flag("limit", false);
+  def->lowerTranslation = o.length("lower_translation", 0);
+  def->upperTranslation = o.length("upper_translation", 0);
+  o.limits("lower_translation", "upper_translation", def->lowerTranslation, def->upperTranslation);
+}
+
 // The joint fields that refer to the option values under the given keys.
 using BodyRefs = std::initializer_list<std::pair<const char*, KRRef<KRBody> KRJoint::*>>;
 
@@ -189,10 +198,7 @@ int krWorldPrismaticJoint(lua_State* L) {
   b2PrismaticJointDef def;
   read_bodies(o, &def);
   def.Initialize(def.bodyA, def.bodyB, o.point("x", "y", def.bodyB->GetPosition()), o.axis());
-  def.enableLimit = o.flag("limit", false);
-  def.lowerTranslation = o.length("lower_translation", 0);
-  def.upperTranslation = o.length("upper_translation", 0);
-  o.limits("lower_translation", "upper_translation", def.lowerTranslation, def.upperTranslation);
+  read_translation_limits(o, &def);
   def.enableMotor = o.flag("motor", false);
   def.motorSpeed = o.length("motor_speed", 0);
   def.maxMotorForce = o.non_negative("max_motor_force", 0);
@@ -235,10 +241,7 @@ int krWorldWheelJoint(lua_State* L) {
   b2WheelJointDef def;
   read_bodies(o, &def);
   def.Initialize(def.bodyA, def.bodyB, o.point("x", "y", def.bodyB->GetPosition()), o.axis());
-  def.enableLimit = o.flag("limit", false);
-  def.lowerTranslation = o.length("lower_translation", 0);
-  def.upperTranslation = o.length("upper_translation", 0);
-  o.limits("lower_translation", "upper_translation", def.lowerTranslation, def.upperTranslation);
+  read_translation_limits(o, &def);
   def.enableMotor = o.flag("motor", false);
   def.motorSpeed = o.angle("motor_speed", 0);
   def.maxMotorTorque = o.non_negative("max_motor_torque", 0);
