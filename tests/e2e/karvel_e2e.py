@@ -229,8 +229,24 @@ class Game:
         d.sync()
         d.close()
 
+    def hold(self, key, seconds):
+        """Holds a key down for the given time, as a player does."""
+        self.focus()
+        self._xdotool("keydown", key)
+        time.sleep(seconds)
+        self._xdotool("keyup", key)
+
     def screenshot(self):
         return window_screenshot(self.window)
+
+    def wait_shot(self, shown, timeout=10):
+        """Screenshots until shown(shot) holds, as frames may lag the log; the last one."""
+        deadline = time.time() + timeout
+        while True:
+            shot = self.screenshot()
+            if shown(shot) or time.time() > deadline:
+                return shot
+            time.sleep(0.05)
 
 
 def window_screenshot(window):

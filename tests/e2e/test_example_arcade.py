@@ -2,8 +2,6 @@
 and read back from the window, twice, so the saved best score shows."""
 import os
 import re
-import subprocess
-import time
 import unittest
 
 from karvel_e2e import Game, HomeTestCase
@@ -65,21 +63,6 @@ def paddle_span(shot):
 
 
 class ArcadeTest(HomeTestCase):
-    def hold(self, game, key, seconds):
-        game.focus()
-        subprocess.run(["xdotool", "keydown", key], check=True)
-        time.sleep(seconds)
-        subprocess.run(["xdotool", "keyup", key], check=True)
-
-    def wait_shot(self, game, shown, timeout=10):
-        """Screenshots until shown(shot) holds, as frames may lag the log."""
-        deadline = time.time() + timeout
-        while True:
-            shot = game.screenshot()
-            if shown(shot) or time.time() > deadline:
-                return shot
-            time.sleep(0.05)
-
     def assertNoErrors(self, game):
         for line in game.lines():
             self.assertRegex(line, r"^main\.lua:\d+: ", "a line the game did not log")
@@ -89,15 +72,15 @@ class ArcadeTest(HomeTestCase):
         with Game(ARCADE, home=self.home) as game:
             game.wait_window()
             game.wait_line(r"^main\.lua:\d+: title, best 0$")
-            title = self.wait_shot(game, lambda shot: title_pixels(shot, TITLE) > 100)
+            title = game.wait_shot(lambda shot: title_pixels(shot, TITLE) > 100)
             self.assertGreater(title_pixels(title, TITLE), 100, "the title is drawn")
             self.assertEqual(paddle_span(title), (420, 539), "the paddle waits in the middle")
             self.assertGreater(smoothed(title, SCORE_BOX), 20, "the score line is drawn in the vector font")
 
             game.key("space")
             game.wait_line(r": new game$")
-            self.hold(game, "Left", 0.3)
-            moved = paddle_span(self.wait_shot(game, lambda shot: (paddle_span(shot) or (480,))[0] < 380))
+            game.hold("Left", 0.3)
+            moved = paddle_span(game.wait_shot(lambda shot: (paddle_span(shot) or (480,))[0] < 380))
             self.assertLess(moved[0], 380, "the paddle went left")
             self.assertEqual(moved[1] - moved[0], 119, "the whole paddle moved")
 
@@ -110,11 +93,11 @@ class ArcadeTest(HomeTestCase):
             # Its sparks fly out below the row of bricks; they live half a
             # second, so they are looked for before anything slower.
             below = (brick[0] - 90, brick[1] + 16, brick[0] + 90, brick[1] + 110)
-            shot = self.wait_shot(game, lambda shot: colourful(shot, below) > 3, timeout=2)
+            shot = game.wait_shot(lambda shot: colourful(shot, below) > 3, timeout=2)
             self.assertGreater(colourful(shot, below), 3, "sparks below the broken brick")
             self.assertPixelsShown(game, {brick: BACKGROUND})
             score_ink = ink(title, SCORE_BOX)
-            shot = self.wait_shot(game, lambda shot: ink(shot, SCORE_BOX) > score_ink)
+            shot = game.wait_shot(lambda shot: ink(shot, SCORE_BOX) > score_ink)
             self.assertGreater(ink(shot, SCORE_BOX), score_ink, "the score grew")
 
             game.key("Escape")
@@ -127,7 +110,7 @@ class ArcadeTest(HomeTestCase):
             game.wait_window()
             game.wait_line(r"^main\.lua:\d+: title, best %d$" % best)
             best_ink = ink(title, BEST_BOX)
-            shot = self.wait_shot(game, lambda shot: ink(shot, BEST_BOX) > best_ink)
+            shot = game.wait_shot(lambda shot: ink(shot, BEST_BOX) > best_ink)
             self.assertGreater(ink(shot, BEST_BOX), best_ink, "the best score shows")
             game.close()
             self.assertEqual(game.wait_exit(), 0)
@@ -141,13 +124,13 @@ class ArcadeTest(HomeTestCase):
             game.wait_line(r": new game$")
             # The paddle waits at the left wall while the ball is served from
             # there up and to the right, and it is not moved again.
-            self.hold(game, "Left", 1.0)
+            game.hold("Left", 1.0)
             for lost in (2, 1, 0):
                 game.key("space")
                 game.wait_line(r": serve$", count=3 - lost)
                 game.wait_line(r": ball lost, %d left$" % lost, timeout=60)
             line = game.wait_line(r": game over with score \d+, best \d+$")
-            shot = self.wait_shot(game, lambda shot: title_pixels(shot, (255, 102, 102)) > 100)
+            shot = game.wait_shot(lambda shot: title_pixels(shot, (255, 102, 102)) > 100)
             self.assertGreater(title_pixels(shot, (255, 102, 102)), 100, "GAME OVER is drawn")
             game.key("Escape")
             self.assertEqual(game.wait_exit(), 0)

@@ -1,8 +1,6 @@
 """The effects example, examples/beacon: started, steered and fired with real
 key presses, and read back from the window."""
 import os
-import subprocess
-import time
 import unittest
 
 from karvel_e2e import Game, GameTestCase
@@ -33,12 +31,6 @@ def beacon_box(x):
 
 
 class BeaconTest(GameTestCase):
-    def hold(self, game, key, seconds):
-        game.focus()
-        subprocess.run(["xdotool", "keydown", key], check=True)
-        time.sleep(seconds)
-        subprocess.run(["xdotool", "keyup", key], check=True)
-
     def test_steer_charge_and_fire(self):
         with Game(BEACON) as game:
             game.wait_window(title="Beacon")
@@ -54,11 +46,11 @@ class BeaconTest(GameTestCase):
             dark = [k for k, v in levels.items() if max(v) < sum(BACKGROUND) * 0.85]
             self.assertEqual(len(dark), 1, levels)
 
-            self.hold(game, "Right", 0.5)
+            game.hold("Right", 0.5)
             self.shot_when(game, lambda s: count(s, beacon_box(0), gold) < 50 and
                            any(count(s, beacon_box(x), gold) > 300 for x in range(60, 220, 20)), "the beacon moved right")
 
-            self.hold(game, "space", 0.6)
+            game.hold("space", 0.6)
             charge = float(game.wait_line(r": fired, charge ").split()[-1])
             self.assertGreater(charge, 0.2)
             self.shot_when(game, lambda s: count(s, (300, 0, 800, 400), bolt) > 100, "the bolt")

@@ -23,21 +23,6 @@ def near(a, b, tolerance=6):
 
 
 class MachinesTest(HomeTestCase):
-    def hold(self, game, key, seconds):
-        game.focus()
-        subprocess.run(["xdotool", "keydown", key], check=True)
-        time.sleep(seconds)
-        subprocess.run(["xdotool", "keyup", key], check=True)
-
-    def wait_shot(self, game, shown, timeout=10):
-        """Screenshots until shown(shot) holds, as frames may lag the log."""
-        deadline = time.time() + timeout
-        while True:
-            shot = game.screenshot()
-            if shown(shot) or time.time() > deadline:
-                return shot
-            time.sleep(0.05)
-
     def test_drive_drag_and_quit(self):
         with Game(MACHINES, home=self.home) as game:
             game.wait_window()
@@ -48,7 +33,7 @@ class MachinesTest(HomeTestCase):
 
             # The first crate rests on the road at (-250, -230).
             crate = window_pixel(-250, -230)
-            shot = self.wait_shot(game, lambda shot: near(shot.pixel(*crate), CRATE))
+            shot = game.wait_shot(lambda shot: near(shot.pixel(*crate), CRATE))
             self.assertTrue(near(shot.pixel(*crate), CRATE), "a crate there: %s" % (shot.pixel(*crate),))
             game.move(*crate)
             subprocess.run(["xdotool", "mousedown", "1"], check=True)
@@ -58,13 +43,13 @@ class MachinesTest(HomeTestCase):
                 time.sleep(0.05)
             # Beside the held point, where the mouse joint's outline is drawn.
             lifted = window_pixel(-240, -40)
-            shot = self.wait_shot(game, lambda shot: near(shot.pixel(*lifted), CRATE))
+            shot = game.wait_shot(lambda shot: near(shot.pixel(*lifted), CRATE))
             self.assertTrue(near(shot.pixel(*lifted), CRATE), "the crate hangs under the pointer")
             self.assertFalse(near(shot.pixel(*crate), CRATE), "and left its place")
             subprocess.run(["xdotool", "mouseup", "1"], check=True)
             game.wait_line(r": dropped the crate$")
 
-            self.hold(game, "Right", 1.2)
+            game.hold("Right", 1.2)
             x = int(re.search(r"car at (-?\d+)", game.wait_line(r": car at -?\d+$")).group(1))
             self.assertGreater(x, -300, "the motor drove the car to the right")
 

@@ -85,12 +85,6 @@ class ReplayTestCase(HomeTestCase):
 class ExampleReplayTest(ReplayTestCase):
     """Each example played with real X input, then replayed."""
 
-    def hold(self, game, key, seconds):
-        game.focus()
-        subprocess.run(["xdotool", "keydown", key], check=True)
-        time.sleep(seconds)
-        subprocess.run(["xdotool", "keyup", key], check=True)
-
     def parted_replay_evidence(self, name, game_dir, path, home):
         """A replay that parted once: keeps the recording and replays it again,
         telling a recording that misses something from a replay that varies."""
@@ -117,10 +111,10 @@ class ExampleReplayTest(ReplayTestCase):
             game.wait_line(r": title, best \d+$")
             game.key("space")
             game.wait_line(r": new game$")
-            self.hold(game, "Left", 0.3)
+            game.hold("Left", 0.3)
             game.key("space")
             game.wait_line(r": serve$")
-            self.hold(game, "Right", 0.5)
+            game.hold("Right", 0.5)
             game.wait_line(r": brick at -?\d+ -?\d+ broken, score \d+$")
             game.key("Escape")
         self.check_replay("arcade", play)
@@ -170,7 +164,7 @@ class ExampleReplayTest(ReplayTestCase):
                 time.sleep(0.05)
             subprocess.run(["xdotool", "mouseup", "1"], check=True)
             game.wait_line(r": dropped the crate$")
-            self.hold(game, "Right", 0.5)
+            game.hold("Right", 0.5)
             game.key("Escape")
         self.check_replay("machines", play)
 
