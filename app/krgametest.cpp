@@ -133,22 +133,12 @@ static int engine_pointer(lua_State* L) {
   return 0;
 }
 
-namespace {
-class ChildList : public KRSceneNodeVisitor {
- public:
-  void visit(KRSceneNode* node) override { children.push_back(node); }
-  std::vector<KRSceneNode*> children;
-};
-}  // namespace
-
 // The node's children in draw order, as a Lua array.
 static int engine_children(lua_State* L) {
   lua_newtable(L);
   if (!kr_is_KRSceneNode(L, 1)) return 1;
-  ChildList list;
-  kr_expect_KRSceneNode(L, 1)->visit_children(&list, false);
   int n = 0;
-  for (KRSceneNode* child : list.children) {
+  for (KRSceneNode* child : krChildrenOf(kr_expect_KRSceneNode(L, 1))) {
     if (krLuaPushObject(L, child)) lua_rawseti(L, -2, ++n);
   }
   return 1;

@@ -141,14 +141,6 @@ void StateWalker::walk(int index, const std::string& path, int depth) {
 
 // --- the scene ---
 
-namespace {
-class ChildList : public KRSceneNodeVisitor {
- public:
-  void visit(KRSceneNode* node) override { children.push_back(node); }
-  std::vector<KRSceneNode*> children;
-};
-}  // namespace
-
 // The text of one data field of the object at index, whose metatable is at
 // mt; false for fields that are not plain values.
 static bool field_text(lua_State* L, int index, int mt, const KRFieldInfo* info, std::string* text) {
@@ -202,10 +194,9 @@ static void walk_node(lua_State* L, int index, const std::string& path, KRSnapsh
   }
   lua_pop(L, 1);
   if (!kr_is_KRSceneNode(L, index)) return;
-  ChildList list;
-  static_cast<KRSceneNode*>(lua_touserdata(L, index))->visit_children(&list, false);
-  for (size_t i = 0; i < list.children.size(); ++i) {
-    if (!krLuaPushObject(L, list.children[i])) continue;
+  const std::vector<KRSceneNode*> children = krChildrenOf(static_cast<KRSceneNode*>(lua_touserdata(L, index)));
+  for (size_t i = 0; i < children.size(); ++i) {
+    if (!krLuaPushObject(L, children[i])) continue;
     std::string name = "?";
     if (lua_getmetatable(L, -1)) {
       lua_getfield(L, -1, "type");

@@ -104,16 +104,6 @@ class ExitVisitor : public KRSceneNodeVisitor {
   int count_;
 };
 
-// Collects the children a node passes to its visitor.
-class ChildCollector : public KRSceneNodeVisitor {
- public:
-  explicit ChildCollector(std::vector<KRSceneNode*>* out) : out_(out) {}
-  void visit(KRSceneNode* node) override { out_->push_back(node); }
-
- private:
-  std::vector<KRSceneNode*>* out_;
-};
-
 class SpeedVisitor : public KRSceneNodeVisitor {
  public:
   explicit SpeedVisitor(float speed) : speed_(speed) {}
@@ -281,7 +271,7 @@ void KRSceneNode::check_can_contain(KRSceneNode* child) {
   if (child == this) throw KRScriptError("a scene node cannot contain itself: this link would make a cycle");
   // A leaf, the common case (a sprite's next frame), allocates nothing.
   std::vector<KRSceneNode*> pending;
-  ChildCollector collect(&pending);
+  KRChildCollector collect(&pending);
   child->visit_children(&collect, false);
   if (pending.empty()) return;
   std::unordered_set<KRSceneNode*> seen{child};
@@ -311,6 +301,13 @@ void KRSceneNode::relink(KRRef<KRSceneNode>* slot, const KRObjectWrite<KRSceneNo
 void KRSceneNode::add_event_handler(KREventHandler* handler) {
   if (!event_handlers) event_handlers = new std::vector<KREventHandler*>();
   event_handlers->push_back(handler);
+}
+
+std::vector<KRSceneNode*> krChildrenOf(KRSceneNode* node) {
+  std::vector<KRSceneNode*> children;
+  KRChildCollector collect(&children);
+  node->visit_children(&collect, false);
+  return children;
 }
 
 void KRSceneNode::set_action_speed(float speed) {

@@ -28,6 +28,16 @@ class KRSceneNodeVisitor {
   ~KRSceneNodeVisitor() = default;
 };
 
+// Collects the children a node passes to its visitor.
+class KRChildCollector : public KRSceneNodeVisitor {
+ public:
+  explicit KRChildCollector(std::vector<KRSceneNode*>* out) : out_(out) {}
+  void visit(KRSceneNode* node) override { out_->push_back(node); }
+
+ private:
+  std::vector<KRSceneNode*>* out_;
+};
+
 class KRSceneNode : public KRObject {
  public:
   ~KRSceneNode() override;
@@ -97,6 +107,9 @@ class KRSceneNode : public KRObject {
   KRSceneLinks* links = nullptr;
 };
 KR_DECLARE_CLASS(KRSceneNode);
+
+// The node's children in draw order.
+std::vector<KRSceneNode*> krChildrenOf(KRSceneNode* node);
 
 class KRWrapNode : public KRSceneNode {
  public:
