@@ -213,6 +213,12 @@ class Game:
     def move(self, x, y):
         self._xdotool("mousemove", "--window", self.window, str(x), str(y))
 
+    def mouse_down(self, button=1):
+        self._xdotool("mousedown", str(button))
+
+    def mouse_up(self, button=1):
+        self._xdotool("mouseup", str(button))
+
     def click(self, x, y, button=1):
         self.move(x, y)
         self._xdotool("click", str(button))
@@ -288,15 +294,11 @@ class GameTestCase(unittest.TestCase):
             self.fail(msg or "colour %r is not %r (tolerance %d)" % (actual, expected, tolerance))
 
     def shot_when(self, game, shown, what, timeout=10):
-        """Screenshots until shown(shot) holds, as frames may lag the log."""
-        deadline = time.time() + timeout
-        while True:
-            shot = game.screenshot()
-            if shown(shot):
-                return shot
-            if time.time() > deadline:
-                self.fail("not shown: " + what)
-            time.sleep(0.05)
+        """The first screenshot for which shown(shot) holds; a failure naming what when none does in time."""
+        shot = game.wait_shot(shown, timeout)
+        if not shown(shot):
+            self.fail("not shown: " + what)
+        return shot
 
     def assertPixelsShown(self, game, expected, timeout=10):
         """Screenshots until every {(x, y): colour} is shown, as frames may lag

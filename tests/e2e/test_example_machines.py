@@ -36,7 +36,7 @@ class MachinesTest(HomeTestCase):
             shot = game.wait_shot(lambda shot: near(shot.pixel(*crate), CRATE))
             self.assertTrue(near(shot.pixel(*crate), CRATE), "a crate there: %s" % (shot.pixel(*crate),))
             game.move(*crate)
-            subprocess.run(["xdotool", "mousedown", "1"], check=True)
+            game.mouse_down()
             game.wait_line(r": grabbed a crate$")
             for step in range(1, 11):
                 game.move(crate[0], crate[1] - step * 20)
@@ -46,7 +46,7 @@ class MachinesTest(HomeTestCase):
             shot = game.wait_shot(lambda shot: near(shot.pixel(*lifted), CRATE))
             self.assertTrue(near(shot.pixel(*lifted), CRATE), "the crate hangs under the pointer")
             self.assertFalse(near(shot.pixel(*crate), CRATE), "and left its place")
-            subprocess.run(["xdotool", "mouseup", "1"], check=True)
+            game.mouse_up()
             game.wait_line(r": dropped the crate$")
 
             game.hold("Right", 1.2)

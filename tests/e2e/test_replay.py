@@ -157,12 +157,12 @@ class ExampleReplayTest(ReplayTestCase):
             crate = machines.window_pixel(-250, -230)  # the first crate, on the road
             self.shot_when(game, lambda shot: machines.near(shot.pixel(*crate), machines.CRATE), "the crate")
             game.move(*crate)
-            subprocess.run(["xdotool", "mousedown", "1"], check=True)
+            game.mouse_down()
             game.wait_line(r": grabbed a crate$")
             for step in range(1, 11):
                 game.move(crate[0], crate[1] - step * 20)
                 time.sleep(0.05)
-            subprocess.run(["xdotool", "mouseup", "1"], check=True)
+            game.mouse_up()
             game.wait_line(r": dropped the crate$")
             game.hold("Right", 0.5)
             game.key("Escape")

@@ -339,11 +339,11 @@ class InputTest(GameTestCase):
             line = game.wait_line(r": mouse_move at -380 120 polled ")
             self.assertTrue(line.endswith("polled -380 120 down false"), line)
             game.move(700, 100)
-            subprocess.run(["xdotool", "mousedown", "1"], check=True)
+            game.mouse_down()
             line = game.wait_line(r": mouse_down at 220 220 polled ")
             self.assertTrue(line.endswith("polled 220 220 down true"), line)
             game.wait_line(r": polled button 1 true$")
-            subprocess.run(["xdotool", "mouseup", "1"], check=True)
+            game.mouse_up()
             game.wait_line(r": polled button 1 false$")
 
 
