@@ -208,12 +208,12 @@ void KRSceneNode::mark_bounds_dirty() {
   while (pending.size() > base) {
     KRSceneLinks* changed = pending.back();
     pending.pop_back();
-    auto tell = [changed, &pending](KRSceneLinks* parent) {
+    auto tell = [changed](KRSceneLinks* parent) {
       if (!parent->node) return;
       parent->node->child_bounds_dirty(changed->node);
       if (parent->bounds_dirty) return;
       parent->bounds_dirty = true;
-      pending.push_back(parent);
+      SCENE.marking.push_back(parent);
     };
     if (changed->first_parent) tell(changed->first_parent);
     if (changed->more_parents) changed->more_parents->for_each([&tell](KRSceneLinks* parent, int) { tell(parent); });
